@@ -1,0 +1,45 @@
+#pragma once
+// One operation unattended from the argument string.
+#include "engine/controls.h"
+#include "engine/session.h"
+#include "platform/message_box.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+
+struct CalendarDate {
+    int year;
+    int month;
+    int day;
+};
+
+// Today's local calendar date.
+CalendarDate local_today();
+
+// Cuts the argument string at every comma; returns the field count (0 for an empty string).
+int split_arguments(const std::string& command_line, std::vector<std::string>& fields);
+
+// The usage box, then the automation letter back to 0.
+void show_usage(MessageBoxes& boxes, Session& session);
+
+class CommandLineAutomation {
+public:
+    CommandLineAutomation(Controls& controls, MessageBoxes& boxes, Session& session,
+                          std::function<CalendarDate()> today = local_today);
+
+    // The examination of the argument string at the end of the show step: usage box, or
+    // the fill of one page and its timer switched on. A PlatformError of the fill stops
+    // it at that step and leaves to the caller's error display.
+    void examine(const std::string& command_line);
+
+private:
+    Controls& controls_;
+    MessageBoxes& boxes_;
+    Session& session_;
+    std::function<CalendarDate()> today_;
+};
+
+} // namespace nimbrel

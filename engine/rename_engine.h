@@ -1,0 +1,64 @@
+#pragma once
+// The rename process: the Go sequence, the temp file, the rename step with its undo
+// file, and the four transforms.
+#include "controls.h"
+#include "session.h"
+#include "working_files.h"
+
+#include "platform/message_box.h"
+#include "platform/text_stream.h"
+
+#include <string>
+#include <string_view>
+
+namespace nimbrel {
+
+// Characters of the extension, dot included: the last dot that is not the name's first
+// character starts it. 0 when there is none.
+int extension_length(std::string_view name);
+
+enum class Operation { Delete, Add, Number, Exchange };
+
+class RenameEngine {
+public:
+    RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files);
+
+    // The Go sequence of one page's "Go !" (button click or timer tick). Never runs
+    // inside itself. A ConversionError from a field leaves it (after the streams are
+    // closed) for the caller's error display.
+    void go(Operation operation);
+    bool running() const { return running_; }
+
+    // Transforms: 1 when every name of the temp file was handled, 0 when the process
+    // stopped early.
+    int run_exchange();
+    int run_delete();
+    int run_add();
+    int run_number();
+
+    // Temp file.
+    int make_temp_file();                 // 1 written, 0 not created
+    int read_temp_line(std::string& name);  // 1 a name, 2 no more names, 0 failure
+    int sort_temp_file();                 // 1 sorted, 0 failed
+    int file_count() const { return file_count_; }
+
+    // Rename step: 0 renamed and logged, -1 not renamed, -2 no undo file.
+    int rename_and_log(const std::string& old_name, const std::string& new_name);
+
+    // Start flags, set by the caller, cleared by the callee that consumes them.
+    bool first_read = false;
+    bool first_rename = false;
+
+private:
+    Controls& controls_;
+    MessageBoxes& boxes_;
+    Session& session_;
+    const WorkingFiles& files_;
+    int file_count_ = 0;
+    TextWriter temp_writer_;
+    TextReader temp_reader_;
+    TextWriter undo_stream_;
+    bool running_ = false;
+};
+
+} // namespace nimbrel

@@ -1,0 +1,23 @@
+#pragma once
+#include <functional>
+
+namespace nimbrel {
+
+// What the shell, the engine and the automation share about the run as a whole.
+class Session {
+public:
+    // 0 while the program runs interactively, otherwise the operation letter
+    // (d, a, n or e) of an automated run.
+    char automation_letter() const { return automation_letter_; }
+    void set_automation_letter(char letter) { automation_letter_ = letter; }
+    bool automated() const { return automation_letter_ != 0; }
+
+    // Ends the process with an exit code once the current handler has returned. The
+    // program ends its event loop with it; tests record the code.
+    std::function<void(int)> end_process;
+
+private:
+    char automation_letter_ = 0;
+};
+
+} // namespace nimbrel

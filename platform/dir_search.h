@@ -1,0 +1,18 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nimbrel {
+
+// Walks the entries of `directory` in the order the system returns them and hands each
+// one that a rename process works on to `take`: regular files and symbolic links to
+// regular files whose name matches `pattern`. Skipped: directories, hidden entries
+// (leading dot), devices, sockets, FIFOs, dangling links, and names holding LF, CR or
+// 0x1A (the working files cannot carry them). A directory that cannot be read gives no
+// entries. The entry type is taken from the directory entry; stat only where it is
+// unknown or a link.
+void search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
+                      const std::string& directory = ".");
+
+} // namespace nimbrel

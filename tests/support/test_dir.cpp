@@ -1,0 +1,140 @@
+#include "test_dir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef NIMBREL_TEST_ROOT
+#error "NIMBREL_TEST_ROOT must name the test area of the build tree"
+#endif
+
+namespace nimbrel::test {
+
+namespace {
+
+void remove_tree(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    remove_tree(path + "/" + name);
+            }
+            closedir(dir);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::string cwd()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+}
+
+} // namespace
+
+std::string test_root()
+{
+    std::string root = NIMBREL_TEST_ROOT;
+    mkdir(root.c_str(), 0700);
+    return root;
+}
+
+TestDir::TestDir() : previous_cwd_(cwd())
+{
+    std::string pattern = test_root() + "/t.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    path_ = buffer.data();
+}
+
+TestDir::~TestDir()
+{
+    if (chdir(previous_cwd_.c_str()) != 0) {
+        // the previous folder may have gone; the root always exists
+        (void)!chdir(test_root().c_str());
+    }
+    remove_tree(path_);
+}
+
+std::string TestDir::make_dir(const std::string& name) const
+{
+    std::string p = name.size() && name[0] == '/' ? name : path_ + "/" + name;
+    mkdir(p.c_str(), 0755);
+    return p;
+}
+
+void TestDir::write(const std::string& name, const std::string& bytes) const
+{
+    write_file(name.size() && name[0] == '/' ? name : path_ + "/" + name, bytes);
+}
+
+std::string TestDir::read(const std::string& name) const
+{
+    return read_file(name.size() && name[0] == '/' ? name : path_ + "/" + name);
+}
+
+bool TestDir::exists(const std::string& name) const
+{
+    struct stat st;
+    return lstat((name.size() && name[0] == '/' ? name : path_ + "/" + name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> TestDir::names(const std::string& sub) const
+{
+    std::vector<std::string> result;
+    std::string dir_path = sub.empty() ? path_ : path_ + "/" + sub;
+    if (DIR* dir = opendir(dir_path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                result.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void TestDir::enter(const std::string& sub) const
+{
+    std::string p = sub.empty() ? path_ : path_ + "/" + sub;
+    if (chdir(p.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + p);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    out << bytes;
+}
+
+} // namespace nimbrel::test

@@ -1,0 +1,42 @@
+#pragma once
+// A private folder for one test under the build tree's test area, never the user's
+// temporary folder. The test's current directory is restored when it ends.
+#include <string>
+#include <vector>
+
+namespace nimbrel::test {
+
+// Root of all test folders (TMPDIR of the test processes points here too).
+std::string test_root();
+
+class TestDir {
+public:
+    TestDir();
+    ~TestDir();
+    TestDir(const TestDir&) = delete;
+    TestDir& operator=(const TestDir&) = delete;
+
+    const std::string& path() const { return path_; }  // no trailing '/'
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    // Makes a subfolder and returns its path.
+    std::string make_dir(const std::string& name) const;
+    // Writes a file with the given bytes (relative names are inside this folder).
+    void write(const std::string& name, const std::string& bytes = "") const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // Names in the folder (hidden ones too), sorted.
+    std::vector<std::string> names(const std::string& sub = "") const;
+    // chdir into the folder (or a subfolder).
+    void enter(const std::string& sub = "") const;
+
+private:
+    std::string path_;
+    std::string previous_cwd_;
+};
+
+// Reads a whole file's bytes; throws when it cannot be opened.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+} // namespace nimbrel::test
