@@ -1,1 +1,88 @@
-// placeholder until implemented
+#include "file_ops.h"
+
+#include "errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace nimbrel {
+
+namespace {
+
+bool acceptable_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The new name reaches the very same entry as the old one only in letter case (a
+// case-insensitive volume). Two hard links of one file are not that: a plain rename
+// would report success and change nothing.
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return strcasecmp(a.c_str(), b.c_str()) == 0 && lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+bool move_file(const std::string& old_name, const std::string& new_name)
+{
+    if (!acceptable_name(old_name) || !acceptable_name(new_name))
+        return false;
+    struct stat st;
+    if (old_name == new_name)
+        return lstat(old_name.c_str(), &st) == 0;
+    if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    const int error = errno;
+    if (error == EEXIST)
+        return same_file(old_name, new_name) && std::rename(old_name.c_str(), new_name.c_str()) == 0;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        // The volume does not know the no-replace flag: a hard link never replaces either.
+        if (link(old_name.c_str(), new_name.c_str()) != 0) {
+            if (errno == EEXIST && same_file(old_name, new_name))
+                return std::rename(old_name.c_str(), new_name.c_str()) == 0;
+            return false;
+        }
+        if (unlink(old_name.c_str()) != 0) {
+            unlink(new_name.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool delete_file(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool file_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string current_directory()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+void change_directory(const std::string& path)
+{
+    if (chdir(path.c_str()) != 0)
+        throw InputOutputError("Cannot enter the directory \"" + path + "\": " + std::strerror(errno));
+}
+
+} // namespace nimbrel

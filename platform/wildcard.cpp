@@ -1,1 +1,60 @@
-// placeholder until implemented
+#include "wildcard.h"
+
+#include "utf8.h"
+
+namespace nimbrel {
+
+namespace {
+
+unsigned char fold(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 0x20) : byte;
+}
+
+// Greedy matching that returns to the last '*' on a mismatch: linear in the common case,
+// never exponential.
+bool match(std::string_view pattern, std::string_view name)
+{
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t p = 0, n = 0, star_p = none, star_n = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star_p = ++p;
+            star_n = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += utf8_char_size(name, n);
+        } else if (p < pattern.size() && fold(pattern[p]) == fold(name[n])) {
+            ++p;
+            ++n;
+        } else if (star_p != none) {
+            star_n += utf8_char_size(name, star_n);
+            n = star_n;
+            p = star_p;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool wildcard_match(std::string_view pattern, std::string_view name)
+{
+    if (pattern.empty())
+        return false;
+    if (match(pattern, name))
+        return true;
+    const std::size_t size = pattern.size();
+    if (size >= 2 && pattern[size - 2] == '.' && pattern[size - 1] == '*') {
+        const std::string_view shorter = pattern.substr(0, size - 2);
+        return !shorter.empty() && match(shorter, name);
+    }
+    return false;
+}
+
+} // namespace nimbrel
