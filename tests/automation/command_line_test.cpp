@@ -1,0 +1,536 @@
+// The argument string against a table of fields: splitting, the usage box, the fill of
+// each page and the failed fill.
+#include "automation/command_line.h"
+
+#include "fake_controls.h"
+#include "test_dir.h"
+
+#include "platform/errors.h"
+#include "platform/file_ops.h"
+#include "platform/message_box.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+namespace {
+
+using test::FakeControls;
+using test::TestDir;
+
+const char* const kUsageText =
+    "Usage:\n"
+    "nimbrel d,DIRECTORY,SEARCHPATTERN,START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r\n"
+    "nimbrel a,DIRECTORY,SEARCHPATTERN,CHARACTERS TO ADD,POSTION,l|r\n"
+    "nimbrel n,DIRECTORY,SEARCHPATTERN,DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH\n"
+    "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH";
+
+std::string repeat(const std::string& piece, std::size_t times)
+{
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i)
+        result += piece;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Splitting
+
+struct SplitCase {
+    std::string line;
+    std::vector<std::string> fields;
+};
+
+TEST(AutomationSplit, CutsAtEveryCommaWithoutQuotingOrTrimming)
+{
+    const std::vector<SplitCase> cases = {
+        {"e,C:\\Photos,*.jpg,IMG,Holiday", {"e", "C:\\Photos", "*.jpg", "IMG", "Holiday"}},
+        {"a,b,", {"a", "b", ""}},
+        {"a,,b", {"a", "", "b"}},
+        {",a", {"", "a"}},
+        {"x", {"x"}},
+        {",", {"", ""}},
+        {" \"a, b\" ,\tc ", {" \"a", " b\" ", "\tc "}},
+        {"e,/home/me/My Photos,*.jpg,IMG,Holiday", {"e", "/home/me/My Photos", "*.jpg", "IMG", "Holiday"}},
+        {"1,2,3,4,5,6,7,8,9,10", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+        {"Ärger,ö,", {"Ärger", "ö", ""}},
+    };
+    for (const SplitCase& c : cases) {
+        std::vector<std::string> fields;
+        EXPECT_EQ(split_arguments(c.line, fields), static_cast<int>(c.fields.size())) << c.line;
+        EXPECT_EQ(fields, c.fields) << c.line;
+    }
+}
+
+TEST(AutomationSplit, EmptyStringHasNoField)
+{
+    std::vector<std::string> fields;
+    EXPECT_EQ(split_arguments("", fields), 0);
+    EXPECT_TRUE(fields.empty());
+}
+
+TEST(AutomationSplit, LongFieldsAreKeptWhole)
+{
+    const std::string long_field = repeat("x", 5000);
+    std::vector<std::string> fields;
+    ASSERT_EQ(split_arguments("e," + long_field + ",z", fields), 3);
+    EXPECT_EQ(fields[1], long_field);
+    EXPECT_EQ(fields[2], "z");
+}
+
+// ---------------------------------------------------------------------------------------
+// The usage box
+
+TEST(AutomationUsage, ShowsTheFiveLinesWithOneOkButtonAndEndsTheAutomation)
+{
+    ScriptedMessageBoxes boxes;
+    Session session;
+    session.set_automation_letter('n');
+    show_usage(boxes, session);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Usage");
+    EXPECT_EQ(boxes.shown[0].text, kUsageText);
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
+    EXPECT_FALSE(session.automated());
+}
+
+// One examination with a fixed date, in a private folder that the argument strings name.
+class AutomationExamine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        photos = dir.make_dir("photos");
+        start_directory = current_directory();
+    }
+
+    // A fitting delete string of `total` characters, the start position padded with zeros.
+    std::string delete_line_of(std::size_t total) const
+    {
+        const std::string head = "d," + photos + ",*.*,";
+        const std::string tail = "1,l,2,r";
+        std::string line = head + repeat("0", total - head.size() - tail.size()) + tail;
+        EXPECT_EQ(line.size(), total);
+        return line;
+    }
+
+    std::optional<std::string> examine(const std::string& line)
+    {
+        CommandLineAutomation automation(controls, boxes, session, [this] { return date; });
+        try {
+            automation.examine(line);
+        } catch (const PlatformError& error) {
+            return std::string(error.what());
+        }
+        return std::nullopt;
+    }
+
+    // Every field, choice, check box and spin button as the window starts with it.
+    void expect_page_untouched(const std::string& context)
+    {
+        const FakeControls defaults;
+        EXPECT_EQ(controls.texts, defaults.texts) << context;
+        EXPECT_EQ(controls.items, defaults.items) << context;
+        EXPECT_EQ(controls.checks, defaults.checks) << context;
+        EXPECT_TRUE(controls.spins.empty()) << context;
+    }
+
+    TestDir dir;
+    std::string photos;
+    std::string start_directory;
+    CalendarDate date{2001, 1, 15};
+    FakeControls controls;
+    ScriptedMessageBoxes boxes;
+    Session session;
+};
+
+struct LineCase {
+    const char* name;
+    std::string line;
+};
+
+TEST_F(AutomationExamine, UnfittingStringShowsTheUsageBoxOnceAndRunsInteractively)
+{
+    const std::string text_with_date = repeat("x", 245) + "\\date";  // 255 characters once substituted
+    const std::vector<LineCase> cases = {
+        {"uppercase letter", "D," + photos + ",*.*,1,l,2,r"},
+        {"unknown letter", "x," + photos + ",*.*,a,b"},
+        {"empty operation field", "," + photos + ",*.*,a,b"},
+        {"one field fewer", "d," + photos + ",*.*,1,l,2"},
+        {"one field more", "a," + photos + ",*.*,t,0,l,x"},
+        {"trailing comma", "e," + photos + ",*.*,a,b,"},
+        {"one field x", "x"},
+        {"letter alone", "e"},
+        {"nine fields", "n," + photos + ",*.*,3,0,l,y,5,7"},
+        {"many fields", "e" + repeat(",a", 40)},
+        {"2048 characters", delete_line_of(2048)},
+        {"far too long", "e," + photos + ",*.*,a," + repeat("b", 100000)},
+        {"directory of 260 characters", "e,." + repeat("/.", 129) + "/,*.*,a,b"},
+        {"pattern of 260 characters", "e," + photos + "," + repeat("*", 260) + ",a,b"},
+        {"exchange text of 255 characters", "e," + photos + ",*.*," + repeat("a", 255) + ",b"},
+        {"replacement of 255 characters", "e," + photos + ",*.*,a," + repeat("Ä", 255)},
+        {"add text of 255 characters", "a," + photos + ",*.*," + repeat("ä", 255) + ",0,l"},
+        {"add text of 255 characters after the date", "a," + photos + ",*.*," + text_with_date + ",0,l"},
+    };
+    for (const LineCase& c : cases) {
+        controls = FakeControls();
+        boxes = ScriptedMessageBoxes();
+        session = Session();
+        EXPECT_EQ(examine(c.line), std::nullopt) << c.name;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown[0].title, "Usage") << c.name;
+        EXPECT_EQ(boxes.shown[0].text, kUsageText) << c.name;
+        EXPECT_FALSE(session.automated()) << c.name;
+        EXPECT_TRUE(controls.started_timers.empty()) << c.name;
+        EXPECT_EQ(current_directory(), start_directory) << c.name;
+        expect_page_untouched(c.name);
+    }
+}
+
+TEST_F(AutomationExamine, FittingStringAtEveryLimitShowsNoBoxAndStartsTheTimer)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        char letter;
+        const char* timer;
+    };
+    const std::string dots = "." + repeat("/.", 129);  // the current directory in 259 characters
+    const std::vector<Case> cases = {
+        {"exchange", "e," + photos + ",*.jpg,IMG_,Holiday_", 'e', "exchange_timer"},
+        {"whole word as letter", "delete," + photos + ",*.*,1,l,2,r", 'd', "delete_timer"},
+        {"2047 characters", delete_line_of(2047), 'd', "delete_timer"},
+        {"directory of 259 characters", "e," + dots + ",*.*,a,b", 'e', "exchange_timer"},
+        {"pattern of 259 characters", "e," + photos + "," + repeat("*", 259) + ",a,b", 'e', "exchange_timer"},
+        {"texts of 254 characters", "e," + photos + ",*.*," + repeat("Ä", 254) + "," + repeat("b", 254), 'e',
+         "exchange_timer"},
+        {"add text of 254 characters after the date", "a," + photos + ",*.*," + repeat("x", 244) + "\\date,0,l", 'a',
+         "add_timer"},
+        {"number", "n," + photos + ",*.*,3,0,l,y,5", 'n', "number_timer"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chdir(start_directory.c_str()), 0);
+        controls = FakeControls();
+        boxes = ScriptedMessageBoxes();
+        session = Session();
+        EXPECT_EQ(examine(c.line), std::nullopt) << c.name;
+        EXPECT_TRUE(boxes.shown.empty()) << c.name;
+        EXPECT_EQ(session.automation_letter(), c.letter) << c.name;
+        EXPECT_EQ(controls.started_timers, std::vector<std::string>{c.timer}) << c.name;
+    }
+}
+
+TEST_F(AutomationExamine, NoArgumentStringIsAnInteractiveStart)
+{
+    EXPECT_EQ(examine(""), std::nullopt);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(session.automated());
+    EXPECT_TRUE(controls.started_timers.empty());
+    EXPECT_EQ(current_directory(), start_directory);
+    expect_page_untouched("empty string");
+}
+
+// ---------------------------------------------------------------------------------------
+// The fill
+
+struct FillCase {
+    const char* name;
+    std::string line;
+    std::map<std::string, std::string> texts;
+    std::map<std::string, int> items;
+    std::map<std::string, bool> checks;
+    std::map<std::string, int> spins;
+    const char* timer;
+};
+
+TEST_F(AutomationExamine, FillsThePageOfTheOperation)
+{
+    const std::vector<FillCase> cases = {
+        {"exchange", "e," + photos + ",*.jpg,IMG_,Holiday_",
+         {{"suchmuster", "*.jpg"}, {"text_exchange", "IMG_"}, {"with_exchange", "Holiday_"}}, {}, {}, {},
+         "exchange_timer"},
+        {"exchange keeps blanks and quotes", "e," + photos + ", *.txt ,\"a b\", c\t",
+         {{"suchmuster", " *.txt "}, {"text_exchange", "\"a b\""}, {"with_exchange", " c\t"}}, {}, {}, {},
+         "exchange_timer"},
+        {"exchange with empty fields", "e," + photos + ",,,", {{"suchmuster", ""}}, {}, {}, {}, "exchange_timer"},
+        {"delete from the left, to the right", "delete," + photos + ",*.*,1,l,2,r",
+         {{"position_delete", "1"}, {"anzahl_delete", "2"}},
+         {{"radio_delete_count", 0}, {"radio_delete_direction", 1}}, {},
+         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
+        {"delete from the right, to the left", "d," + photos + ",*.txt,5,r,3,l",
+         {{"suchmuster", "*.txt"}, {"position_delete", "5"}, {"anzahl_delete", "3"}},
+         {{"radio_delete_count", 1}, {"radio_delete_direction", 0}}, {},
+         {{"position_delete_regler", 5}, {"anzahl_delete_regler", 3}}, "delete_timer"},
+        {"choices by their first lowercase letter", "d," + photos + ",*.*,1,right,2,left",
+         {{"anzahl_delete", "2"}}, {{"radio_delete_count", 1}, {"radio_delete_direction", 0}}, {},
+         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
+        {"other choices keep the defaults", "d," + photos + ",*.*,1,R,2,L",
+         {{"anzahl_delete", "2"}}, {{"radio_delete_count", 0}, {"radio_delete_direction", 1}}, {},
+         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
+        {"empty choices keep the defaults", "d," + photos + ",*.*,1,,2,",
+         {{"anzahl_delete", "2"}}, {{"radio_delete_count", 0}, {"radio_delete_direction", 1}}, {},
+         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
+        {"add with the date", "a," + photos + ",*.*,\\DATE_,0,l",
+         {{"text_add", "2001-01-15_"}, {"position_add", "0"}}, {{"radio_add", 0}}, {},
+         {{"position_add_regler", 0}}, "add_timer"},
+        {"add from the right", "a," + photos + ",*.*,_x,3,r",
+         {{"text_add", "_x"}, {"position_add", "3"}}, {{"radio_add", 1}}, {}, {{"position_add_regler", 3}},
+         "add_timer"},
+        {"add an empty text", "a," + photos + ",*.*,,0,l", {{"text_add", ""}}, {}, {},
+         {{"position_add_regler", 0}}, "add_timer"},
+        {"number", "n," + photos + ",*.*,3,0,l,y,5",
+         {{"digits_number", "3"}, {"position_number", "0"}, {"start_number", "5"}}, {{"radio_number", 0}},
+         {{"replace_number", true}},
+         {{"digits_number_regler", 3}, {"position_number_regler", 0}, {"start_regler", 5}}, "number_timer"},
+        {"number from the right keeping old numbers", "n," + photos + ",*.*,4,2,r,n,+12",
+         {{"digits_number", "4"}, {"position_number", "2"}, {"start_number", "+12"}}, {{"radio_number", 1}},
+         {{"replace_number", false}},
+         {{"digits_number_regler", 4}, {"position_number_regler", 2}, {"start_regler", 12}}, "number_timer"},
+        {"yes as a word", "n," + photos + ",*.*,1,0,l,yes,1", {{"digits_number", "1"}}, {}, {{"replace_number", true}},
+         {{"digits_number_regler", 1}, {"position_number_regler", 0}, {"start_regler", 1}}, "number_timer"},
+        {"uppercase Y keeps the default", "n," + photos + ",*.*,1,0,l,Y,1", {{"digits_number", "1"}}, {}, {{"replace_number", false}},
+         {{"digits_number_regler", 1}, {"position_number_regler", 0}, {"start_regler", 1}}, "number_timer"},
+    };
+    for (const FillCase& c : cases) {
+        ASSERT_EQ(chdir(start_directory.c_str()), 0);
+        controls = FakeControls();
+        boxes = ScriptedMessageBoxes();
+        session = Session();
+        EXPECT_EQ(examine(c.line), std::nullopt) << c.name;
+        EXPECT_TRUE(boxes.shown.empty()) << c.name;
+        EXPECT_EQ(current_directory(), photos) << c.name;
+        EXPECT_EQ(session.automation_letter(), c.line[0]) << c.name;
+        // What the case names has its value; everything else is as the window starts.
+        FakeControls expected;
+        expected.texts["suchmuster"] = "*.*";
+        for (const auto& [name, value] : c.texts)
+            expected.texts[name] = value;
+        for (const auto& [name, value] : c.items)
+            expected.items[name] = value;
+        for (const auto& [name, value] : c.checks)
+            expected.checks[name] = value;
+        EXPECT_EQ(controls.texts, expected.texts) << c.name;
+        EXPECT_EQ(controls.items, expected.items) << c.name;
+        EXPECT_EQ(controls.checks, expected.checks) << c.name;
+        EXPECT_EQ(controls.spins, (std::map<std::string, int, std::less<>>(c.spins.begin(), c.spins.end())))
+            << c.name;
+        EXPECT_EQ(controls.started_timers, std::vector<std::string>{c.timer}) << c.name;
+    }
+}
+
+TEST_F(AutomationExamine, EmptyDirectoryFieldStaysInTheCurrentDirectory)
+{
+    dir.enter("photos");
+    EXPECT_EQ(examine("e,,*.txt,a,b"), std::nullopt);
+    EXPECT_EQ(current_directory(), photos);
+    EXPECT_EQ(controls.texts["suchmuster"], "*.txt");
+    EXPECT_EQ(controls.started_timers, std::vector<std::string>{"exchange_timer"});
+}
+
+TEST_F(AutomationExamine, RelativeDirectoryCountsFromTheCurrentOne)
+{
+    dir.enter();
+    EXPECT_EQ(examine("e,photos,*.txt,a,b"), std::nullopt);
+    EXPECT_EQ(current_directory(), photos);
+}
+
+TEST_F(AutomationExamine, DateSubstitution)
+{
+    struct Case {
+        std::string field;
+        CalendarDate date;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"\\date", {2001, 1, 15}, "2001-01-15"},
+        {"\\DATE_", {2001, 1, 15}, "2001-01-15_"},
+        {"a\\Date-\\dAtE.b", {2024, 12, 31}, "a2024-12-31-2024-12-31.b"},
+        {"\\date\\date", {1999, 7, 4}, "1999-07-041999-07-04"},
+        {"\\\\date", {2001, 1, 15}, "\\2001-01-15"},
+        {"\\datedate", {2001, 1, 15}, "2001-01-15date"},
+        {"\\da\\datete", {2001, 1, 15}, "\\da2001-01-15te"},
+        {"\\dat", {2001, 1, 15}, "\\dat"},
+        {"/date", {2001, 1, 15}, "/date"},
+        {"Ä\\dateÖ", {2001, 1, 15}, "Ä2001-01-15Ö"},
+        {"\\date", {987, 3, 4}, "0987-03-04"},
+    };
+    for (const Case& c : cases) {
+        controls = FakeControls();
+        date = c.date;
+        EXPECT_EQ(examine("a," + photos + ",*.*," + c.field + ",0,l"), std::nullopt) << c.field;
+        EXPECT_EQ(controls.texts["text_add"], c.text) << c.field;
+    }
+}
+
+TEST_F(AutomationExamine, OnlyTheAddTextIsSubstituted)
+{
+    EXPECT_EQ(examine("e," + photos + ",*.*,\\date,\\date"), std::nullopt);
+    EXPECT_EQ(controls.texts["text_exchange"], "\\date");
+    EXPECT_EQ(controls.texts["with_exchange"], "\\date");
+}
+
+TEST(AutomationToday, IsTheLocalCalendarDate)
+{
+    const std::time_t before = std::time(nullptr);
+    const CalendarDate today = local_today();
+    const std::time_t after = std::time(nullptr);
+    // Accept either side of a midnight that falls between the two readings.
+    bool matched = false;
+    for (std::time_t t : {before, after}) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        matched = matched || (today.year == local.tm_year + 1900 && today.month == local.tm_mon + 1 &&
+                              today.day == local.tm_mday);
+    }
+    EXPECT_TRUE(matched) << today.year << "-" << today.month << "-" << today.day;
+}
+
+// The window's change handlers bring numeric fields within their bounds when the text is
+// set; the spin buttons must follow the text shown, not the argument.
+class BoundedFields : public FakeControls {
+public:
+    void set_text(std::string_view control, const std::string& text) override
+    {
+        static const std::map<std::string, std::pair<int, int>, std::less<>> bounds = {
+            {"position_delete", {1, 254}}, {"anzahl_delete", {1, 254}}, {"position_add", {0, 254}},
+            {"digits_number", {1, 6}},     {"position_number", {0, 254}}, {"start_number", {1, 32767}}};
+        FakeControls::set_text(control, text);
+        auto bound = bounds.find(control);
+        if (bound == bounds.end())
+            return;
+        const int value = std::stoi(text);
+        if (value < bound->second.first)
+            FakeControls::set_text(control, std::to_string(bound->second.first));
+        else if (value > bound->second.second)
+            FakeControls::set_text(control, std::to_string(bound->second.second));
+    }
+};
+
+TEST_F(AutomationExamine, SpinButtonsFollowTheClampedText)
+{
+    struct Case {
+        std::string line;
+        std::map<std::string, std::string> texts;
+        std::map<std::string, int> spins;
+    };
+    const std::vector<Case> cases = {
+        {"d," + photos + ",*.*,0,r,999,l", {{"position_delete", "1"}, {"anzahl_delete", "254"}},
+         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 254}}},
+        {"d," + photos + ",*.*,255,r,007,l", {{"position_delete", "254"}, {"anzahl_delete", "007"}},
+         {{"position_delete_regler", 254}, {"anzahl_delete_regler", 7}}},
+        {"a," + photos + ",*.*,x,-5,l", {{"position_add", "0"}}, {{"position_add_regler", 0}}},
+        {"n," + photos + ",*.*,9,300,l,n,40000",
+         {{"digits_number", "6"}, {"position_number", "254"}, {"start_number", "32767"}},
+         {{"digits_number_regler", 6}, {"position_number_regler", 254}, {"start_regler", 32767}}},
+    };
+    for (const Case& c : cases) {
+        BoundedFields bounded;
+        Session bounded_session;
+        CommandLineAutomation automation(bounded, boxes, bounded_session, [this] { return date; });
+        ASSERT_NO_THROW(automation.examine(c.line)) << c.line;
+        for (const auto& [name, value] : c.texts)
+            EXPECT_EQ(bounded.texts[name], value) << c.line << " " << name;
+        EXPECT_EQ(bounded.spins, (std::map<std::string, int, std::less<>>(c.spins.begin(), c.spins.end())))
+            << c.line;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The failed fill
+
+TEST_F(AutomationExamine, FieldThatIsNoNumberStopsTheFillAtThatStep)
+{
+    const auto error = examine("d," + photos + ",*.txt,abc,r,2,l");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "'abc' is not a valid integer value");
+    EXPECT_TRUE(boxes.shown.empty());
+    // The steps before it are done ...
+    EXPECT_EQ(current_directory(), photos);
+    EXPECT_EQ(controls.texts["suchmuster"], "*.txt");
+    EXPECT_EQ(controls.texts["position_delete"], "abc");
+    // ... the later ones are not, and nothing starts by itself.
+    const FakeControls defaults;
+    EXPECT_EQ(controls.texts["anzahl_delete"], defaults.texts.at("anzahl_delete"));
+    EXPECT_EQ(controls.items, defaults.items);
+    EXPECT_TRUE(controls.spins.empty());
+    EXPECT_TRUE(controls.started_timers.empty());
+    // The run stays automated: a later Go ends the process.
+    EXPECT_EQ(session.automation_letter(), 'd');
+}
+
+TEST_F(AutomationExamine, FailedFillLeavesLaterFieldsOfEveryPageAlone)
+{
+    struct Case {
+        std::string line;
+        std::string error;
+        // what was set before the failure
+        std::map<std::string, std::string> texts;
+        std::map<std::string, int> items;
+        std::map<std::string, bool> checks;
+        std::map<std::string, int> spins;
+    };
+    const std::vector<Case> cases = {
+        {"n," + photos + ",*.*,,0,r,y,5", "'' is not a valid integer value", {{"digits_number", ""}}, {}, {}, {}},
+        {"n," + photos + ",*.*,3,0,r,y,5x", "'5x' is not a valid integer value",
+         {{"digits_number", "3"}, {"position_number", "0"}, {"start_number", "5x"}}, {{"radio_number", 1}},
+         {{"replace_number", true}}, {{"digits_number_regler", 3}, {"position_number_regler", 0}}},
+        {"a," + photos + ",*.*,\\date, 1,r", "' 1' is not a valid integer value",
+         {{"text_add", "2001-01-15"}, {"position_add", " 1"}}, {}, {}, {}},
+        {"d," + photos + ",*.*,2,r,99999999999,l", "'99999999999' is not a valid integer value",
+         {{"position_delete", "2"}, {"anzahl_delete", "99999999999"}}, {{"radio_delete_count", 1}}, {},
+         {{"position_delete_regler", 2}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chdir(start_directory.c_str()), 0);
+        controls = FakeControls();
+        session = Session();
+        EXPECT_EQ(examine(c.line), c.error) << c.line;
+        FakeControls expected;
+        for (const auto& [name, value] : c.texts)
+            expected.texts[name] = value;
+        for (const auto& [name, value] : c.items)
+            expected.items[name] = value;
+        for (const auto& [name, value] : c.checks)
+            expected.checks[name] = value;
+        EXPECT_EQ(controls.texts, expected.texts) << c.line;
+        EXPECT_EQ(controls.items, expected.items) << c.line;
+        EXPECT_EQ(controls.checks, expected.checks) << c.line;
+        EXPECT_EQ(controls.spins, (std::map<std::string, int, std::less<>>(c.spins.begin(), c.spins.end())))
+            << c.line;
+        EXPECT_TRUE(controls.started_timers.empty()) << c.line;
+        EXPECT_EQ(session.automation_letter(), c.line[0]) << c.line;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(AutomationExamine, MissingDirectoryStopsTheFillBeforeThePattern)
+{
+    const auto error = examine("e," + dir / "no-such-dir" + ",*.txt,a,b");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("no-such-dir"), std::string::npos) << *error;
+    EXPECT_EQ(current_directory(), start_directory);
+    expect_page_untouched("missing directory");
+    EXPECT_TRUE(controls.started_timers.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(session.automation_letter(), 'e');
+}
+
+TEST_F(AutomationExamine, FileNamedAsTheDirectoryStopsTheFill)
+{
+    dir.write("plain.txt", "x");
+    const auto error = examine("d," + dir / "plain.txt" + ",*.*,1,l,1,r");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(current_directory(), start_directory);
+    expect_page_untouched("file as directory");
+    EXPECT_TRUE(controls.started_timers.empty());
+    EXPECT_EQ(session.automation_letter(), 'd');
+}
+
+} // namespace
+} // namespace nimbrel
