@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "platform/text_stream.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ public:
 
     // The Go sequence of one page's "Go !" (button click or timer tick). Never runs
     // inside itself. A ConversionError from a field leaves it (after the streams are
-    // closed) for the caller's error display.
+    // closed) for the caller's error display. In an automated run it ends with
+    // session.end_process(1) (std::exit(1) when that is not set) once the undo file is
+    // closed, without the done box.
     void go(Operation operation);
     bool running() const { return running_; }
 
@@ -50,6 +53,19 @@ public:
     bool first_rename = false;
 
 private:
+    // What a transform makes of one name.
+    enum class Step { Rename, Skip, Stop };
+    using BuildName = std::function<Step(const std::string& name, std::string& new_name)>;
+
+    // Sets first_read and first_rename: the next read opens the temp file, the next
+    // rename step creates a new undo file.
+    void arm();
+    // The per-name loop over the armed temp file: build, then the rename step. `renamed`
+    // runs after each successful rename. The temp file's reading stream is closed on
+    // every way out, an exception included.
+    int name_loop(const BuildName& build, const std::function<void()>& renamed = {});
+    int number_field(std::string_view control) const;
+
     Controls& controls_;
     MessageBoxes& boxes_;
     Session& session_;

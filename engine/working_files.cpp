@@ -1,1 +1,14 @@
-// placeholder until implemented
+#include "working_files.h"
+
+#include "platform/file_ops.h"
+
+namespace nimbrel {
+
+void WorkingFiles::delete_all() const
+{
+    delete_file(undo_file_path);
+    delete_file(acdc_undo_file_path);
+    delete_file(temp_file_path);
+}
+
+} // namespace nimbrel

@@ -1,0 +1,257 @@
+// The Go sequence around the transforms: what it deletes, shows and leaves behind, how
+// it ends early, and the automated run.
+#include "engine_fixture.h"
+
+#include "platform/errors.h"
+
+#include <sys/stat.h>
+
+namespace nimbrel::test {
+namespace {
+
+using GoSequence = EngineFixture;
+
+const Operation kOperations[] = {Operation::Delete, Operation::Add, Operation::Number, Operation::Exchange};
+
+std::string cannot_rename(const std::string& name)
+{
+    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
+}
+
+TEST_F(GoSequence, NoMatchLeavesNoUndoFileAndShowsTheDoneBox)
+{
+    controls.texts["suchmuster"] = "*.xyz";
+    controls.texts["text_exchange"] = "a";
+    for (Operation operation : kOperations) {
+        write_file(files.undo_file_path, "previous\r\n");
+        write_file(files.acdc_undo_file_path, "previous\r\n");
+        const int rereads = controls.file_list_rereads;
+
+        const auto result = go_over(operation, {"a.txt"});
+
+        EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}}));
+        EXPECT_FALSE(exists(files.undo_file_path));
+        EXPECT_FALSE(exists(files.acdc_undo_file_path));
+        EXPECT_FALSE(exists(files.temp_file_path));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText});
+        EXPECT_EQ(titles(), std::vector<std::string>{kDoneTitle});
+        EXPECT_EQ(controls.file_list_rereads, rereads + 1);
+        EXPECT_FALSE(engine.running());
+    }
+}
+
+TEST_F(GoSequence, TempFileThatCannotBeCreatedIsReportedBeforeTheDoneBox)
+{
+    ASSERT_EQ(mkdir(files.temp_file_path.c_str(), 0700), 0);
+    controls.texts["text_exchange"] = "a";
+    for (Operation operation : kOperations) {
+        const auto result = go_over(operation, {"a.txt", "b.txt"});
+        EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot create tempfile !", kDoneText}));
+        EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
+        EXPECT_FALSE(exists(files.undo_file_path));
+    }
+}
+
+TEST_F(GoSequence, EmptyExchangeTextRefusesTheRun)
+{
+    write_file(files.undo_file_path, "previous\r\n");
+    const auto result = go_over(Operation::Exchange, {"a.txt", "b"});
+
+    EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b", "b"}}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{
+                                 "There is nothing to exchange: enter the characters to exchange first !", kDoneText}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
+    EXPECT_FALSE(exists(files.temp_file_path));
+    EXPECT_FALSE(exists(files.undo_file_path));
+}
+
+TEST_F(GoSequence, NextGoDiscardsTheUndoFilesOfThePreviousProcess)
+{
+    controls.texts["text_add"] = "x";
+    const std::string first = fresh_folder({"a"});
+    engine.go(Operation::Add);
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / first, "a", "xa"}));
+    write_file(files.acdc_undo_file_path, "descript.ion copy\r\n");
+
+    const std::string second = fresh_folder({"b"});
+    engine.go(Operation::Add);
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / second, "b", "xb"}));
+    EXPECT_FALSE(exists(files.acdc_undo_file_path));
+}
+
+TEST_F(GoSequence, FieldsAreReadAtTheirMoments)
+{
+    const auto reads_of = [this](Operation operation, const std::vector<std::string>& names) {
+        controls.text_reads.clear();
+        go_over(operation, names);
+        return controls.text_reads;
+    };
+    using Reads = std::vector<std::string>;
+
+    controls.texts["position_delete"] = "5";
+    EXPECT_EQ(reads_of(Operation::Delete, {"ab.txt"}), (Reads{"suchmuster", "position_delete"}));
+    EXPECT_EQ(reads_of(Operation::Delete, {"abcdef.txt"}), (Reads{"suchmuster", "position_delete", "anzahl_delete"}));
+    EXPECT_EQ(reads_of(Operation::Add, {"a", "b"}),
+              (Reads{"suchmuster", "position_add", "text_add", "position_add", "text_add"}));
+    EXPECT_EQ(reads_of(Operation::Number, {"a", "b", "c"}),
+              (Reads{"suchmuster", "start_number", "position_number", "digits_number", "position_number",
+                     "digits_number", "position_number", "digits_number"}));
+    controls.texts["text_exchange"] = "q";
+    EXPECT_EQ(reads_of(Operation::Exchange, {"a", "b"}),
+              (Reads{"text_exchange", "suchmuster", "text_exchange", "with_exchange", "text_exchange", "with_exchange"}));
+}
+
+TEST_F(GoSequence, FieldChangedDuringTheRunCountsFromTheNextName)
+{
+    controls.texts["text_add"] = "1";
+    int reads = 0;
+    controls.on_text_read = [&](std::string_view control) {
+        if (control == "text_add" && ++reads == 2)
+            controls.texts["text_add"] = "2";
+    };
+    const auto result = go_over(Operation::Add, {"a", "b"});
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result.count("1a") + result.count("1b"), 1u);
+    EXPECT_EQ(result.count("2a") + result.count("2b"), 1u);
+}
+
+TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
+{
+    const std::string sub = fresh_folder({"a", "b", "c"});
+    controls.texts["text_add"] = "x";
+    int reads = 0;
+    controls.on_text_read = [&](std::string_view control) {
+        if (control == "position_add" && ++reads == 2)
+            controls.texts["position_add"] = "abc";
+    };
+    const int descriptors = open_descriptors();
+
+    try {
+        engine.go(Operation::Add);
+        ADD_FAILURE() << "the conversion error did not reach the caller";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "'abc' is not a valid integer value");
+    }
+
+    EXPECT_FALSE(engine.running());
+    EXPECT_TRUE(boxes.shown.empty());  // no done box
+    EXPECT_EQ(controls.file_list_rereads, 0);
+    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_TRUE(exists(files.temp_file_path));
+    const auto after = origins(sub);
+    ASSERT_EQ(after.size(), 3u);
+    std::string renamed_one;
+    for (const auto& [name, origin] : after)
+        if (name != origin)
+            renamed_one = origin;
+    ASSERT_FALSE(renamed_one.empty());
+    EXPECT_EQ(after.count("x" + renamed_one), 1u);
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, renamed_one, "x" + renamed_one}));
+
+    // The next Go works as usual.
+    controls.on_text_read = nullptr;
+    controls.texts["position_add"] = "0";
+    controls.texts["text_add"] = "y";
+    engine.go(Operation::Add);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText});
+    for (const auto& [name, origin] : after)
+        EXPECT_TRUE(exists(sub + "/y" + name)) << name;
+    EXPECT_FALSE(exists(files.temp_file_path));
+}
+
+TEST_F(GoSequence, ConversionErrorInTheStartNumberRenamesNothing)
+{
+    controls.texts["start_number"] = "";
+    const std::string sub = fresh_folder({"a", "b"});
+    EXPECT_THROW(engine.go(Operation::Number), ConversionError);
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(exists(files.undo_file_path));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(GoSequence, NumberingPassesTheNumberOfAFailedRenameOn)
+{
+    const std::string sub = fresh_folder({"a.jpg", "b.jpg", "c.jpg"});
+    dir.make_dir(sub + "/02b.jpg");  // takes the second file's new name
+    engine.go(Operation::Number);
+
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"01a.jpg", "02b.jpg", "02c.jpg", "b.jpg"}));
+    EXPECT_EQ(dir.read(sub + "/02c.jpg"), "c.jpg");
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("b.jpg"), kDoneText}));
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "a.jpg", "01a.jpg", "c.jpg", "02c.jpg"}));
+}
+
+TEST_F(GoSequence, DigitsCheckStopsBeforeTheFirstRename)
+{
+    controls.texts["digits_number"] = "1";
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 'j'; ++c)
+        names.emplace_back(1, c);
+    const int descriptors = open_descriptors();
+    const auto result = go_over(Operation::Number, names);
+
+    EXPECT_EQ(result.size(), 10u);
+    EXPECT_EQ(result.at("a"), "a");
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Not enough digits to number all files !", kDoneText}));
+    EXPECT_FALSE(exists(files.undo_file_path));
+    EXPECT_TRUE(exists(files.temp_file_path));
+    EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+TEST_F(GoSequence, NeverStartsInsideItself)
+{
+    controls.texts["text_exchange"] = "a";
+    controls.texts["with_exchange"] = "b";
+    int nested = 0;
+    boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
+        EXPECT_TRUE(engine.running());
+        ++nested;
+        for (Operation operation : kOperations)
+            engine.go(operation);  // a tick or click while a box of this run is open
+    };
+    const std::string sub = fresh_folder({"a.txt", "b.txt"});
+    engine.go(Operation::Exchange);
+
+    // a.txt cannot become the taken b.txt: one error box, then the done box.
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("a.txt"), kDoneText}));
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "b.txt", "b.txt"}));
+    EXPECT_FALSE(engine.running());
+}
+
+TEST_F(GoSequence, AutomatedRunEndsWithExitCodeOneOnceTheUndoFileIsComplete)
+{
+    session.set_automation_letter('e');
+    controls.texts["text_exchange"] = "a";
+    controls.texts["with_exchange"] = "b";
+    std::string undo_at_exit;
+    session.end_process = [&](int code) {
+        exit_codes.push_back(code);
+        undo_at_exit = undo_bytes();
+    };
+    const std::string sub = fresh_folder({"a.txt", "b.txt"});
+
+    engine.go(Operation::Exchange);
+
+    EXPECT_EQ(exit_codes, std::vector<int>{1});
+    EXPECT_EQ(undo_at_exit, crlf_lines({dir / sub, "b.txt", "b.txt"}));
+    // the error box of the run is shown; the done box is not, nor is the file list read again
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename("a.txt")});
+    EXPECT_EQ(controls.file_list_rereads, 0);
+}
+
+TEST_F(GoSequence, AutomatedRunWithoutAnEndHandlerExitsTheProcess)
+{
+    session.set_automation_letter('a');
+    session.end_process = nullptr;
+    controls.texts["text_add"] = "x";
+    const std::string sub = fresh_folder({"a"});
+
+    EXPECT_EXIT(engine.go(Operation::Add), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "a", "xa"}));
+    EXPECT_EQ(dir.names(sub), std::vector<std::string>{"xa"});
+}
+
+} // namespace
+} // namespace nimbrel::test

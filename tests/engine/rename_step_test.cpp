@@ -1,0 +1,195 @@
+// The rename step and the undo file it writes.
+#include "engine_fixture.h"
+
+#include "platform/dir_search.h"
+#include "platform/file_ops.h"
+
+#include <sys/stat.h>
+
+namespace nimbrel::test {
+namespace {
+
+using RenameStep = EngineFixture;
+
+std::string cannot_rename(const std::string& name)
+{
+    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
+}
+
+TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
+{
+    const std::string sub = fresh_folder({"IMG_001.JPG", "IMG_002.JPG", "notes.txt"});
+    mkdir("Holiday_002.JPG", 0755);  // takes the name, and is never listed itself
+    std::vector<std::string> search_order;
+    search_directory("*.*", [&](std::string_view name) { search_order.emplace_back(name); });
+    controls.texts["text_exchange"] = "IMG";
+    controls.texts["with_exchange"] = "Holiday";
+
+    engine.go(Operation::Exchange);
+
+    std::vector<std::string> expected{dir / sub};
+    for (const auto& name : search_order) {
+        if (name == "IMG_001.JPG")
+            expected.insert(expected.end(), {"IMG_001.JPG", "Holiday_001.JPG"});
+        else if (name == "notes.txt")
+            expected.insert(expected.end(), {"notes.txt", "notes.txt"});
+    }
+    EXPECT_EQ(undo_bytes(), crlf_lines(expected));
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"Holiday_001.JPG", "Holiday_002.JPG", "IMG_002.JPG", "notes.txt"}));
+    EXPECT_EQ(dir.read(sub + "/Holiday_001.JPG"), "IMG_001.JPG");
+    EXPECT_EQ(dir.read(sub + "/IMG_002.JPG"), "IMG_002.JPG");
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_002.JPG"), kDoneText}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
+}
+
+// The rename step on its own: a second engine whose end closes the undo file, as the Go
+// sequence would.
+class SingleSteps : public EngineFixture {
+protected:
+    std::vector<int> steps(const std::vector<std::pair<std::string, std::string>>& pairs)
+    {
+        RenameEngine step(controls, boxes, session, files);
+        step.first_rename = true;
+        std::vector<int> results;
+        for (const auto& [old_name, new_name] : pairs)
+            results.push_back(step.rename_and_log(old_name, new_name));
+        EXPECT_FALSE(step.first_rename);
+        return results;
+    }
+};
+
+TEST_F(SingleSteps, RenamesAndLogsOnlyTheMovesThatSucceed)
+{
+    const std::string sub = fresh_folder({"a.txt", "b.txt", "c.txt"});
+    const auto results = steps({{"a.txt", "a.txt"}, {"b.txt", "B.TXT"}, {"c.txt", "a.txt"}, {"gone.txt", "x.txt"}});
+
+    EXPECT_EQ(results, (std::vector<int>{0, 0, -1, -1}));
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "a.txt", "a.txt", "b.txt", "B.TXT"}));
+    EXPECT_EQ(origins(sub), (std::map<std::string, std::string>{{"B.TXT", "b.txt"}, {"a.txt", "a.txt"}, {"c.txt", "c.txt"}}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("c.txt"), cannot_rename("gone.txt")}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kErrorTitle}));
+}
+
+TEST_F(SingleSteps, NamesThatWouldLeaveTheDirectoryOrBreakTheUndoFileAreRefused)
+{
+    const std::string sub = fresh_folder({"a.txt"});
+    dir.make_dir(sub + "/sub");
+    const std::vector<std::string> refused{"", ".", "..", "sub/a.txt", "../a.txt", "/a.txt", "a\nb", "a\rb", "a\x1a"};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<std::string> texts;
+    for (const auto& name : refused) {
+        pairs.emplace_back("a.txt", name);
+        texts.push_back(cannot_rename("a.txt"));
+    }
+
+    EXPECT_EQ(steps(pairs), std::vector<int>(refused.size(), -1));
+    EXPECT_EQ(boxes.texts(), texts);
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "sub"}));
+    EXPECT_TRUE(dir.names(sub + "/sub").empty());
+    EXPECT_FALSE(exists("rows/a.txt"));
+    EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub}));  // the directory line is written before the first move
+}
+
+TEST_F(SingleSteps, NameTooLongForTheFileSystemFailsWithTheWholeOldName)
+{
+    const std::string long_name(255, 'n');
+    const std::string sub = fresh_folder({long_name, "b"});
+    EXPECT_EQ(steps({{long_name, long_name + "x"}, {"b", "c"}}), (std::vector<int>{-1, 0}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename(long_name)});
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"c", long_name}));
+}
+
+TEST_F(SingleSteps, WithoutAnUndoFileNothingIsRenamed)
+{
+    const std::string sub = fresh_folder({"a.txt", "b.txt"});
+    ASSERT_EQ(mkdir(files.undo_file_path.c_str(), 0700), 0);
+
+    EXPECT_EQ(steps({{"a.txt", "x.txt"}, {"b.txt", "y.txt"}}), (std::vector<int>{-2, -2}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !"});
+    EXPECT_EQ(titles(), std::vector<std::string>{kErrorTitle});
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(SingleSteps, DirectoryThatTheUndoFileCannotCarryGivesNoUndoFile)
+{
+    fresh_folder({});
+    const std::string sub = "rows/line\nbreak";
+    dir.make_dir(sub);
+    dir.write(sub + "/a.txt", "a.txt");
+    dir.enter(sub);
+
+    EXPECT_EQ(steps({{"a.txt", "x.txt"}}), std::vector<int>{-2});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !"});
+    EXPECT_EQ(dir.names(sub), std::vector<std::string>{"a.txt"});
+    EXPECT_FALSE(exists(files.undo_file_path));
+}
+
+using WholeProcess = EngineFixture;
+
+TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
+{
+    const std::string sub = fresh_folder({"a.txt", "b.txt", "c.txt"});
+    ASSERT_EQ(mkdir(files.undo_file_path.c_str(), 0700), 0);
+    controls.texts["text_exchange"] = ".txt";
+    controls.texts["with_exchange"] = ".doc";
+    const int descriptors = open_descriptors();
+
+    EXPECT_EQ(engine.run_exchange(), 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !"});
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_TRUE(exists(files.temp_file_path));  // left on disk, its reading stream closed
+    EXPECT_EQ(open_descriptors(), descriptors);
+
+    // The next process rebuilds the temp file.
+    ASSERT_EQ(rmdir(files.undo_file_path.c_str()), 0);
+    boxes.shown.clear();
+    engine.go(Operation::Exchange);
+    EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.doc", "b.doc", "c.doc"}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText});
+    EXPECT_FALSE(exists(files.temp_file_path));
+}
+
+TEST_F(WholeProcess, SecondNameWithTheSameNewNameFailsAndTheRunGoesOn)
+{
+    controls.texts["position_delete"] = "2";
+    const auto result = go_over(Operation::Delete, {"x1.txt", "x2.txt", "y3.txt"});
+
+    ASSERT_EQ(result.size(), 3u);
+    ASSERT_EQ(result.count("x.txt"), 1u);
+    const std::string first = result.at("x.txt");
+    const std::string second = first == "x1.txt" ? "x2.txt" : "x1.txt";
+    EXPECT_EQ(result.at(second), second);
+    EXPECT_EQ(result.at("y.txt"), "y3.txt");
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename(second), kDoneText}));
+}
+
+TEST_F(WholeProcess, TextsWithASlashNeverMoveAFileOutOfItsDirectory)
+{
+    struct Row {
+        Operation operation;
+        const char* field;
+        const char* value;
+    };
+    const Row rows[] = {{Operation::Add, "text_add", "sub/"},
+                        {Operation::Add, "text_add", "../"},
+                        {Operation::Exchange, "with_exchange", "../"},
+                        {Operation::Exchange, "with_exchange", "sub/"}};
+    controls.texts["text_exchange"] = "a";
+    controls.texts["position_add"] = "0";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        controls.texts[row.field] = row.value;
+        boxes.shown.clear();
+        const std::string sub = fresh_folder({"a.txt"});
+        dir.make_dir(sub + "/sub");
+        engine.go(row.operation);
+        EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "sub"}));
+        EXPECT_TRUE(dir.names(sub + "/sub").empty());
+        EXPECT_FALSE(exists("rows/a.txt"));
+        EXPECT_FALSE(exists("rows/.txt"));
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("a.txt"), kDoneText}));
+    }
+}
+
+} // namespace
+} // namespace nimbrel::test

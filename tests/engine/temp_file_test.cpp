@@ -1,0 +1,214 @@
+// The temp file: listing the matching names, reading them back, sorting them.
+#include "engine_fixture.h"
+
+#include <algorithm>
+#include <random>
+#include <sys/stat.h>
+
+namespace nimbrel::test {
+namespace {
+
+using TempFile = EngineFixture;
+
+std::vector<std::string> lines_of(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The straightforward exchange sort over unsigned bytes, as the order is defined.
+std::vector<std::string> exchange_sorted(std::vector<std::string> names)
+{
+    const auto greater = [](const std::string& a, const std::string& b) {
+        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+            const auto x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+            if (x != y)
+                return x > y;
+        }
+        return a.size() > b.size();
+    };
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (greater(names[i], names[j]))
+                std::swap(names[i], names[j]);
+    return names;
+}
+
+TEST_F(TempFile, ListsTheMatchingFilesOneALineAndSortsThemByBytes)
+{
+    fresh_folder({"b.txt", "A.jpg", "README", ".h.txt"});
+    mkdir("old", 0755);
+    mkfifo("pipe.txt", 0600);
+
+    ASSERT_EQ(engine.make_temp_file(), 1);
+    EXPECT_EQ(engine.file_count(), 3);
+    const auto listed = lines_of(read_file(files.temp_file_path));
+    EXPECT_EQ(sorted(listed), (std::vector<std::string>{"A.jpg", "README", "b.txt"}));
+
+    ASSERT_EQ(engine.sort_temp_file(), 1);
+    EXPECT_EQ(read_file(files.temp_file_path), "A.jpg\r\nREADME\r\nb.txt\r\n");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TempFile, SortOrderIsThatOfTheBytes)
+{
+    const std::vector<std::vector<std::string>> rows[] = {
+        {{"Zeta.txt", "alpha.txt", "Beta.txt", "_x.txt", "1.txt"}, {"1.txt", "Beta.txt", "Zeta.txt", "_x.txt", "alpha.txt"}},
+        {{"img2.jpg", "img10.jpg", "img1.jpg"}, {"img1.jpg", "img10.jpg", "img2.jpg"}},
+        {{"ab", "a", "é", "z", "abc"}, {"a", "ab", "abc", "z", "é"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0].front());
+        fresh_folder(row[0]);
+        ASSERT_EQ(engine.make_temp_file(), 1);
+        ASSERT_EQ(engine.sort_temp_file(), 1);
+        EXPECT_EQ(read_file(files.temp_file_path), crlf_lines(row[1]));
+    }
+}
+
+TEST_F(TempFile, SortAgreesWithTheExchangeSortOnRandomNames)
+{
+    std::mt19937 random(20260101);
+    std::uniform_int_distribution<int> length(1, 12);
+    std::uniform_int_distribution<int> byte(0x20, 0xFF);
+    std::vector<std::string> names;
+    while (names.size() < 400) {
+        std::string name;
+        for (int k = length(random); k > 0; --k) {
+            const char c = static_cast<char>(byte(random));
+            name += c == '/' ? 'q' : c;
+        }
+        if (name[0] == '.')
+            continue;
+        // its two-character beginning too, so that the rule "a beginning comes first" matters
+        for (const std::string& candidate : {name, name.substr(0, 2)})
+            if (std::find(names.begin(), names.end(), candidate) == names.end())
+                names.push_back(candidate);
+    }
+    fresh_folder(names);
+
+    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_EQ(engine.file_count(), static_cast<int>(names.size()));
+    const auto listed = lines_of(read_file(files.temp_file_path));
+    ASSERT_EQ(sorted(listed), sorted(names));
+    ASSERT_EQ(engine.sort_temp_file(), 1);
+    EXPECT_EQ(lines_of(read_file(files.temp_file_path)), exchange_sorted(listed));
+}
+
+TEST_F(TempFile, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)
+{
+    for (const char* pattern : {"*.xyz", ""}) {
+        SCOPED_TRACE(std::string("pattern '") + pattern + "'");
+        fresh_folder({"a.txt", "README"});
+        controls.texts["suchmuster"] = pattern;
+        ASSERT_EQ(engine.make_temp_file(), 1);
+        EXPECT_EQ(engine.file_count(), 0);
+        EXPECT_EQ(read_file(files.temp_file_path), "");
+
+        ASSERT_EQ(engine.sort_temp_file(), 1);
+        EXPECT_EQ(read_file(files.temp_file_path), "");
+
+        engine.first_read = true;
+        std::string name = "left over";
+        EXPECT_EQ(engine.read_temp_line(name), 2);
+        EXPECT_FALSE(exists(files.temp_file_path));
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+}
+
+TEST_F(TempFile, ReadsEveryNameOnceThenReportsTheEndOnceAndDeletesTheFile)
+{
+    const std::string long_name(255, 'n');
+    fresh_folder({long_name, "a b.txt"});
+    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_EQ(engine.sort_temp_file(), 1);
+
+    const int before = open_descriptors();
+    engine.first_read = true;
+    std::string name;
+    ASSERT_EQ(engine.read_temp_line(name), 1);
+    EXPECT_FALSE(engine.first_read);
+    EXPECT_EQ(name, "a b.txt");
+    ASSERT_EQ(engine.read_temp_line(name), 1);
+    EXPECT_EQ(name, long_name);
+    EXPECT_TRUE(exists(files.temp_file_path));
+    EXPECT_EQ(engine.read_temp_line(name), 2);
+    EXPECT_FALSE(exists(files.temp_file_path));
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(TempFile, FileThatCannotBeCreatedIsReported)
+{
+    fresh_folder({"a.txt"});
+    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_EQ(engine.file_count(), 1);
+    ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
+    ASSERT_EQ(mkdir(files.temp_file_path.c_str(), 0700), 0);
+
+    EXPECT_EQ(engine.make_temp_file(), 0);
+    EXPECT_EQ(engine.file_count(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
+    EXPECT_EQ(boxes.shown[0].text, "Cannot create tempfile !");
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
+}
+
+TEST_F(TempFile, FileThatCannotBeOpenedIsReportedByTheReadAndTheSort)
+{
+    fresh_folder({"a.txt", "b.txt"});
+    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
+
+    engine.first_read = true;
+    std::string name;
+    EXPECT_EQ(engine.read_temp_line(name), 0);
+    EXPECT_FALSE(engine.first_read);
+    EXPECT_EQ(engine.sort_temp_file(), 0);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot open tempfile !", "Cannot open tempfile !"}));
+    EXPECT_FALSE(exists(files.temp_file_path));
+}
+
+TEST_F(TempFile, SortOfAFileCutShortFromOutsideKeepsTheNamesItStillHeld)
+{
+    fresh_folder({"c", "b", "a"});
+    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_EQ(engine.file_count(), 3);
+    write_file(files.temp_file_path, "c\r\nb\r\n");
+
+    EXPECT_EQ(engine.sort_temp_file(), 1);
+    EXPECT_EQ(read_file(files.temp_file_path), "b\r\nc\r\n");
+}
+
+TEST_F(TempFile, PatternLongerThanItsBufferIsRefused)
+{
+    fresh_folder({"a.txt"});
+    controls.texts["suchmuster"] = std::string(259, '*');
+    ASSERT_EQ(engine.make_temp_file(), 1);
+    EXPECT_EQ(engine.file_count(), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    controls.texts["suchmuster"] = std::string(260, '*');
+    EXPECT_EQ(engine.make_temp_file(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
+    EXPECT_EQ(boxes.shown[0].text, "The filepattern is too long, it may have at most 259 characters !");
+}
+
+} // namespace
+} // namespace nimbrel::test
