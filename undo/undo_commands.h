@@ -42,6 +42,10 @@ public:
     std::vector<std::string> description_lines;
 
 private:
+    // Makes the recorded directory the current one; on failure the undo tables are
+    // released and the error passes on.
+    void enter_undo_directory();
+
     Controls& controls_;
     MessageBoxes& boxes_;
     const WorkingFiles& files_;

@@ -1,0 +1,61 @@
+#pragma once
+// Shared set-up of the undo and description tests: a private folder with the working
+// files in its subfolder "work", the window's fields, scripted boxes and the commands.
+#include "fake_controls.h"
+#include "test_dir.h"
+
+#include "engine/working_files.h"
+#include "platform/message_box.h"
+#include "undo/undo_commands.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace nimbrel::test {
+
+// Lines joined as a text stream stores them: each followed by CR LF.
+inline std::string crlf_lines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+class UndoFixture : public ::testing::Test {
+protected:
+    UndoFixture()
+        : files(WorkingFiles::in_folder(dir.make_dir("work") + "/")),
+          commands(controls, boxes, files)
+    {
+    }
+
+    // The undo file as the rename step writes it: the directory line, then the pairs.
+    void write_undo_file(const std::string& directory, const std::vector<std::string>& names) const
+    {
+        std::vector<std::string> lines{directory};
+        lines.insert(lines.end(), names.begin(), names.end());
+        write_file(files.undo_file_path, crlf_lines(lines));
+    }
+
+    bool undo_file_exists() const { return dir.exists(files.undo_file_path); }
+    bool acdc_file_exists() const { return dir.exists(files.acdc_undo_file_path); }
+
+    std::vector<std::string> shown_texts() const { return boxes.texts(); }
+    std::vector<std::string> shown_titles() const
+    {
+        std::vector<std::string> titles;
+        for (const auto& box : boxes.shown)
+            titles.push_back(box.title);
+        return titles;
+    }
+
+    TestDir dir;
+    FakeControls controls;
+    ScriptedMessageBoxes boxes;
+    WorkingFiles files;
+    UndoCommands commands;
+};
+
+} // namespace nimbrel::test
