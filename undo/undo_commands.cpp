@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <unordered_map>
 
 namespace nimbrel {
 
@@ -29,15 +30,13 @@ bool read_all_lines(const std::string& path, std::vector<std::string>& lines)
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Only the letters a-z and A-Z compare equal to their other case.
-bool same_name(std::string_view a, std::string_view b)
+// Names compare with only the letters a-z and A-Z equal to their other case.
+std::string folded(std::string_view name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
+    std::string result(name);
+    for (char& c : result)
+        c = fold(c);
+    return result;
 }
 
 } // namespace
@@ -201,6 +200,13 @@ int UndoCommands::load_descriptions()
 
 int UndoCommands::rewrite_descriptions(int n)
 {
+    // Every matching pair rewrites the line from the name as read, so the last matching
+    // pair alone decides: index the old names once, the last pair of each name winning.
+    std::unordered_map<std::string, int> last_pair_of;
+    last_pair_of.reserve(static_cast<std::size_t>(undo_count));
+    for (int j = 0; j < undo_count; ++j)
+        last_pair_of[folded(old_names[j])] = j;
+
     for (int i = 0; i < n; ++i) {
         const std::string& line = description_lines[i];
 
@@ -229,10 +235,9 @@ int UndoCommands::rewrite_descriptions(int n)
         // No file has an empty name, so a line without a name is never anyone's.
         if (name.empty())
             continue;
-        // The line's own name decides every match; the last matching pair gives the name.
-        for (int j = 0; j < undo_count; ++j)
-            if (same_name(name, old_names[j]))
-                description_lines[i] = "\"" + new_names[j] + "\" " + description;
+        const auto match = last_pair_of.find(folded(name));
+        if (match != last_pair_of.end())
+            description_lines[i] = "\"" + new_names[match->second] + "\" " + description;
     }
     return 1;
 }
