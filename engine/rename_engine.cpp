@@ -34,10 +34,7 @@ std::string_view stem_of(std::string_view name)
 long long char_count(std::string_view text) { return static_cast<long long>(utf8_length(text)); }
 
 // Byte offset of the character with index `chars` (0 up to the text's length).
-std::size_t offset_of(std::string_view text, long long chars)
-{
-    return utf8_offset(text, static_cast<std::size_t>(std::max(chars, 0LL)));
-}
+std::size_t offset_of(std::string_view text, long long chars) { return utf8_offset(text, static_cast<std::size_t>(chars)); }
 
 unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 
