@@ -1,0 +1,311 @@
+// The automation inside the real main window: the fill through the fields' own change
+// handlers, the timer's run, the failed fill and what the window does afterwards.
+#include "app/main_window.h"
+
+#include "test_dir.h"
+
+#include "platform/file_ops.h"
+#include "platform/message_box.h"
+#include "platform/widgets/spin_button.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace nimbrel {
+namespace {
+
+using test::TestDir;
+
+const std::vector<std::string> kTimers = {"delete_timer", "add_timer", "number_timer", "exchange_timer"};
+
+class AutomationWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (const char* previous = std::getenv("TMPDIR"))
+            previous_tmpdir_ = previous;
+        tmp = dir.make_dir("tmp");
+        setenv("TMPDIR", tmp.c_str(), 1);
+        photos = dir.make_dir("photos");
+        start_directory = current_directory();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        setenv("TMPDIR", previous_tmpdir_.c_str(), 1);
+    }
+
+    // Creates the window for `line` and shows it: the show step runs the examination.
+    Thauptfenster& start(const std::string& line)
+    {
+        MainWindowHooks hooks;
+        hooks.boxes = &boxes;
+        hooks.today = [] { return CalendarDate{2001, 1, 15}; };
+        hooks.end_process = [this](int code) { exit_codes.push_back(code); };
+        hooks.drive_roots = [] { return std::vector<std::string>{"/"}; };
+        window = std::make_unique<Thauptfenster>(line, hooks);
+        window->show();
+        return *window;
+    }
+
+    // Runs the event loop until the window has asked to end the process.
+    bool wait_for_end() { return QTest::qWaitFor([this] { return !exit_codes.empty(); }, 30000); }
+
+    std::vector<std::string> active_timers() const
+    {
+        std::vector<std::string> active;
+        for (const std::string& name : kTimers)
+            if (window->timer(name)->isActive())
+                active.push_back(name);
+        return active;
+    }
+
+    std::string working_folder() const { return tmp + "/nimbrel-" + std::to_string(getuid()); }
+
+    TestDir dir;
+    std::string tmp;
+    std::string photos;
+    std::string start_directory;
+    ScriptedMessageBoxes boxes;
+    std::vector<int> exit_codes;
+    std::unique_ptr<Thauptfenster> window;
+
+private:
+    std::string previous_tmpdir_;
+};
+
+// The window's values after a start, as the window starts with them unless named.
+struct Page {
+    std::map<std::string, std::string> texts;
+    std::map<std::string, int> items;
+    std::map<std::string, bool> checks;
+    std::map<std::string, int> spins;
+};
+
+Page window_defaults()
+{
+    return {{{"suchmuster", "*.*"},
+             {"position_delete", "1"},
+             {"anzahl_delete", "1"},
+             {"text_add", "Enter text here"},
+             {"position_add", "0"},
+             {"digits_number", "2"},
+             {"position_number", "0"},
+             {"start_number", "1"},
+             {"text_exchange", ""},
+             {"with_exchange", ""}},
+            {{"radio_delete_count", 0}, {"radio_delete_direction", 1}, {"radio_add", 0}, {"radio_number", 0}},
+            {{"replace_number", false}},
+            {{"position_delete_regler", 1},
+             {"anzahl_delete_regler", 1},
+             {"position_add_regler", 0},
+             {"digits_number_regler", 2},
+             {"position_number_regler", 0},
+             {"start_regler", 1}}};
+}
+
+void expect_page(Thauptfenster& window, const Page& changes, const std::string& context)
+{
+    Page expected = window_defaults();
+    for (const auto& [name, value] : changes.texts)
+        expected.texts[name] = value;
+    for (const auto& [name, value] : changes.items)
+        expected.items[name] = value;
+    for (const auto& [name, value] : changes.checks)
+        expected.checks[name] = value;
+    for (const auto& [name, value] : changes.spins)
+        expected.spins[name] = value;
+    for (const auto& [name, value] : expected.texts)
+        EXPECT_EQ(window.text(name), value) << context << ": " << name;
+    for (const auto& [name, value] : expected.items)
+        EXPECT_EQ(window.item_index(name), value) << context << ": " << name;
+    for (const auto& [name, value] : expected.checks)
+        EXPECT_EQ(window.is_checked(name), value) << context << ": " << name;
+    for (const auto& [name, value] : expected.spins)
+        EXPECT_EQ(window.spin(name)->position(), value) << context << ": " << name;
+}
+
+struct FillCase {
+    const char* name;
+    std::string fields;  // everything after the directory; the pattern matches no file
+    const char* timer;
+    Page page;
+};
+
+TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
+{
+    const std::vector<FillCase> cases = {
+        {"delete clamped", "d,%,*.none,0,r,999,l", "delete_timer",
+         {{{"suchmuster", "*.none"}, {"position_delete", "1"}, {"anzahl_delete", "254"}},
+          {{"radio_delete_count", 1}, {"radio_delete_direction", 0}},
+          {},
+          {{"position_delete_regler", 1}, {"anzahl_delete_regler", 254}}}},
+        {"delete within bounds kept as typed", "delete,%,*.none,255,l,007,r", "delete_timer",
+         {{{"suchmuster", "*.none"}, {"position_delete", "254"}, {"anzahl_delete", "007"}},
+          {},
+          {},
+          {{"position_delete_regler", 254}, {"anzahl_delete_regler", 7}}}},
+        {"add with the date", "a,%,*.none,\\DATE_,0,l", "add_timer",
+         {{{"suchmuster", "*.none"}, {"text_add", "2001-01-15_"}, {"position_add", "0"}}, {}, {},
+          {{"position_add_regler", 0}}}},
+        {"add from the right, below the bound", "a,%,*.none,x,-5,right", "add_timer",
+         {{{"suchmuster", "*.none"}, {"text_add", "x"}, {"position_add", "0"}}, {{"radio_add", 1}}, {},
+          {{"position_add_regler", 0}}}},
+        {"number", "n,%,*.none,3,0,l,y,5", "number_timer",
+         {{{"suchmuster", "*.none"}, {"digits_number", "3"}, {"position_number", "0"}, {"start_number", "5"}},
+          {},
+          {{"replace_number", true}},
+          {{"digits_number_regler", 3}, {"position_number_regler", 0}, {"start_regler", 5}}}},
+        {"number clamped", "n,%,*.none,9,300,r,n,40000", "number_timer",
+         {{{"suchmuster", "*.none"}, {"digits_number", "6"}, {"position_number", "254"}, {"start_number", "32767"}},
+          {{"radio_number", 1}},
+          {},
+          {{"digits_number_regler", 6}, {"position_number_regler", 254}, {"start_regler", 32767}}}},
+        {"exchange", "e,%,*.none,IMG_,Holiday_", "exchange_timer",
+         {{{"suchmuster", "*.none"}, {"text_exchange", "IMG_"}, {"with_exchange", "Holiday_"}}, {}, {}, {}}},
+    };
+    for (const FillCase& c : cases) {
+        ASSERT_EQ(chdir(start_directory.c_str()), 0);
+        boxes = ScriptedMessageBoxes();
+        exit_codes.clear();
+        std::string line = c.fields;
+        line.replace(line.find('%'), 1, photos);
+
+        Thauptfenster& w = start(line);
+        // Armed: the page's timer alone is on; its first tick comes from the event loop.
+        EXPECT_EQ(active_timers(), std::vector<std::string>{c.timer}) << c.name;
+        EXPECT_EQ(w.session().automation_letter(), line[0]) << c.name;
+        EXPECT_EQ(w.directory(), photos) << c.name;
+        expect_page(w, c.page, c.name);
+
+        ASSERT_TRUE(wait_for_end()) << c.name;
+        EXPECT_EQ(exit_codes, std::vector<int>{1}) << c.name;
+        EXPECT_TRUE(boxes.shown.empty()) << c.name;
+        EXPECT_TRUE(active_timers().empty()) << c.name;
+        // Nothing matched: no undo file, and the fields are as the fill left them.
+        EXPECT_FALSE(file_exists(w.working_files().undo_file_path)) << c.name;
+        expect_page(w, c.page, c.name);
+        window.reset();
+    }
+}
+
+TEST_F(AutomationWindow, TimerRunsTheOperationInTheCurrentDirectoryWhenTheFieldIsEmpty)
+{
+    dir.write("photos/a1.txt", "1");
+    dir.write("photos/A2.TXT", "2");
+    dir.write("photos/a3.jpg", "3");
+    dir.enter("photos");
+    Thauptfenster& w = start("e,,*.txt,a,b");
+    EXPECT_EQ(w.directory(), photos);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(exit_codes, std::vector<int>{1});
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"a3.jpg", "b1.txt", "b2.TXT"}));
+    EXPECT_TRUE(file_exists(w.working_files().undo_file_path));
+}
+
+TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState)
+{
+    dir.write("photos/b.txt", "b");
+    dir.write("photos/a.txt", "a");
+    Thauptfenster& w = start("d," + photos + ",*.*,abc,l,2,r");
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
+    EXPECT_EQ(boxes.shown[0].text, "'abc' is not a valid integer value");
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
+    EXPECT_TRUE(active_timers().empty());
+    EXPECT_EQ(w.session().automation_letter(), 'd');
+    EXPECT_EQ(w.directory(), photos);
+    expect_page(w, {{{"position_delete", "abc"}}, {}, {}, {}}, "failed fill");
+    EXPECT_TRUE(w.isVisible());
+
+    // Go on another page: its defaults number the files, then the process ends, no done box.
+    w.control_as<QPushButton>("ok_number")->click();
+    EXPECT_EQ(exit_codes, std::vector<int>{1});
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"01a.txt", "02b.txt"}));
+    EXPECT_EQ(test::read_file(w.working_files().undo_file_path),
+              photos + "\r\na.txt\r\n01a.txt\r\nb.txt\r\n02b.txt\r\n");
+}
+
+TEST_F(AutomationWindow, MissingDirectoryLeavesTheWindowInTheFailedFillState)
+{
+    Thauptfenster& w = start("e," + dir / "NoSuchDir" + ",*.txt,a,b");
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
+    EXPECT_NE(boxes.shown[0].text.find("NoSuchDir"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_TRUE(active_timers().empty());
+    EXPECT_EQ(w.session().automation_letter(), 'e');
+    EXPECT_EQ(w.directory(), start_directory);
+    expect_page(w, {}, "missing directory");
+
+    // Closing asks nothing and removes the working files of earlier runs.
+    const std::string folder = working_folder();
+    for (const char* name : {"rename.tmp", "rename_undo.tmp", "rename_acdc_undo.tmp"})
+        test::write_file(folder + "/" + name, "x\r\n");
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{});
+    EXPECT_TRUE(exit_codes.empty());
+}
+
+TEST_F(AutomationWindow, UnfittingStringShowsTheUsageBoxAndTheWindowRunsInteractively)
+{
+    const std::vector<std::string> lines = {
+        "D," + photos + ",*.*,1,l,2,r",
+        "d," + photos + ",*.*,1,l,2",
+        "e," + photos + ",*.*,a,b,",
+        "x",
+        "e," + photos + ",*.*,a," + std::string(2100, 'b'),
+        "n," + photos + ",*.*,3,0,l,y,5,9",
+    };
+    for (const std::string& line : lines) {
+        const std::string context = line.substr(0, 40);
+        boxes = ScriptedMessageBoxes();
+        Thauptfenster& w = start(line);
+        ASSERT_EQ(boxes.shown.size(), 1u) << context;
+        EXPECT_EQ(boxes.shown[0].title, "Usage") << context;
+        EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok) << context;
+        EXPECT_FALSE(w.session().automated()) << context;
+        EXPECT_TRUE(active_timers().empty()) << context;
+        EXPECT_EQ(w.directory(), start_directory) << context;
+        expect_page(w, {}, context);
+
+        // Interactive: the close asks its question, and Cancel keeps the window.
+        boxes.answers = {Answer::Cancel};
+        EXPECT_FALSE(w.close()) << context;
+        ASSERT_EQ(boxes.shown.size(), 2u) << context;
+        EXPECT_EQ(boxes.shown[1].title, kCloseTitle) << context;
+        window.reset();
+    }
+    EXPECT_TRUE(exit_codes.empty());
+}
+
+TEST_F(AutomationWindow, NoArgumentStringIsAnInteractiveStart)
+{
+    Thauptfenster& w = start("");
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(w.session().automated());
+    EXPECT_TRUE(active_timers().empty());
+    expect_page(w, {}, "no argument string");
+}
+
+} // namespace
+} // namespace nimbrel
