@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 
-packages=(build-essential cmake libgtest-dev qt6-base-dev)
+# fonts-dejavu-extra: a condensed face lets the window's fixed places take a larger font.
+packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-extra)
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth)
 fi

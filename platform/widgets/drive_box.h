@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QComboBox>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+
+// "/" and the roots of the mounted volumes of real file systems; pseudo file systems
+// (proc, sysfs, tmpfs, cgroups, ...) are left out.
+std::vector<std::string> mounted_roots();
+
+// The root among `roots` that holds `path`: the longest one that is `path` itself or
+// one of its parent folders. "" when none does.
+std::string volume_of(const std::vector<std::string>& roots, const std::string& path);
+
+// The drive box: lists the roots the user can switch to and shows the one that holds
+// the current directory. Choosing a root emits root_chosen; the owner switches the
+// directory list and then calls show_volume_of again.
+class DriveBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveBox(QWidget* parent = nullptr);
+
+    void set_roots(std::vector<std::string> roots);
+    // Asked again each time the list opens, so newly mounted volumes show up.
+    void set_roots_provider(std::function<std::vector<std::string>()> provider) { provider_ = std::move(provider); }
+    void showPopup() override;
+    const std::vector<std::string>& roots() const { return roots_; }
+    void show_volume_of(const std::string& path);
+    std::string shown_root() const;
+
+signals:
+    void root_chosen(const QByteArray& root);
+
+private:
+    std::vector<std::string> roots_;
+    std::function<std::vector<std::string>()> provider_;
+};
+
+} // namespace nimbrel
