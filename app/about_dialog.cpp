@@ -31,17 +31,15 @@ Taboutfenster::Taboutfenster(QWidget* parent)
 
 void Taboutfenster::Button1Click() { accept(); }
 
-int Taboutfenster::show_centred()
-{
-    ensurePolished();
-    adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
-    return exec();
-}
+int Taboutfenster::show_centred() { return exec(); }
 
 void Taboutfenster::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Centred on the screen rather than over the main window, frame included.
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                                 screen->availableGeometry())
+                 .topLeft());
     Button1->setFocus(Qt::OtherFocusReason);
 }

@@ -94,10 +94,9 @@ Thauptfenster::Thauptfenster(const std::string& command_line, MainWindowHooks ho
     choose_font();
 
     // The client area keeps its size; the menu bar comes on top of it.
+    ensurePolished();
     adjustSize();
     setFixedSize(size());
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
 
     aboutfenster_ = new Taboutfenster(this);
     aboutfenster_->setFont(font());
@@ -136,7 +135,7 @@ SpinButton* Thauptfenster::add_spin(QWidget* parent, const char* name, QLineEdit
 {
     auto* spin = named(new SpinButton(buddy, minimum, maximum, position, parent), name);
     // The number fields are narrow: give their digits the field's inner margin too.
-    buddy->setTextMargins(1 - kLineEditMargin, 0, 1 - kLineEditMargin, 0);
+    buddy->setTextMargins(1 - kLineEditMargin, 0, -kLineEditMargin, 0);
     spin->setGeometry(place);
     return spin;
 }
@@ -423,8 +422,9 @@ bool Thauptfenster::captions_fit() const
             const QRect title = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
             if (title.right() >= group->width() || group->minimumSizeHint().height() > group->height())
                 return false;
+            const QMargins margins = group->layout()->contentsMargins();
             for (int i = 0; i < group->count(); ++i)
-                if (group->layout()->contentsMargins().left() + group->item(i)->sizeHint().width() > group->width())
+                if (margins.left() + group->item(i)->sizeHint().width() + margins.right() > group->contentsRect().width())
                     return false;
         } else if (auto* box = qobject_cast<QCheckBox*>(object)) {
             if (box->sizeHint().width() > box->width())
@@ -439,7 +439,9 @@ bool Thauptfenster::captions_fit() const
             const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
             const QString widest = QString::number(std::max(std::abs(spin->minimum()), spin->maximum()));
             const QMargins margins = field->textMargins();
-            if (field->fontMetrics().horizontalAdvance(widest) + 2 * kLineEditMargin + margins.left() + margins.right() >
+            // The cursor behind the last digit takes a pixel of its own.
+            if (field->fontMetrics().horizontalAdvance(widest) + 1 + 2 * kLineEditMargin + margins.left() +
+                        margins.right() >
                     contents.width() ||
                 field->fontMetrics().height() > contents.height())
                 return false;
@@ -557,8 +559,15 @@ void Thauptfenster::switch_to_root(const std::string& root)
 // ---------------------------------------------------------------------------------
 // Change handlers
 
-void Thauptfenster::keep_in_range(const char* field_name, int lower, int upper)
+void Thauptfenster::keep_in_range(std::string_view field_name)
 {
+    int lower = 0;
+    int upper = 0;
+    for (const RangeLimit& limit : kRangeLimits)
+        if (field_name == limit.field) {
+            lower = limit.lower;
+            upper = limit.upper;
+        }
     QLineEdit* field = edit(field_name);
     const std::string typed = field->text().toStdString();
     const std::string kept = text_within_limits(typed, lower, upper);
@@ -566,12 +575,12 @@ void Thauptfenster::keep_in_range(const char* field_name, int lower, int upper)
         field->setText(QString::fromStdString(kept));  // runs this handler once more
 }
 
-void Thauptfenster::position_deleteChange() { keep_in_range("position_delete", 1, 254); }
-void Thauptfenster::anzahl_deleteChange() { keep_in_range("anzahl_delete", 1, 254); }
-void Thauptfenster::position_addChange() { keep_in_range("position_add", 0, 254); }
-void Thauptfenster::digits_numberChange() { keep_in_range("digits_number", 1, 6); }
-void Thauptfenster::position_numberChange() { keep_in_range("position_number", 0, 254); }
-void Thauptfenster::start_numberChange() { keep_in_range("start_number", 1, 32767); }
+void Thauptfenster::position_deleteChange() { keep_in_range("position_delete"); }
+void Thauptfenster::anzahl_deleteChange() { keep_in_range("anzahl_delete"); }
+void Thauptfenster::position_addChange() { keep_in_range("position_add"); }
+void Thauptfenster::digits_numberChange() { keep_in_range("digits_number"); }
+void Thauptfenster::position_numberChange() { keep_in_range("position_number"); }
+void Thauptfenster::start_numberChange() { keep_in_range("start_number"); }
 
 void Thauptfenster::suchmusterChange()
 {
@@ -618,6 +627,10 @@ void Thauptfenster::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        if (QScreen* screen = this->screen())
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                                     screen->availableGeometry())
+                     .topLeft());
         FormShow();
     }
 }

@@ -140,7 +140,7 @@ private:
     bool captions_fit() const;
 
     void on_change(QLineEdit* field, void (Thauptfenster::*handler)());
-    void keep_in_range(const char* field, int lower, int upper);
+    void keep_in_range(std::string_view field);
     void go(QTimer* page_timer, nimbrel::Operation operation);
     void switch_to_root(const std::string& root);
 

@@ -5,6 +5,8 @@ namespace nimbrel {
 CharacterLimit::CharacterLimit(QLineEdit* field, int limit) : QValidator(field), field_(field), limit_(limit)
 {
     field->setValidator(this);
+    accepted_ = characters(field->text());
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { accepted_ = characters(text); });
 }
 
 int CharacterLimit::characters(const QString& text)
@@ -24,7 +26,7 @@ QValidator::State CharacterLimit::validate(QString& input, int&) const
         return Acceptable;
     const int length = characters(input);
     // Shortening a longer text that the program set is always allowed.
-    if (length <= limit_ || length <= characters(field_->text()))
+    if (length <= limit_ || length <= accepted_)
         return Acceptable;
     return Invalid;
 }

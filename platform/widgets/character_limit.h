@@ -24,6 +24,7 @@ public:
 private:
     QLineEdit* field_;
     int limit_;
+    int accepted_ = 0;  // characters of the text before the change under validation
     bool bypass_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <set>
+#include <sys/stat.h>
 
 namespace nimbrel {
 
@@ -28,7 +29,11 @@ std::vector<std::string> mounted_roots()
         if (!volume.isValid() || !volume.isReady() || pseudo_file_system(volume.fileSystemType()))
             continue;
         const std::string root = QFile::encodeName(volume.rootPath()).toStdString();
-        if (!root.empty() && root[0] == '/' && std::find(roots.begin(), roots.end(), root) == roots.end())
+        struct stat st;
+        // A bind-mounted file (as /etc/hosts in a container) is no root to switch to.
+        if (root.empty() || root[0] != '/' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if (std::find(roots.begin(), roots.end(), root) == roots.end())
             roots.push_back(root);
     }
     std::sort(roots.begin() + 1, roots.end());

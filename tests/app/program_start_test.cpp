@@ -1,0 +1,106 @@
+// The real program at start: an unsafe private temporary folder is refused before any
+// window opens, with a message naming it, exit code 1, and nothing written there.
+#include "test_dir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef NIMBREL_BINARY
+#error "NIMBREL_BINARY must name the program"
+#endif
+
+namespace nimbrel::test {
+namespace {
+
+struct ProgramRun {
+    bool finished;
+    int exit_code;
+    std::string errors;
+};
+
+ProgramRun run_program(const std::string& tmpdir, const std::string& cwd)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(tmpdir));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(cwd));
+    program.start(NIMBREL_BINARY, {"e," + QString::fromStdString(cwd) + ",*.txt,a,b"});
+    const bool finished = program.waitForFinished(20000);
+    if (!finished) {
+        program.kill();
+        program.waitForFinished();
+    }
+    return {finished && program.exitStatus() == QProcess::NormalExit, program.exitCode(),
+            program.readAllStandardError().toStdString()};
+}
+
+struct UnsafeCase {
+    const char* name;
+    const char* reason;
+};
+
+TEST(ProgramStart, UnsafePrivateTemporaryFolderIsRefusedWithItsNameAndNothingIsWritten)
+{
+    const std::vector<UnsafeCase> cases = {
+        {"symbolic link", "symbolic link"},
+        {"world-writable", "others can write"},
+        {"group-writable", "others can write"},
+        {"file", "not a directory"},
+    };
+    for (const UnsafeCase& c : cases) {
+        TestDir dir;
+        const std::string tmp = dir.make_dir("tmp");
+        const std::string work = dir.make_dir("work");
+        dir.write("work/a.txt", "a");
+        const std::string target = dir.make_dir("target");
+        const std::string folder = tmp + "/nimbrel-" + std::to_string(getuid());
+        const std::string kind = c.name;
+        if (kind == "symbolic link") {
+            ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+        } else if (kind == "file") {
+            dir.write("tmp/nimbrel-" + std::to_string(getuid()), "");
+        } else {
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(folder.c_str(), kind == "world-writable" ? 0777 : 0770), 0);
+        }
+
+        const ProgramRun run = run_program(tmp, work);
+        ASSERT_TRUE(run.finished) << c.name << ": the program did not end by itself";
+        EXPECT_EQ(run.exit_code, 1) << c.name;
+        EXPECT_NE(run.errors.find(folder), std::string::npos) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.reason), std::string::npos) << c.name << ": " << run.errors;
+        // Neither the folder (or what the link points to) nor the directory was touched.
+        EXPECT_EQ(dir.names("target"), std::vector<std::string>{}) << c.name;
+        if (kind != "file" && kind != "symbolic link") {
+            EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{}) << c.name;
+        }
+        EXPECT_EQ(dir.names("work"), std::vector<std::string>{"a.txt"}) << c.name;
+    }
+}
+
+TEST(ProgramStart, SafeFolderIsCreatedPrivateAndTheAutomatedRunEndsWithExitCodeOne)
+{
+    TestDir dir;
+    const std::string tmp = dir.make_dir("tmp");
+    const std::string work = dir.make_dir("work");
+    dir.write("work/a.txt", "a");
+    const ProgramRun run = run_program(tmp, work);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(dir.names("work"), std::vector<std::string>{"b.txt"});
+    struct stat st;
+    const std::string folder = tmp + "/nimbrel-" + std::to_string(getuid());
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{"rename_undo.tmp"});
+}
+
+} // namespace
+} // namespace nimbrel::test

@@ -1,0 +1,217 @@
+// The main window's edit fields: the limits the number fields keep, whether typed or set
+// by the program, the spin buttons, and the text limit of the text fields.
+#include "window_fixture.h"
+
+#include "platform/errors.h"
+#include "platform/widgets/spin_button.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+namespace nimbrel::test {
+namespace {
+
+struct FieldCase {
+    const char* field;
+    const char* text;
+    const char* shown;
+};
+
+TEST_F(WindowTest, NumberFieldsBringTheProgramsTextWithinTheirLimits)
+{
+    const std::vector<FieldCase> cases = {
+        {"anzahl_delete", "0", "1"},       {"anzahl_delete", "300", "254"},     {"anzahl_delete", "254", "254"},
+        {"position_delete", "255", "254"}, {"position_delete", "0", "1"},       {"position_delete", "17", "17"},
+        {"position_add", "-5", "0"},       {"position_add", "255", "254"},      {"position_add", "0", "0"},
+        {"digits_number", "9", "6"},       {"digits_number", "007", "6"},       {"digits_number", "05", "05"},
+        {"digits_number", "0", "1"},       {"position_number", "-5", "0"},      {"position_number", "999", "254"},
+        {"start_number", "0", "1"},        {"start_number", "40000", "32767"},  {"start_number", "1000", "1000"},
+    };
+    Thauptfenster& w = start();
+    for (const FieldCase& c : cases) {
+        w.set_text(c.field, c.text);
+        EXPECT_EQ(w.text(c.field), c.shown) << c.field << " set to " << c.text;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowTest, NumberFieldThatHoldsNoNumberRaisesTheConversionErrorAndKeepsTheText)
+{
+    Thauptfenster& w = start();
+    for (const char* field : {"position_add", "start_number", "anzahl_delete"}) {
+        for (const char* text : {"-", "", "abc"}) {
+            try {
+                w.set_text(field, text);
+                ADD_FAILURE() << field << " took '" << text << "'";
+            } catch (const ConversionError& error) {
+                EXPECT_EQ(std::string(error.what()), "'" + std::string(text) + "' is not a valid integer value");
+            }
+            EXPECT_EQ(w.text(field), text) << field;
+        }
+    }
+    // Set by the program, the error goes back to the program, not into a box.
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowTest, TypingShowsTheConversionErrorAndKeepsTheFieldWithinItsLimits)
+{
+    Thauptfenster& w = start();
+    QLineEdit* anzahl = w.edit("anzahl_delete");
+    anzahl->selectAll();
+    QTest::keyClicks(anzahl, "300");
+    EXPECT_EQ(anzahl->text(), "254");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Emptying the field shows the error at once; the field stays empty.
+    anzahl->selectAll();
+    QTest::keyClick(anzahl, Qt::Key_Backspace);
+    EXPECT_EQ(anzahl->text(), "");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
+    EXPECT_EQ(boxes.shown[0].text, "'' is not a valid integer value");
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
+    QTest::keyClicks(anzahl, "7");
+    EXPECT_EQ(anzahl->text(), "7");
+
+    // A minus sign alone on the way to -5 is no number yet.
+    QLineEdit* position = w.edit("position_add");
+    position->selectAll();
+    QTest::keyClicks(position, "-5");
+    EXPECT_EQ(position->text(), "0");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, "'-' is not a valid integer value");
+}
+
+TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // would write 1.000
+    Thauptfenster& w = start();
+    const auto click = [&](const char* spin, int direction) {
+        SpinButton* s = w.spin(spin);
+        QTest::mouseClick(s, Qt::LeftButton, {}, (direction > 0 ? s->up_rect() : s->down_rect()).center());
+    };
+
+    // The spin button goes to 255, the field's handler brings it back to 254.
+    w.set_text("position_delete", "253");
+    click("position_delete_regler", 1);
+    EXPECT_EQ(w.text("position_delete"), "254");
+    click("position_delete_regler", 1);
+    EXPECT_EQ(w.text("position_delete"), "254");
+    click("position_delete_regler", -1);
+    EXPECT_EQ(w.text("position_delete"), "253");
+
+    // Plain decimal digits, never a thousands separator.
+    w.set_text("start_number", "999");
+    click("start_regler", 1);
+    EXPECT_EQ(w.text("start_number"), "1000");
+
+    // No wrapping at either end.
+    w.set_text("position_add", "0");
+    click("position_add_regler", -1);
+    EXPECT_EQ(w.text("position_add"), "0");
+    w.set_text("digits_number", "6");
+    click("digits_number_regler", 1);
+    EXPECT_EQ(w.text("digits_number"), "6");
+
+    // The Up and Down keys in the field step it too.
+    QLineEdit* position_number = w.edit("position_number");
+    w.set_text("position_number", "5");
+    QTest::keyClick(position_number, Qt::Key_Up);
+    QTest::keyClick(position_number, Qt::Key_Up);
+    EXPECT_EQ(w.text("position_number"), "7");
+    QTest::keyClick(position_number, Qt::Key_Down);
+    EXPECT_EQ(w.text("position_number"), "6");
+    QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowTest, SpinButtonPositionSetByTheProgramIsWhereAStepStartsWhenTheFieldHoldsNoNumber)
+{
+    Thauptfenster& w = start();
+    w.set_text("position_number", "05");
+    w.set_spin_position("position_number_regler", 5);
+    EXPECT_EQ(w.text("position_number"), "05");  // setting the position writes nothing
+    EXPECT_THROW(w.set_text("position_number", "x"), ConversionError);
+    QTest::keyClick(w.edit("position_number"), Qt::Key_Up);
+    EXPECT_EQ(w.text("position_number"), "6");
+
+    // A position outside the spin button's range is kept within it.
+    w.set_spin_position("digits_number_regler", 40);
+    EXPECT_EQ(w.spin("digits_number_regler")->position(), 6);
+}
+
+TEST_F(WindowTest, TextFieldsTakeAtMost254TypedCharactersButKeepTheProgramsTextWhole)
+{
+    Thauptfenster& w = start();
+    for (const char* name : {"text_add", "text_exchange", "with_exchange"}) {
+        QLineEdit* field = w.edit(name);
+        field->clear();
+        QTest::keyClicks(field, QString(300, QChar(u'x')));
+        EXPECT_EQ(field->text(), QString(254, QChar(u'x'))) << name;
+
+        // Characters, not UTF-16 units: 254 characters outside the basic plane fit.
+        field->clear();
+        QString wide;
+        for (int i = 0; i < 254; ++i)
+            wide += QString::fromUtf8("\xF0\x9F\x93\xB7");  // one character, two UTF-16 units
+        field->insert(wide);
+        EXPECT_EQ(field->text(), wide) << name;
+        field->insert("y");
+        EXPECT_EQ(field->text(), wide) << name;
+
+        const std::string long_text(300, 'z');
+        w.set_text(name, long_text);
+        EXPECT_EQ(w.text(name), long_text) << name;
+        // Shortening it by hand works; lengthening it does not.
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(w.text(name), std::string(299, 'z')) << name;
+        QTest::keyClicks(field, "a");
+        EXPECT_EQ(w.text(name), std::string(299, 'z')) << name;
+    }
+}
+
+TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
+{
+    Thauptfenster& w = start();
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"suchmuster", "*.*"},     {"position_delete", "1"},         {"anzahl_delete", "1"},
+        {"text_add", "Enter text here"}, {"position_add", "0"},     {"digits_number", "2"},
+        {"position_number", "0"},  {"start_number", "1"},           {"text_exchange", ""},
+        {"with_exchange", ""}};
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(w.text(name), text) << name;
+    const std::vector<std::pair<const char*, int>> items = {
+        {"radio_delete_count", 0}, {"radio_delete_direction", 1}, {"radio_add", 0}, {"radio_number", 0}};
+    for (const auto& [name, index] : items)
+        EXPECT_EQ(w.item_index(name), index) << name;
+    EXPECT_FALSE(w.is_checked("replace_number"));
+    w.set_item_index("radio_add", 1);
+    EXPECT_EQ(w.item_index("radio_add"), 1);
+    w.set_checked("replace_number", true);
+    EXPECT_TRUE(w.is_checked("replace_number"));
+
+    const std::vector<std::tuple<const char*, int, int, int>> spins = {
+        {"position_delete_regler", 1, 255, 1}, {"anzahl_delete_regler", 1, 254, 1},
+        {"position_add_regler", 0, 254, 0},    {"digits_number_regler", 1, 6, 2},
+        {"position_number_regler", 0, 254, 0}, {"start_regler", 1, 32767, 1}};
+    for (const auto& [name, minimum, maximum, position] : spins) {
+        SpinButton* spin = w.spin(name);
+        EXPECT_EQ(spin->minimum(), minimum) << name;
+        EXPECT_EQ(spin->maximum(), maximum) << name;
+        EXPECT_EQ(spin->position(), position) << name;
+    }
+
+    for (const char* name : {"laufwerk", "suchmuster_text", "verzeichnis", "dateien", "funktionsseiten", "Label1",
+                             "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9", "Label10",
+                             "Label12", "Label13", "Label14", "Label15", "Label16", "Label17", "Label18", "Label19",
+                             "ok_delete", "ok_add", "ok_number", "ok_exchange", "MainMenu1", "Extra1", "Info1",
+                             "Undo1", "ConvertACDCdescription1", "AboutNimbrel1"})
+        EXPECT_NE(w.control(name), nullptr) << name;
+    EXPECT_EQ(w.control("no_such_control"), nullptr);
+    EXPECT_THROW(w.text("ok_delete"), std::invalid_argument);
+}
+
+} // namespace
+} // namespace nimbrel::test

@@ -1,0 +1,375 @@
+// What the main window does with the file system: the file list and its pattern, the
+// directory list and the drive box, the working files, the Go buttons and the close.
+#include "window_fixture.h"
+
+#include "platform/errors.h"
+#include "platform/widgets/directory_list.h"
+#include "platform/widgets/drive_box.h"
+#include "platform/widgets/file_list.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+
+namespace nimbrel::test {
+namespace {
+
+QStringList shown_files(Thauptfenster& w) { return w.file_list()->names(); }
+
+std::vector<std::string> directory_lines(Thauptfenster& w)
+{
+    std::vector<std::string> lines;
+    for (int row = 0; row < w.directory_list()->count(); ++row)
+        lines.push_back(w.directory_list()->path_at(row));
+    return lines;
+}
+
+TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
+{
+    dir.write("work/b.TXT", "b");
+    dir.write("work/a.txt", "a");
+    dir.write("work/photo.jpg", "p");
+    dir.write("work/README", "r");
+    dir.write("work/.hidden.txt", "h");
+    dir.make_dir("work/folder.txt");
+    ASSERT_EQ(mkfifo((dir / "work/pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("a.txt", (dir / "work/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("gone", (dir / "work/dangling.txt").c_str()), 0);
+
+    Thauptfenster& w = start();
+    EXPECT_EQ(shown_files(w), QStringList({"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}));
+
+    struct PatternCase {
+        const char* pattern;
+        QStringList shown;
+    };
+    const std::vector<PatternCase> cases = {
+        {"*.txt", {"a.txt", "b.TXT", "link.txt"}},
+        {"?.*", {"a.txt", "b.TXT"}},
+        {"*.jpg", {"photo.jpg"}},
+        {"*.none", {}},
+        {"", {}},
+        {"*.*", {"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}},
+    };
+    for (const PatternCase& c : cases) {
+        w.set_text("suchmuster", c.pattern);
+        EXPECT_EQ(shown_files(w), c.shown) << c.pattern;
+    }
+
+    // Typed by the user, the pattern works the same way.
+    QLineEdit* pattern = w.edit("suchmuster");
+    pattern->selectAll();
+    QTest::keyClicks(pattern, "R*");
+    EXPECT_EQ(shown_files(w), QStringList({"README"}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollow)
+{
+    dir.make_dir("work/sub");
+    dir.make_dir("work/sub/inner");
+    dir.make_dir("work/sub/.hidden");
+    dir.make_dir("work/sub/Beta");
+    dir.write("work/sub/in-sub.txt", "x");
+    dir.write("work/top.txt", "x");
+    Thauptfenster& w = start();
+    EXPECT_EQ(w.directory(), work);
+    EXPECT_EQ(w.directory_list()->directory(), work);
+    EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
+
+    w.set_directory(work + "/sub");
+    EXPECT_EQ(current_directory(), work + "/sub");
+    EXPECT_EQ(w.directory(), work + "/sub");
+    EXPECT_EQ(w.directory_list()->directory(), work + "/sub");
+    EXPECT_EQ(shown_files(w), QStringList({"in-sub.txt"}));
+
+    // The path from / down, then the visible subdirectories.
+    std::vector<std::string> expected{"/"};
+    std::string walked;
+    for (std::size_t start = 1; start < work.size();) {
+        std::size_t end = work.find('/', start);
+        if (end == std::string::npos)
+            end = work.size();
+        walked += "/" + work.substr(start, end - start);
+        expected.push_back(walked);
+        start = end + 1;
+    }
+    expected.push_back(work + "/sub");
+    expected.push_back(work + "/sub/Beta");
+    expected.push_back(work + "/sub/inner");
+    EXPECT_EQ(directory_lines(w), expected);
+    EXPECT_EQ(w.directory_list()->currentRow(), static_cast<int>(expected.size()) - 3);
+
+    // A relative path counts from the current directory.
+    w.set_directory("inner");
+    EXPECT_EQ(current_directory(), work + "/sub/inner");
+    w.set_directory("../..");
+    EXPECT_EQ(current_directory(), work);
+    EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
+
+    // Empty changes nothing.
+    w.set_directory("");
+    EXPECT_EQ(current_directory(), work);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowTest, DirectoryThatCannotBeEnteredRaisesTheInputOutputErrorAndChangesNothing)
+{
+    dir.write("work/plain-file", "x");
+    dir.write("work/top.txt", "x");
+    Thauptfenster& w = start();
+    const std::vector<std::string> lines_before = directory_lines(w);
+    for (const std::string& target : {work + "/missing", std::string("missing"), work + "/plain-file"}) {
+        try {
+            w.set_directory(target);
+            ADD_FAILURE() << "entered " << target;
+        } catch (const InputOutputError& error) {
+            EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(current_directory(), work) << target;
+        EXPECT_EQ(w.directory_list()->directory(), work) << target;
+        EXPECT_EQ(directory_lines(w), lines_before) << target;
+        EXPECT_EQ(shown_files(w), QStringList({"plain-file", "top.txt"})) << target;
+    }
+}
+
+TEST_F(WindowTest, ActivatingALineOfTheDirectoryListEntersIt)
+{
+    dir.make_dir("work/child");
+    dir.write("work/child/c.txt", "x");
+    Thauptfenster& w = start();
+    DirectoryList* list = w.directory_list();
+    const std::vector<std::string> lines = directory_lines(w);
+    const auto child_row = std::find(lines.begin(), lines.end(), work + "/child") - lines.begin();
+    ASSERT_LT(child_row, static_cast<long>(lines.size()));
+    emit list->itemActivated(list->item(static_cast<int>(child_row)));
+    EXPECT_EQ(current_directory(), work + "/child");
+    EXPECT_EQ(shown_files(w), QStringList({"c.txt"}));
+
+    // Up again through a line of the path.
+    const auto parent_row = std::find(lines.begin(), lines.end(), dir.path()) - lines.begin();
+    emit list->itemActivated(list->item(static_cast<int>(parent_row)));
+    EXPECT_EQ(current_directory(), dir.path());
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A line whose directory has gone: the error is shown, nothing changes.
+    const std::string gone = dir.make_dir("gone");
+    w.refresh_directory_controls();
+    const std::vector<std::string> now = directory_lines(w);
+    const auto gone_row = std::find(now.begin(), now.end(), gone) - now.begin();
+    ASSERT_LT(gone_row, static_cast<long>(now.size()));
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    emit list->itemActivated(list->item(static_cast<int>(gone_row)));
+    EXPECT_EQ(current_directory(), dir.path());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
+    EXPECT_NE(boxes.shown[0].text.find(gone), std::string::npos) << boxes.shown[0].text;
+}
+
+TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChosenRoot)
+{
+    const std::string volume = dir.make_dir("volume");
+    dir.make_dir("volume/deep");
+    dir.write("volume/on-volume.txt", "x");
+    const std::string vanished = dir / "vanished";
+    drive_roots = {"/", volume, vanished};
+    Thauptfenster& w = start();
+    DriveBox* box = w.drive_box();
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->shown_root(), "/");
+
+    w.set_directory(volume + "/deep");
+    EXPECT_EQ(box->shown_root(), volume);
+
+    emit box->activated(0);
+    EXPECT_EQ(current_directory(), "/");
+    EXPECT_EQ(box->shown_root(), "/");
+    emit box->activated(1);
+    EXPECT_EQ(current_directory(), volume);
+    EXPECT_EQ(shown_files(w), QStringList({"on-volume.txt"}));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A root that cannot be entered: the error, and the box shows where we still are.
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    EXPECT_EQ(current_directory(), volume);
+    EXPECT_EQ(box->shown_root(), volume);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(vanished), std::string::npos) << boxes.shown[0].text;
+}
+
+TEST(DriveRoots, VolumeIsTheLongestRootThatHoldsThePathAsAWholeFolder)
+{
+    const std::vector<std::string> roots = {"/", "/media/usb", "/media/usb/inner", "/mnt"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/", "/"},
+        {"/home/me", "/"},
+        {"/media/usb", "/media/usb"},
+        {"/media/usb/photos", "/media/usb"},
+        {"/media/usb2/photos", "/"},
+        {"/media/usb/inner/x", "/media/usb/inner"},
+        {"/mnt", "/mnt"},
+        {"/mntx", "/"},
+    };
+    for (const auto& [path, volume] : cases)
+        EXPECT_EQ(volume_of(roots, path), volume) << path;
+}
+
+TEST(DriveRoots, MountedRootsStartWithTheRootAndLeaveOutPseudoFileSystems)
+{
+    const std::vector<std::string> roots = mounted_roots();
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots.front(), "/");
+    for (const std::string& root : roots) {
+        EXPECT_EQ(root[0], '/') << root;
+        for (const char* pseudo : {"/proc", "/sys", "/dev", "/run"})
+            EXPECT_FALSE(root == pseudo || root.rfind(std::string(pseudo) + "/", 0) == 0) << root;
+    }
+}
+
+TEST_F(WindowTest, ShowFormsTheWorkingFilePathsInThePrivateTemporaryFolderOnce)
+{
+    Thauptfenster& w = start();
+    const std::string folder = working_folder();
+    EXPECT_EQ(w.working_files().undo_file_path, folder + "/rename_undo.tmp");
+    EXPECT_EQ(w.working_files().acdc_undo_file_path, folder + "/rename_acdc_undo.tmp");
+    EXPECT_EQ(w.working_files().temp_file_path, folder + "/rename.tmp");
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(w.session().automated());
+
+    // Files of an earlier run stay untouched by the start, and a second show forms nothing anew.
+    write_file(folder + "/rename_undo.tmp", "earlier\r\n");
+    const std::string other = dir.make_dir("other");
+    setenv("TMPDIR", other.c_str(), 1);
+    w.hide();
+    w.show();
+    EXPECT_EQ(w.working_files().undo_file_path, folder + "/rename_undo.tmp");
+    EXPECT_EQ(read_file(folder + "/rename_undo.tmp"), "earlier\r\n");
+}
+
+TEST_F(WindowTest, UnsafeTemporaryFolderAtShowIsReportedAndNoOperationRuns)
+{
+    const std::string elsewhere = dir.make_dir("elsewhere");
+    ASSERT_EQ(symlink(elsewhere.c_str(), working_folder().c_str()), 0);
+    dir.write("work/a.txt", "x");
+    Thauptfenster& w = start("e,,*.txt,a,b");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
+    EXPECT_NE(boxes.shown[0].text.find(working_folder()), std::string::npos) << boxes.shown[0].text;
+    EXPECT_FALSE(w.working_files().formed());
+
+    w.control_as<QPushButton>("ok_exchange")->click();
+    EXPECT_EQ(dir.names("work"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(dir.names("elsewhere"), std::vector<std::string>{});
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+class CloseTest : public WindowTest {
+protected:
+    void write_working_files()
+    {
+        for (const char* name : {"rename.tmp", "rename_undo.tmp", "rename_acdc_undo.tmp"})
+            write_file(working_folder() + "/" + name, "x\r\n");
+    }
+    std::vector<std::string> working_file_names() { return dir.names("tmp/nimbrel-" + std::to_string(getuid())); }
+};
+
+TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgain)
+{
+    Thauptfenster& w = start();
+    write_working_files();
+
+    boxes.answers = {Answer::Cancel};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(working_file_names(), (std::vector<std::string>{"rename.tmp", "rename_acdc_undo.tmp", "rename_undo.tmp"}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "You have tried to end this application !");
+    EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?");
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::OkCancel);
+
+    boxes.answers = {Answer::Ok};
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(working_file_names(), std::vector<std::string>{});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(exit_codes.empty());
+}
+
+TEST_F(CloseTest, OkWithoutWorkingFilesClosesWithoutAnyOtherBox)
+{
+    Thauptfenster& w = start();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(CloseTest, AutomatedRunClosesWithoutQuestionAndDeletesTheWorkingFiles)
+{
+    Thauptfenster& w = start();
+    write_working_files();
+    w.session().set_automation_letter('e');
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(working_file_names(), std::vector<std::string>{});
+}
+
+TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShowsTheNewNames)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/IMG_2.jpg", "2");
+    Thauptfenster& w = start();
+    w.set_text("text_exchange", "IMG_");
+    w.set_text("with_exchange", "Holiday_");
+    w.control_as<QPushButton>("ok_exchange")->click();
+    EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Holiday_1.jpg", "Holiday_2.jpg"}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "I'm done !");
+    EXPECT_EQ(shown_files(w), QStringList({"Holiday_1.jpg", "Holiday_2.jpg"}));
+
+    // Undo through the menu gives the old names back.
+    w.control_as<QAction>("Undo1")->trigger();
+    EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
+    EXPECT_EQ(shown_files(w), QStringList({"IMG_1.jpg", "IMG_2.jpg"}));
+    EXPECT_TRUE(exit_codes.empty());
+}
+
+TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneBox)
+{
+    dir.write("work/abc.txt", "x");
+    Thauptfenster& w = start();
+    EXPECT_THROW(w.set_text("position_delete", "x"), ConversionError);
+    w.control_as<QPushButton>("ok_delete")->click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
+    EXPECT_EQ(boxes.shown[0].text, "'x' is not a valid integer value");
+    EXPECT_EQ(dir.names("work"), std::vector<std::string>{"abc.txt"});
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(WindowTest, TimerTickRunsItsPageOnceAndEndsAnAutomatedRun)
+{
+    dir.write("work/a.txt", "x");
+    Thauptfenster& w = start();
+    for (const char* name : {"delete_timer", "add_timer", "number_timer", "exchange_timer"}) {
+        EXPECT_FALSE(w.timer(name)->isActive()) << name;
+        EXPECT_EQ(w.timer(name)->interval(), 10) << name;
+    }
+    w.set_text("text_add", "x");
+    w.session().set_automation_letter('a');
+    w.start_timer("add_timer");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exit_codes.empty(); }, 10000));
+    QTest::qWait(50);  // further ticks would run it again
+    EXPECT_EQ(exit_codes, std::vector<int>{1});
+    EXPECT_FALSE(w.timer("add_timer")->isActive());
+    EXPECT_EQ(dir.names("work"), std::vector<std::string>{"xa.txt"});
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+} // namespace
+} // namespace nimbrel::test

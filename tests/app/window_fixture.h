@@ -1,0 +1,66 @@
+#pragma once
+// A main window in a test folder of its own: TMPDIR inside it, boxes answered by a
+// script, the end of the process recorded, the drive roots given.
+#include "app/main_window.h"
+
+#include "test_dir.h"
+
+#include "platform/file_ops.h"
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace nimbrel::test {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (const char* previous = std::getenv("TMPDIR"))
+            previous_tmpdir_ = previous;
+        tmp = dir.make_dir("tmp");
+        setenv("TMPDIR", tmp.c_str(), 1);
+        work = dir.make_dir("work");
+        dir.enter("work");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        setenv("TMPDIR", previous_tmpdir_.c_str(), 1);
+    }
+
+    Thauptfenster& start(const std::string& line = "")
+    {
+        MainWindowHooks hooks;
+        hooks.boxes = &boxes;
+        hooks.end_process = [this](int code) { exit_codes.push_back(code); };
+        hooks.drive_roots = [this] { return drive_roots; };
+        window = std::make_unique<Thauptfenster>(line, hooks);
+        window->show();
+        return *window;
+    }
+
+    std::string working_folder() const { return tmp + "/nimbrel-" + std::to_string(getuid()); }
+
+    TestDir dir;
+    std::string tmp;
+    std::string work;
+    std::vector<std::string> drive_roots{"/"};
+    ScriptedMessageBoxes boxes;
+    std::vector<int> exit_codes;
+    std::unique_ptr<Thauptfenster> window;
+
+private:
+    std::string previous_tmpdir_;
+};
+
+} // namespace nimbrel::test

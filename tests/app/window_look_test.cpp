@@ -1,0 +1,190 @@
+// The main window as the user sees it: caption, size, places, tab order, colours, and
+// every caption, label and number shown whole.
+#include "window_fixture.h"
+
+#include "platform/widgets/radio_group.h"
+#include "platform/widgets/spin_button.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace nimbrel::test {
+namespace {
+
+TEST_F(WindowTest, WindowHasItsCaptionFixedClientSizeNoMaximiseButtonAndOpensCentred)
+{
+    Thauptfenster& w = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.windowTitle(), "Brasquil's Nimbrel 1.2");
+    EXPECT_EQ(w.centralWidget()->size(), QSize(736, 522));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_LE((w.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+    EXPECT_TRUE(QApplication::applicationDisplayName().isEmpty() ||
+                QApplication::applicationDisplayName() == QApplication::applicationName());
+
+    QTabWidget* pages = w.pages();
+    ASSERT_EQ(pages->count(), 4);
+    EXPECT_EQ(pages->tabText(0), "Delete Characters");
+    EXPECT_EQ(pages->tabText(1), "Add Characters");
+    EXPECT_EQ(pages->tabText(2), "Number");
+    EXPECT_EQ(pages->tabText(3), "Exchange Characters");
+    EXPECT_EQ(pages->currentIndex(), 3);
+}
+
+TEST_F(WindowTest, ControlsStandAtTheirPlaces)
+{
+    const std::vector<std::pair<const char*, QRect>> places = {
+        {"laufwerk", {8, 8, 177, 19}},          {"suchmuster", {248, 8, 121, 21}},
+        {"verzeichnis", {8, 32, 721, 193}},     {"dateien", {8, 232, 361, 273}},
+        {"position_delete", {8, 32, 25, 21}},   {"position_delete_regler", {33, 32, 15, 21}},
+        {"anzahl_delete", {184, 32, 25, 21}},   {"anzahl_delete_regler", {209, 32, 15, 21}},
+        {"radio_delete_count", {8, 72, 105, 65}}, {"radio_delete_direction", {184, 72, 145, 65}},
+        {"ok_delete", {232, 176, 89, 33}},      {"text_add", {8, 44, 121, 21}},
+        {"position_add", {8, 100, 25, 21}},     {"position_add_regler", {33, 100, 15, 21}},
+        {"radio_add", {8, 144, 113, 65}},       {"ok_add", {232, 176, 89, 33}},
+        {"digits_number", {16, 32, 33, 21}},    {"digits_number_regler", {49, 32, 15, 21}},
+        {"position_number", {16, 100, 25, 21}}, {"position_number_regler", {41, 100, 15, 21}},
+        {"radio_number", {16, 144, 113, 65}},   {"replace_number", {192, 32, 121, 17}},
+        {"start_number", {192, 88, 33, 21}},    {"start_regler", {225, 88, 15, 21}},
+        {"ok_number", {232, 176, 89, 33}},      {"text_exchange", {8, 32, 113, 21}},
+        {"with_exchange", {8, 96, 113, 21}},    {"ok_exchange", {232, 176, 89, 33}},
+    };
+    Thauptfenster& w = start();
+    for (const auto& [name, place] : places)
+        EXPECT_EQ(w.control_as<QWidget>(name)->geometry(), place) << name;
+    const std::vector<std::pair<const char*, QPoint>> labels = {
+        {"suchmuster_text", {192, 10}}, {"Label2", {8, 12}},   {"Label1", {185, 12}},  {"Label12", {8, 176}},
+        {"Label13", {8, 192}},          {"Label3", {8, 24}},   {"Label4", {8, 80}},    {"Label14", {160, 104}},
+        {"Label15", {160, 120}},        {"Label7", {16, 8}},   {"Label9", {72, 36}},   {"Label8", {16, 80}},
+        {"Label10", {192, 68}},         {"Label16", {160, 136}}, {"Label17", {160, 152}}, {"Label5", {8, 8}},
+        {"Label6", {8, 72}},            {"Label18", {160, 104}}, {"Label19", {160, 120}}};
+    for (const auto& [name, place] : labels)
+        EXPECT_EQ(w.control_as<QWidget>(name)->pos(), place) << name;
+    // The page control ends inside the client area, so its right edge stays visible.
+    const QRect pages = w.pages()->geometry();
+    EXPECT_EQ(pages.topLeft(), QPoint(384, 232));
+    EXPECT_EQ(pages.height(), 273);
+    EXPECT_LE(pages.right(), 735);
+}
+
+TEST_F(WindowTest, NoticesAreRedOnThreePagesAndGreenOnExchange)
+{
+    Thauptfenster& w = start();
+    for (const char* name : {"Label12", "Label13", "Label14", "Label15", "Label16", "Label17"})
+        EXPECT_EQ(w.control_as<QLabel>(name)->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << name;
+    for (const char* name : {"Label18", "Label19"})
+        EXPECT_EQ(w.control_as<QLabel>(name)->palette().color(QPalette::WindowText), QColor(0, 128, 0)) << name;
+    EXPECT_EQ(w.control_as<QLabel>("Label13")->text(), "the filename extension (.jpg, .bmp ...) !");
+    EXPECT_EQ(w.control_as<QLabel>("Label12")->text(), "This function does't change or count");
+    EXPECT_EQ(w.control_as<QLabel>("Label3")->text(), "Charakters to add:");
+}
+
+TEST_F(WindowTest, TabOrderFollowsTheWindowThenEachPage)
+{
+    Thauptfenster& w = start();
+    const std::vector<std::string> order = {
+        "laufwerk", "verzeichnis", "suchmuster", "dateien", "funktionsseiten",
+        "position_delete", "position_delete_regler", "anzahl_delete", "anzahl_delete_regler",
+        "radio_delete_count", "radio_delete_direction", "ok_delete",
+        "text_add", "position_add", "position_add_regler", "radio_add", "ok_add",
+        "digits_number", "digits_number_regler", "position_number", "position_number_regler", "radio_number",
+        "replace_number", "ok_number", "start_number", "start_regler",
+        "text_exchange", "with_exchange", "ok_exchange"};
+    std::vector<std::string> chain;
+    QWidget* first = w.control_as<QWidget>("laufwerk");
+    QWidget* widget = first;
+    do {
+        if (!(widget->focusPolicy() & Qt::TabFocus)) {
+            widget = widget->nextInFocusChain();
+            continue;
+        }
+        std::string name = widget->objectName().toStdString();
+        if (qobject_cast<QRadioButton*>(widget))
+            name = widget->parentWidget()->objectName().toStdString();
+        if (std::find(order.begin(), order.end(), name) != order.end() && (chain.empty() || chain.back() != name))
+            chain.push_back(name);
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    EXPECT_EQ(chain, order);
+}
+
+// Every text stands whole in its place on every page.
+TEST_F(WindowTest, NoCaptionLabelRadioItemOrNumberIsClipped)
+{
+    Thauptfenster& w = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTabWidget* pages = w.pages();
+
+    QTabBar* tabs = pages->tabBar();
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_LE(tabs->tabRect(i).right(), pages->width() - 1) << i;
+        EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) + 8) << i;
+    }
+
+    for (int index = 0; index < pages->count(); ++index) {
+        pages->setCurrentIndex(index);
+        QWidget* page = pages->widget(index);
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+            EXPECT_TRUE(page->rect().contains(label->geometry())) << label->objectName().toStdString();
+            for (QWidget* other : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (other == label)
+                    continue;
+                EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                    << label->objectName().toStdString() << " / " << other->objectName().toStdString();
+            }
+        }
+        for (RadioGroup* group : page->findChildren<RadioGroup*>()) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.rect = group->rect();
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            option.textAlignment = group->alignment();
+            const QRect title =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            EXPECT_GE(title.width(), group->fontMetrics().horizontalAdvance(group->title()))
+                << group->objectName().toStdString();
+            EXPECT_TRUE(group->rect().contains(title)) << group->objectName().toStdString();
+            for (int i = 0; i < group->count(); ++i) {
+                QRadioButton* item = group->item(i);
+                EXPECT_GE(item->width(), item->sizeHint().width()) << item->text().toStdString();
+                EXPECT_GE(item->height(), item->sizeHint().height()) << item->text().toStdString();
+                EXPECT_TRUE(group->contentsRect().contains(item->geometry())) << item->text().toStdString();
+            }
+        }
+        for (QCheckBox* box : page->findChildren<QCheckBox*>())
+            EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+
+        // The widest number each field takes shows without scrolling.
+        for (SpinButton* spin : page->findChildren<SpinButton*>()) {
+            QLineEdit* field = spin->buddy();
+            const QString widest = QString::number(spin->maximum());
+            field->setText(widest);
+            field->setCursorPosition(widest.size());
+            field->repaint();
+            const int end = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            field->setCursorPosition(0);
+            field->repaint();
+            const int begin = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            EXPECT_EQ(end - begin, field->fontMetrics().horizontalAdvance(widest)) << spin->objectName().toStdString();
+        }
+    }
+    const auto* pattern_label = w.control_as<QLabel>("suchmuster_text");
+    EXPECT_LT(pattern_label->geometry().right(), w.edit("suchmuster")->x());
+}
+
+} // namespace
+} // namespace nimbrel::test
