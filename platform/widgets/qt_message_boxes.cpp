@@ -1,10 +1,35 @@
 #include "qt_message_boxes.h"
 
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
+#include <QScreen>
+#include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace nimbrel {
+
+namespace {
+
+// QMessageBox wraps every text wider than about 500 pixels, which breaks the usage
+// lines in the middle of "l|r". The box is made as wide as its longest line instead,
+// as far as the screen allows.
+void keep_lines_whole(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    if (!label)
+        return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : box.text().split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line) + 2);
+    if (QScreen* screen = box.screen())
+        widest = std::min(widest, screen->availableGeometry().width() * 4 / 5);
+    label->setMinimumWidth(widest);
+}
+
+} // namespace
 
 Answer QtMessageBoxes::ask(const std::string& title, const std::string& text, Buttons buttons)
 {
@@ -31,6 +56,7 @@ Answer QtMessageBoxes::ask(const std::string& title, const std::string& text, Bu
     box.setDefaultButton(first);
     // The close box and Escape answer with the second button (OK where it is alone).
     box.setEscapeButton(second != QMessageBox::NoButton ? second : first);
+    keep_lines_whole(box);
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     switch (pressed) {

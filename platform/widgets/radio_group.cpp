@@ -8,7 +8,7 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, int selec
     : QGroupBox(title, parent), buttons_(new QButtonGroup(this))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 2, 4, 2);
+    layout->setContentsMargins(6, 2, 2, 2);
     layout->setSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items.at(i), this);

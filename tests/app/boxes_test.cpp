@@ -100,6 +100,31 @@ TEST(QtMessageBoxes, ShowExactlyTheNamedButtonsWithoutIconParentedToTheWindow)
     }
 }
 
+TEST(QtMessageBoxes, LongLinesAreShownWholeNotWrapped)
+{
+    QWidget window;
+    window.show();
+    QtMessageBoxes boxes(&window);
+    const QString line = "nimbrel n,DIRECTORY,SEARCHPATTERN,DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER";
+    const std::string text = (line + "\n" + line + "\n" + line).toStdString();
+    int label_height = -1, line_spacing = 0;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text().contains("DIRECTORY")) {
+                label_height = label->heightForWidth(label->width());
+                if (label_height < 0)
+                    label_height = label->sizeHint().height();
+                line_spacing = label->fontMetrics().lineSpacing();
+            }
+        box->button(QMessageBox::Ok)->click();
+    });
+    boxes.ask("Usage", text, Buttons::Ok);
+    ASSERT_GT(line_spacing, 0);
+    EXPECT_LT(label_height, 4 * line_spacing);
+}
+
 TEST_F(WindowTest, AboutDialogOpensModallyCentredWithItsButtonFocusedAndBackToWorkClosesIt)
 {
     Thauptfenster& w = start();
