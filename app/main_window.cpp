@@ -534,7 +534,8 @@ std::string Thauptfenster::directory() const { return current_directory(); }
 
 void Thauptfenster::set_directory(const std::string& path)
 {
-    if (path.empty() || path == verzeichnis_->directory())
+    // Compared with the process's own directory, which the lists always show.
+    if (path.empty() || path == current_directory())
         return;
     change_directory(path);
     refresh_directory_controls();
