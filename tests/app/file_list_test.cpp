@@ -1,0 +1,103 @@
+// The file list's order and rows against the straightforward way: strcasecmp over a
+// vector of strings, one text per name.
+#include "test_dir.h"
+
+#include "platform/widgets/file_list.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace nimbrel::test {
+namespace {
+
+std::vector<std::string> strcasecmp_sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int folded = strcasecmp(a.c_str(), b.c_str());
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return names;
+}
+
+std::vector<std::string> random_names()
+{
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> length(1, 12);
+    std::uniform_int_distribution<int> byte(0x20, 0xFF);
+    std::uniform_int_distribution<int> letter(0, 51);
+    std::vector<std::string> names;
+    const auto add = [&](const std::string& name) {
+        if (name[0] != '.' && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    while (names.size() < 400) {
+        std::string name;
+        for (int k = length(random); k > 0; --k) {
+            // Letters often, so that folding decides many comparisons.
+            const int pick = byte(random);
+            const int l = letter(random);
+            const char c = pick < 0x80 ? static_cast<char>(l < 26 ? 'a' + l : 'A' + l - 26) : static_cast<char>(pick);
+            name += c == '/' ? 'q' : c;
+        }
+        add(name);
+        // Its beginning, and the name in other letter case: a beginning comes first, and
+        // names equal but for case go by their bytes.
+        add(name.substr(0, 2));
+        std::string swapped = name;
+        for (char& c : swapped)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 0x20);
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 0x20);
+        add(swapped);
+    }
+    return names;
+}
+
+TEST(FileListOrder, AgreesWithStrcasecmpOnRandomNames)
+{
+    TestDir dir;
+    const std::vector<std::string> names = random_names();
+    for (const std::string& name : names)
+        dir.write(name, "");
+
+    const NameList listed = matching_files("*", dir.path());
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        shown.emplace_back(listed[i]);
+    EXPECT_EQ(shown, strcasecmp_sorted(names));
+}
+
+TEST(FileListOrder, RowsHoldTheNamesAsText)
+{
+    TestDir dir;
+    const std::vector<std::string> names = {"b.TXT", "a.txt", "\xc3\x84rger.txt", "README", "A.txt"};
+    for (const std::string& name : names)
+        dir.write(name, "");
+    dir.enter();
+
+    FileList list;
+    list.reread();
+    QStringList expected;
+    for (const std::string& name : strcasecmp_sorted(names))
+        expected.append(QFile::decodeName(QByteArray::fromStdString(name)));
+    EXPECT_EQ(list.names(), expected);
+
+    QAbstractItemModel* model = list.model();
+    ASSERT_EQ(model->rowCount(), expected.size());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        EXPECT_EQ(model->data(model->index(row, 0), Qt::DisplayRole).toString(), expected[row]);
+        EXPECT_EQ(model->data(model->index(row, 0), Qt::EditRole).toString(), expected[row]);
+        EXPECT_FALSE(model->data(model->index(row, 0), Qt::DecorationRole).isValid());
+    }
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 0);
+}
+
+} // namespace
+} // namespace nimbrel::test
