@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "test_dir.h"
+#include "window_fixture.h"
 
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
@@ -31,36 +32,15 @@ using test::TestDir;
 
 const std::vector<std::string> kTimers = {"delete_timer", "add_timer", "number_timer", "exchange_timer"};
 
-class AutomationWindow : public ::testing::Test {
+class AutomationWindow : public test::WindowTest {
 protected:
+    AutomationWindow() { today = [] { return CalendarDate{2001, 1, 15}; }; }
+
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        if (const char* previous = std::getenv("TMPDIR"))
-            previous_tmpdir_ = previous;
-        tmp = dir.make_dir("tmp");
-        setenv("TMPDIR", tmp.c_str(), 1);
+        WindowTest::SetUp();
         photos = dir.make_dir("photos");
         start_directory = current_directory();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        setenv("TMPDIR", previous_tmpdir_.c_str(), 1);
-    }
-
-    // Creates the window for `line` and shows it: the show step runs the examination.
-    Thauptfenster& start(const std::string& line)
-    {
-        MainWindowHooks hooks;
-        hooks.boxes = &boxes;
-        hooks.today = [] { return CalendarDate{2001, 1, 15}; };
-        hooks.end_process = [this](int code) { exit_codes.push_back(code); };
-        hooks.drive_roots = [] { return std::vector<std::string>{"/"}; };
-        window = std::make_unique<Thauptfenster>(line, hooks);
-        window->show();
-        return *window;
     }
 
     // Runs the event loop until the window has asked to end the process.
@@ -75,18 +55,8 @@ protected:
         return active;
     }
 
-    std::string working_folder() const { return tmp + "/nimbrel-" + std::to_string(getuid()); }
-
-    TestDir dir;
-    std::string tmp;
     std::string photos;
     std::string start_directory;
-    ScriptedMessageBoxes boxes;
-    std::vector<int> exit_codes;
-    std::unique_ptr<Thauptfenster> window;
-
-private:
-    std::string previous_tmpdir_;
 };
 
 // The window's values after a start, as the window starts with them unless named.

@@ -119,6 +119,14 @@ void TestDir::enter(const std::string& sub) const
         throw std::runtime_error("cannot enter " + p);
 }
 
+std::string crlf_lines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

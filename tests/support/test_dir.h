@@ -35,6 +35,9 @@ private:
     std::string previous_cwd_;
 };
 
+// Lines joined as a text stream stores them: each followed by CR LF.
+std::string crlf_lines(const std::vector<std::string>& lines);
+
 // Reads a whole file's bytes; throws when it cannot be opened.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

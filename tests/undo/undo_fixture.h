@@ -14,15 +14,6 @@
 
 namespace nimbrel::test {
 
-// Lines joined as a text stream stores them: each followed by CR LF.
-inline std::string crlf_lines(const std::vector<std::string>& lines)
-{
-    std::string bytes;
-    for (const auto& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
 class UndoFixture : public ::testing::Test {
 protected:
     UndoFixture()

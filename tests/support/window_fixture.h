@@ -1,6 +1,7 @@
 #pragma once
 // A main window in a test folder of its own: TMPDIR inside it, boxes answered by a
-// script, the end of the process recorded, the drive roots given.
+// script, the end of the process recorded, the drive roots and today's date given.
+// Test binaries that include it link the window's library.
 #include "app/main_window.h"
 
 #include "test_dir.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -44,6 +46,7 @@ protected:
         hooks.boxes = &boxes;
         hooks.end_process = [this](int code) { exit_codes.push_back(code); };
         hooks.drive_roots = [this] { return drive_roots; };
+        hooks.today = today;
         window = std::make_unique<Thauptfenster>(line, hooks);
         window->show();
         return *window;
@@ -55,6 +58,7 @@ protected:
     std::string tmp;
     std::string work;
     std::vector<std::string> drive_roots{"/"};
+    std::function<CalendarDate()> today;  // empty: the real date
     ScriptedMessageBoxes boxes;
     std::vector<int> exit_codes;
     std::unique_ptr<Thauptfenster> window;
