@@ -41,12 +41,23 @@ bool match(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
+// Stars alone, or stars followed by ".*": every name matches, the empty one too. "*.*"
+// is the pattern of nearly every listing, so it is not walked name by name.
+bool takes_every_name(std::string_view pattern)
+{
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+        pattern.remove_suffix(2);
+    return !pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos;
+}
+
 } // namespace
 
 bool wildcard_match(std::string_view pattern, std::string_view name)
 {
     if (pattern.empty())
         return false;
+    if (takes_every_name(pattern))
+        return true;
     if (match(pattern, name))
         return true;
     const std::size_t size = pattern.size();

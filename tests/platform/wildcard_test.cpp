@@ -31,6 +31,12 @@ TEST(Wildcard, MatchesLikeTheFilePatternField)
         {"a*b*c", "aXbYcZ", false},
         {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},  // no runaway backtracking
         {"*", "anything", true},
+        {"*", "", true},
+        {"*.*", "", true},
+        {"**.*", "no dot", true},
+        {"*.*.*", "a.b", true},
+        {"*.*.*", "ab", false},
+        {"*.**", "ab", false},
         {"", "anything", false},           // an empty pattern matches nothing
         {"", "", false},
         {"*.", "a", false},
