@@ -37,8 +37,9 @@ public:
     FoldedLess()
     {
         for (int c = 0; c < 256; ++c)
-            lower_[c] = std::tolower(c);
+            lower_[c] = static_cast<unsigned char>(std::tolower(c));
     }
+    unsigned char fold(char c) const { return lower_[static_cast<unsigned char>(c)]; }
     bool operator()(std::string_view a, std::string_view b) const
     {
         const std::size_t common = std::min(a.size(), b.size());
@@ -46,8 +47,8 @@ public:
         while (i < common && a[i] == b[i])  // equal bytes fold alike
             ++i;
         for (; i < common; ++i) {
-            const int x = lower_[static_cast<unsigned char>(a[i])];
-            const int y = lower_[static_cast<unsigned char>(b[i])];
+            const unsigned char x = fold(a[i]);
+            const unsigned char y = fold(b[i]);
             if (x != y)
                 return x < y;
         }
@@ -57,7 +58,7 @@ public:
     }
 
 private:
-    int lower_[256];
+    unsigned char lower_[256];
 };
 
 } // namespace
@@ -72,9 +73,31 @@ void NameList::sort_for_display()
 {
     const FoldedLess less;
     const char* bytes = bytes_.data();
-    std::sort(spans_.begin(), spans_.end(), [&](const Span& a, const Span& b) {
-        return less({bytes + a.start, a.size}, {bytes + b.start, b.size});
+    // The first 16 folded bytes of a name, as two numbers, decide most comparisons
+    // without a look at the names. A name that ends sooner is padded with 0, below
+    // every folded byte, as strcasecmp puts a beginning first.
+    struct Keyed {
+        std::uint64_t first;
+        std::uint64_t second;
+        Span span;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(spans_.size());
+    for (const Span& span : spans_) {
+        std::uint64_t key[2] = {0, 0};
+        for (std::size_t i = 0; i < 16 && i < span.size; ++i)
+            key[i / 8] |= std::uint64_t{less.fold(bytes[span.start + i])} << (56 - 8 * (i % 8));
+        keyed.push_back({key[0], key[1], span});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        return less({bytes + a.span.start, a.span.size}, {bytes + b.span.start, b.span.size});
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        spans_[i] = keyed[i].span;
 }
 
 NameList matching_files(const std::string& mask, const std::string& directory)

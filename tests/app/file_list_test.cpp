@@ -36,7 +36,7 @@ std::vector<std::string> random_names()
         if (name[0] != '.' && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     };
-    while (names.size() < 400) {
+    while (names.size() < 600) {
         std::string name;
         for (int k = length(random); k > 0; --k) {
             // Letters often, so that folding decides many comparisons.
@@ -56,6 +56,9 @@ std::vector<std::string> random_names()
             else if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c + 0x20);
         add(swapped);
+        // Past a common beginning longer than what a first look at two names covers.
+        add("Holiday in Rome " + name);
+        add("HOLIDAY IN ROME " + swapped);
     }
     return names;
 }
