@@ -42,6 +42,23 @@ void TextWriter::write(std::string_view text)
     }
 }
 
+void TextWriter::write_line(std::string_view line)
+{
+    if (fd_ < 0)
+        return;
+    if (!line.empty() && std::memchr(line.data(), '\n', line.size())) {
+        write(line);
+        write("\n");
+        return;
+    }
+    // The usual line, a name: one copy and the line end.
+    buffer_.insert(buffer_.end(), line.begin(), line.end());
+    buffer_.push_back('\r');
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kBufferSize)
+        flush();
+}
+
 void TextWriter::flush()
 {
     std::size_t done = 0;

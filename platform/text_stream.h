@@ -20,11 +20,7 @@ public:
     bool open(const std::string& path);
     bool is_open() const { return fd_ >= 0; }
     void write(std::string_view text);
-    void write_line(std::string_view line)
-    {
-        write(line);
-        write("\n");
-    }
+    void write_line(std::string_view line);
     // Flushes and closes; false when a write failed. Harmless when not open.
     bool close();
 

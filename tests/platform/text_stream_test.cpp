@@ -28,9 +28,11 @@ TEST(TextStreams, WritingStoresEachLineFeedAsCrLf)
     TextWriter writer;
     ASSERT_TRUE(writer.open(dir / "out.txt"));
     writer.write_line("first");
+    writer.write_line("");
+    writer.write_line("two\nlines");
     writer.write("a\nb\n\nend");
     EXPECT_TRUE(writer.close());
-    EXPECT_EQ(dir.read("out.txt"), "first\r\na\r\nb\r\n\r\nend");
+    EXPECT_EQ(dir.read("out.txt"), "first\r\n\r\ntwo\r\nlines\r\na\r\nb\r\n\r\nend");
 
     ASSERT_TRUE(writer.open(dir / "out.txt"));  // opening again empties the file
     EXPECT_TRUE(writer.close());
