@@ -18,8 +18,15 @@ namespace {
 // buffer (the pattern).
 constexpr std::size_t kNameBufferChars = 259;
 
-// Bytes that the line-based working files cannot carry inside a line.
-constexpr std::string_view kLineBreaking = "\n\r\x1a";
+// A byte that the line-based working files cannot carry inside a line. One pass over
+// the text, not one search per byte as find_first_of makes.
+bool holds_line_break(std::string_view text)
+{
+    for (const char c : text)
+        if (c == '\n' || c == '\r' || c == '\x1a')
+            return true;
+    return false;
+}
 
 // Longest number text made; a name that long is refused by every file system anyway.
 constexpr int kMaxNumberDigits = 1000;
@@ -46,11 +53,14 @@ bool folded_equal(std::string_view a, std::string_view b)
 
 // Every occurrence of `search` (a-z folded to A-Z) replaced by `with`, from the left,
 // never overlapping, never rescanning inserted text. An empty search text changes nothing.
-std::string exchange_text(std::string_view name, std::string_view search, std::string_view with)
+// Written into `result`, whose room is kept from name to name.
+void exchange_text(std::string_view name, std::string_view search, std::string_view with, std::string& result)
 {
-    if (search.empty())
-        return std::string(name);
-    std::string result;
+    result.clear();
+    if (search.empty()) {
+        result.assign(name);
+        return;
+    }
     std::size_t p = 0;
     while (p < name.size()) {
         if (name.size() - p >= search.size() && folded_equal(name.substr(p, search.size()), search)) {
@@ -60,7 +70,6 @@ std::string exchange_text(std::string_view name, std::string_view search, std::s
             result += name[p++];
         }
     }
-    return result;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -256,7 +265,7 @@ int RenameEngine::rename_and_log(const std::string& old_name, const std::string&
         first_rename = false;
         const std::string directory = controls_.directory();
         // A directory line broken in two would send the undo elsewhere: no undo file then.
-        if (directory.find_first_of(kLineBreaking) != std::string::npos || !undo_stream_.open(files_.undo_file_path)) {
+        if (holds_line_break(directory) || !undo_stream_.open(files_.undo_file_path)) {
             boxes_.error("Cannot open undofile !");
             return -2;
         }
@@ -266,7 +275,7 @@ int RenameEngine::rename_and_log(const std::string& old_name, const std::string&
         return -2;  // never rename what cannot be logged
 
     // A name holding a line break could not be read back from the undo file.
-    if (new_name.find_first_of(kLineBreaking) != std::string::npos || !move_file(old_name, new_name)) {
+    if (holds_line_break(new_name) || !move_file(old_name, new_name)) {
         boxes_.error("Cannot rename " + old_name + ", perhaps the file is opened by another application !");
         return -1;
     }
@@ -290,7 +299,7 @@ int RenameEngine::run_exchange()
     return name_loop([this](const std::string& name, std::string& new_name) {
         const std::string search = controls_.text("text_exchange");
         const std::string with = controls_.text("with_exchange");
-        new_name = exchange_text(name, search, with);
+        exchange_text(name, search, with, new_name);
         return Step::Rename;
     });
 }
