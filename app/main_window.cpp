@@ -127,6 +127,9 @@ QLineEdit* Thauptfenster::add_edit(QWidget* parent, const char* name, const char
 {
     auto* field = named(new QLineEdit(text, parent), name);
     field->setGeometry(place);
+    std::string& mirror = field_texts_[name];
+    mirror = field->text().toStdString();
+    connect(field, &QLineEdit::textChanged, this, [&mirror](const QString& now) { mirror = now.toStdString(); });
     return field;
 }
 
@@ -490,7 +493,13 @@ QTimer* Thauptfenster::timer(std::string_view name) const
 // ---------------------------------------------------------------------------------
 // Controls
 
-std::string Thauptfenster::text(std::string_view control) const { return edit(control)->text().toStdString(); }
+std::string Thauptfenster::text(std::string_view control) const
+{
+    const auto found = field_texts_.find(control);
+    if (found == field_texts_.end())
+        throw no_such("edit field", control);
+    return found->second;
+}
 
 void Thauptfenster::set_text(std::string_view control, const std::string& text)
 {

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -156,6 +157,10 @@ private:
     std::unique_ptr<nimbrel::CommandLineAutomation> automation_;
 
     std::unordered_map<std::string, QObject*> named_;
+    // Each edit field's text as UTF-8, kept up to date by the field's first textChanged
+    // slot. The rename loop reads its fields once per name; this spares each read the
+    // lookup among all controls and the conversion of the field's text.
+    std::map<std::string, std::string, std::less<>> field_texts_;
     std::unordered_map<QLineEdit*, nimbrel::CharacterLimit*> limits_;
     std::vector<QLabel*> labels_;
     int setting_text_ = 0;

@@ -83,6 +83,36 @@ TEST_F(WindowTest, TypingShowsTheConversionErrorAndKeepsTheFieldWithinItsLimits)
     EXPECT_EQ(boxes.shown[1].text, "'-' is not a valid integer value");
 }
 
+TEST_F(WindowTest, FieldReadsFollowEveryChangeOfTheText)
+{
+    Thauptfenster& w = start();
+    const auto agrees = [&](const char* name) { EXPECT_EQ(w.text(name), w.edit(name)->text().toStdString()) << name; };
+    for (const char* name : {"suchmuster", "position_delete", "anzahl_delete", "text_add", "position_add",
+                             "digits_number", "position_number", "start_number", "text_exchange", "with_exchange"})
+        agrees(name);
+
+    QLineEdit* with = w.edit("with_exchange");
+    QTest::keyClicks(with, "Holiday \xc3\x84");  // typed
+    agrees("with_exchange");
+    with->setText("direct");  // set on the field itself
+    agrees("with_exchange");
+    QTest::keyClick(with, Qt::Key_Backspace);
+    agrees("with_exchange");
+    with->undo();
+    agrees("with_exchange");
+
+    QLineEdit* digits = w.edit("digits_number");
+    digits->selectAll();
+    QTest::keyClicks(digits, "9");  // kept within its limits by its change handler
+    EXPECT_EQ(w.text("digits_number"), "6");
+    agrees("digits_number");
+    w.set_text("text_add", std::string(300, 'x'));  // longer than typing allows
+    agrees("text_add");
+
+    EXPECT_THROW(w.text("ok_delete"), std::invalid_argument);
+    EXPECT_THROW(w.text("no_such_field"), std::invalid_argument);
+}
+
 TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // would write 1.000
