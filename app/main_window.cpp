@@ -4,6 +4,7 @@
 #include "range_limits.h"
 
 #include "platform/convert.h"
+#include "platform/dir_search.h"
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/temp_dir.h"
@@ -295,9 +296,8 @@ void Thauptfenster::build_controls()
     const std::string here = current_directory();
     laufwerk_->set_roots(drive_roots_());
     laufwerk_->show_volume_of(here);
-    verzeichnis_->show_directory(here);
     dateien_->set_mask(suchmuster_->text().toStdString());
-    dateien_->reread();
+    show_lists(here);
 
     on_change(suchmuster_, &Thauptfenster::suchmusterChange);
     on_change(position_delete, &Thauptfenster::position_deleteChange);
@@ -554,8 +554,20 @@ void Thauptfenster::refresh_directory_controls()
 {
     const std::string here = current_directory();
     laufwerk_->show_volume_of(here);
-    verzeichnis_->show_directory(here);
-    dateien_->reread();
+    show_lists(here);
+}
+
+void Thauptfenster::show_lists(const std::string& here)
+{
+    // One walk of a directory of 100 000 files, not one for each list.
+    std::vector<std::string> subdirectories;
+    NameList files;
+    list_directory(".", dateien_->mask(), [&](std::string_view name) { files.add(name); },
+                   [&](std::string_view name) { subdirectories.emplace_back(name); });
+    sort_subdirectories(subdirectories);
+    files.sort_for_display();
+    verzeichnis_->show_directory(here, subdirectories);
+    dateien_->show(std::move(files));
 }
 
 void Thauptfenster::reread_file_list() { dateien_->reread(); }

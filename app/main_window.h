@@ -144,6 +144,8 @@ private:
     void keep_in_range(std::string_view field);
     void go(QTimer* page_timer, nimbrel::Operation operation);
     void switch_to_root(const std::string& root);
+    // The directory list shows `here`, the current directory, and the file list its files.
+    void show_lists(const std::string& here);
 
     std::string command_line_;
     nimbrel::Session session_;

@@ -15,4 +15,11 @@ namespace nimbrel {
 void search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
                       const std::string& directory = ".");
 
+// One walk of `directory` for both lists of the window: what search_directory takes for
+// `pattern` goes to `take_file`, the subdirectories (hidden ones left out, links to
+// directories taken) to `take_subdirectory`. Either may be empty.
+void list_directory(const std::string& directory, std::string_view pattern,
+                    const std::function<void(std::string_view name)>& take_file,
+                    const std::function<void(std::string_view name)>& take_subdirectory);
+
 } // namespace nimbrel

@@ -1,14 +1,13 @@
 #include "directory_list.h"
 
+#include "platform/dir_search.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace nimbrel {
 
@@ -47,27 +46,17 @@ private:
 std::vector<std::string> list_subdirectories(const std::string& directory)
 {
     std::vector<std::string> names;
-    DIR* dir = opendir(directory.c_str());
-    if (!dir)
-        return names;
-    const int dir_fd = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        bool is_dir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            is_dir = fstatat(dir_fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (is_dir)
-            names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
+    list_directory(directory, {}, {}, [&](std::string_view name) { names.emplace_back(name); });
+    sort_subdirectories(names);
+    return names;
+}
+
+void sort_subdirectories(std::vector<std::string>& names)
+{
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const int folded = strcasecmp(a.c_str(), b.c_str());
         return folded != 0 ? folded < 0 : a < b;
     });
-    return names;
 }
 
 DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent)
@@ -93,7 +82,9 @@ void DirectoryList::add_line(const std::string& name, const std::string& path, i
     item->setData(kPathRole, QByteArray::fromStdString(path));
 }
 
-void DirectoryList::show_directory(const std::string& path)
+void DirectoryList::show_directory(const std::string& path) { show_directory(path, list_subdirectories(path)); }
+
+void DirectoryList::show_directory(const std::string& path, const std::vector<std::string>& subdirectories)
 {
     directory_ = path;
     clear();
@@ -113,7 +104,7 @@ void DirectoryList::show_directory(const std::string& path)
     }
     const int current_row = count() - 1;
     const std::string prefix = walked.empty() ? std::string("/") : walked + "/";
-    for (const std::string& name : list_subdirectories(path))
+    for (const std::string& name : subdirectories)
         add_line(name, prefix + name, depth + 1, false);
     setCurrentRow(current_row);
     scrollToItem(item(current_row), PositionAtCenter);

@@ -9,6 +9,8 @@ namespace nimbrel {
 // The subdirectories of `directory` that the list offers: hidden ones (leading dot)
 // left out, links to directories taken; sorted without regard to letter case.
 std::vector<std::string> list_subdirectories(const std::string& directory);
+// The order of list_subdirectories.
+void sort_subdirectories(std::vector<std::string>& names);
 
 // The directory list: the path from "/" down to its directory, one indented line per
 // level, then that directory's subdirectories. Activating a line (double click,
@@ -20,6 +22,8 @@ public:
     explicit DirectoryList(QWidget* parent = nullptr);
 
     void show_directory(const std::string& path);
+    // The same with the subdirectories already found and sorted.
+    void show_directory(const std::string& path, const std::vector<std::string>& subdirectories);
     const std::string& directory() const { return directory_; }
     // Full path of line `row`.
     std::string path_at(int row) const;

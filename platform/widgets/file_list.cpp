@@ -142,7 +142,9 @@ void FileList::set_row_height(int pixels)
     doItemsLayout();
 }
 
-void FileList::reread() { model_->set_names(matching_files(mask_)); }
+void FileList::reread() { show(matching_files(mask_)); }
+
+void FileList::show(NameList names) { model_->set_names(std::move(names)); }
 
 QStringList FileList::names() const
 {

@@ -61,6 +61,8 @@ public:
     const std::string& mask() const { return mask_; }
     // Reads the current directory again.
     void reread();
+    // Shows names found with mask() and sorted for display.
+    void show(NameList names);
     // The rows' texts, in their order.
     QStringList names() const;
     void set_row_height(int pixels);

@@ -2,7 +2,10 @@
 
 #include "test_dir.h"
 
+#include "platform/wildcard.h"
+
 #include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -65,4 +68,52 @@ TEST(DirectorySearch, SearchesTheCurrentDirectoryByDefaultAndSurvivesAMissingOne
     search_directory("*.*", [&](std::string_view name) { names.emplace_back(name); });
     EXPECT_EQ(names, std::vector<std::string>{"one.txt"});
     EXPECT_TRUE(search("*.*", dir / "missing").empty());
+}
+
+// The walk for both lists against the plain way: every entry looked at with stat.
+TEST(DirectorySearch, OneWalkForBothListsAgreesWithStatOnRandomEntries)
+{
+    TestDir dir;
+    std::mt19937 random(61216);
+    std::uniform_int_distribution<int> kind(0, 7);
+    std::uniform_int_distribution<int> letter(0, 25);
+    std::vector<std::string> made;
+    for (int i = 0; i < 300; ++i) {
+        std::string name = (i % 9 == 0 ? "." : "") + std::string(1, static_cast<char>('a' + letter(random))) +
+                           std::to_string(i) + (i % 2 ? ".txt" : ".JPG");
+        if (i % 31 == 0)
+            name.insert(2, "\r");
+        const std::string path = dir / name;
+        switch (kind(random)) {
+        case 0: case 1: case 2: dir.write(name); break;
+        case 3: dir.make_dir(name); break;
+        case 4: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+        case 5: ASSERT_EQ(symlink(made.empty() ? "x" : made.back().c_str(), path.c_str()), 0); break;
+        case 6: ASSERT_EQ(symlink("missing", path.c_str()), 0); break;
+        default: ASSERT_EQ(symlink(".", path.c_str()), 0); break;  // a link to a directory
+        }
+        made.push_back(name);
+    }
+
+    for (const std::string pattern : {"*.*", "*.txt", "?1*", ""}) {
+        std::vector<std::string> files, subdirectories, plain_files, plain_subdirectories;
+        list_directory(dir.path(), pattern, [&](std::string_view name) { files.emplace_back(name); },
+                       [&](std::string_view name) { subdirectories.emplace_back(name); });
+        for (const std::string& name : made) {
+            struct stat st;
+            if (name[0] == '.' || stat((dir / name).c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                plain_subdirectories.push_back(name);
+            else if (S_ISREG(st.st_mode) && name.find('\r') == std::string::npos && wildcard_match(pattern, name))
+                plain_files.push_back(name);
+        }
+        std::sort(files.begin(), files.end());
+        std::sort(subdirectories.begin(), subdirectories.end());
+        std::sort(plain_files.begin(), plain_files.end());
+        std::sort(plain_subdirectories.begin(), plain_subdirectories.end());
+        EXPECT_EQ(files, plain_files) << pattern;
+        EXPECT_EQ(subdirectories, plain_subdirectories) << pattern;
+        EXPECT_EQ(search(pattern, dir.path()), plain_files) << pattern;
+    }
 }
