@@ -117,11 +117,13 @@ compare() {
             echo "$mean" >>"$times/$name"
         done
     done
-    local floor_median
+    local floor_median floor_min
     floor_median=$(median <"$times/floor")
+    floor_min=$(minimum <"$times/floor")
     say ""
     say "$title, N = $n ($runs runs)"
-    say "$(printf '  %-13s %9s %19s %9s %11s %14s' command median min-max ratio 'peak kB' 'kB over empty')"
+    # ratio: of the medians; of min: of the fastest runs, less touched by the machine's noise
+    say "$(printf '  %-13s %9s %19s %7s %7s %9s  %s' command median min-max ratio 'of min' 'peak kB' 'over empty')"
     local i
     for i in "${!names[@]}"; do
         local name="${names[$i]}" command="${args[$((3 * i + 2))]}"
@@ -130,10 +132,11 @@ compare() {
         lo=$(minimum <"$times/$name")
         hi=$(maximum <"$times/$name")
         kb=$(peak_kb "$prepare" "$command")
-        say "$(printf '  %-13s %8.3fs %8.3fs - %7.3fs %8.2fx %11s %14s' "$name" "$med" "$lo" "$hi" \
-            "$(awk -v a="$med" -v b="$floor_median" 'BEGIN { print a / b }')" "$kb" \
+        say "$(printf '  %-13s %8.3fs %8.3fs - %7.3fs %6.2fx %6.2fx %9s  %s' "$name" "$med" "$lo" "$hi" \
+            "$(awk -v a="$med" -v b="$floor_median" 'BEGIN { print a / b }')" \
+            "$(awk -v a="$lo" -v b="$floor_min" 'BEGIN { print a / b }')" "$kb" \
             "$([ "${name#nimbrel}" != "$name" ] && awk -v k="$kb" -v e="$empty_kb" -v n="$n" \
-                'BEGIN { printf "%d (%.0f B/name)", k - e, (k - e) * 1024 / n }')")"
+                'BEGIN { printf "%d kB, %.0f B/name", k - e, (k - e) * 1024 / n }')")"
     done
 }
 
@@ -143,7 +146,8 @@ for n in $sizes; do
     mkdir -p "$data/template"
     "$out/make_files" "$data/template" "$n"
     work="$data/work"
-    prepare="rm -rf '$work' && cp -a '$data/template' '$work'"
+    # Written out before the clock starts, so no run inherits the copy's writeback.
+    prepare="rm -rf '$work' && cp -a '$data/template' '$work' && sync"
 
     compare "Exchange IMG -> Holiday" "$n" "$prepare" \
         "floor=cd '$work' && '$out/floor' exchange IMG Holiday" \
@@ -165,7 +169,7 @@ for n in $sizes; do
         [ "$round" = 0 ] || echo "$line" >>"$fill"
     done
     hyperfine --runs "$runs" --warmup 1 --style none --export-csv "$out/fill-process.csv" \
-        "$env_nimbrel '$window_fill' '$data/template' $n" >/dev/null
+        "$env_nimbrel '$window_fill' '$data/template' $n" >/dev/null 2>&1
     process=$(tail -1 "$out/fill-process.csv" | cut -d, -f4)
     say ""
     say "Window on the directory, N = $n ($runs runs, medians)"
