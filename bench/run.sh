@@ -4,7 +4,8 @@
 # the start of the window on a directory of N files. Whole processes, a fresh copy of the
 # directory before every run (not timed), the commands taking turns round by round.
 #
-#   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--build-dir DIR] [--no-build]
+#   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--only "exchange numbering window"]
+#                [--build-dir DIR] [--no-build]
 #
 # --quick is --sizes "1000 10000" --runs 3. Everything it makes goes to bench/out/.
 set -euo pipefail
@@ -15,15 +16,17 @@ sizes="10000 100000"
 runs=10
 build_dir="$repo/build-bench"
 build=1
+only="exchange numbering window"
 
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) sizes="1000 10000"; runs=3 ;;
     --sizes) sizes="$2"; shift ;;
     --runs) runs="$2"; shift ;;
+    --only) only="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --no-build) build=0 ;;
-    -h | --help) sed -n '2,9p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
     shift
@@ -149,18 +152,21 @@ for n in $sizes; do
     # Written out before the clock starts, so no run inherits the copy's writeback.
     prepare="rm -rf '$work' && cp -a '$data/template' '$work' && sync"
 
-    compare "Exchange IMG -> Holiday" "$n" "$prepare" \
+    wanted() { [[ " $only " == *" $1 "* ]]; }
+
+    wanted exchange && compare "Exchange IMG -> Holiday" "$n" "$prepare" \
         "floor=cd '$work' && '$out/floor' exchange IMG Holiday" \
         "nimbrel=$env_nimbrel '$nimbrel' 'e,$work,*.*,IMG,Holiday'" \
         "perl-rename=cd '$work' && find . -maxdepth 1 -type f -name '[!.]*' -printf '%f\\0' | file-rename -0 's/IMG/Holiday/gi'" \
         "mmv=cd '$work' && mmv '*IMG*' '#1Holiday#2'"
 
-    compare "Numbering, 6 digits in front" "$n" "$prepare" \
+    wanted numbering && compare "Numbering, 6 digits in front" "$n" "$prepare" \
         "floor=cd '$work' && '$out/floor' number 6 1" \
         "nimbrel=$env_nimbrel '$nimbrel' 'n,$work,*.*,6,0,l,n,1'"
 
     # The window on the directory: from the entry to the shown window with every name
     # in its file list, and the file list's re-read alone.
+    wanted window || { rm -rf "$data"; continue; }
     fill="$out/fill.txt"
     : >"$fill"
     for round in $(seq 0 "$runs"); do
