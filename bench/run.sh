@@ -33,21 +33,7 @@ while [ $# -gt 0 ]; do
 done
 
 # --- tools ------------------------------------------------------------------------------
-packages=(hyperfine time rename mmv build-essential cmake qt6-base-dev)
-missing=()
-for p in "${packages[@]}"; do
-    if [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" != "ii " ]; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -o DPkg::Lock::Timeout=300
-    "${sudo_cmd[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
-fi
+bash "$repo/scripts/install-deps.sh" hyperfine time rename mmv
 
 out="$here/out"
 mkdir -p "$out"

@@ -3,10 +3,14 @@
 set -euo pipefail
 
 # fonts-dejavu-extra: a condensed face lets the window's fixed places take a larger font.
+# --test adds what the headless tests need; further arguments name more packages.
 packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-extra)
-if [ "${1:-}" = "--test" ]; then
-    packages+=(xvfb xauth)
-fi
+for arg in "$@"; do
+    case "$arg" in
+    --test) packages+=(xvfb xauth) ;;
+    *) packages+=("$arg") ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
