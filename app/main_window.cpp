@@ -68,6 +68,15 @@ std::invalid_argument no_such(const char* kind, std::string_view name)
     return std::invalid_argument(std::string("the main window has no ") + kind + " '" + std::string(name) + "'");
 }
 
+// The control of that name and kind; a name the window does not have is a programming error.
+template <class T>
+T* required(const Thauptfenster& window, const char* kind, std::string_view name)
+{
+    if (T* control = window.control_as<T>(name))
+        return control;
+    throw no_such(kind, name);
+}
+
 } // namespace
 
 Thauptfenster::Thauptfenster(const std::string& command_line, MainWindowHooks hooks)
@@ -462,33 +471,16 @@ QObject* Thauptfenster::control(std::string_view name) const
     return found == named_.end() ? nullptr : found->second;
 }
 
-QLineEdit* Thauptfenster::edit(std::string_view name) const
-{
-    if (auto* field = control_as<QLineEdit>(name))
-        return field;
-    throw no_such("edit field", name);
-}
+QLineEdit* Thauptfenster::edit(std::string_view name) const { return required<QLineEdit>(*this, "edit field", name); }
 
-SpinButton* Thauptfenster::spin(std::string_view name) const
-{
-    if (auto* spin = control_as<SpinButton>(name))
-        return spin;
-    throw no_such("spin button", name);
-}
+SpinButton* Thauptfenster::spin(std::string_view name) const { return required<SpinButton>(*this, "spin button", name); }
 
 RadioGroup* Thauptfenster::radio_group(std::string_view name) const
 {
-    if (auto* group = control_as<RadioGroup>(name))
-        return group;
-    throw no_such("radio group", name);
+    return required<RadioGroup>(*this, "radio group", name);
 }
 
-QTimer* Thauptfenster::timer(std::string_view name) const
-{
-    if (auto* t = control_as<QTimer>(name))
-        return t;
-    throw no_such("timer", name);
-}
+QTimer* Thauptfenster::timer(std::string_view name) const { return required<QTimer>(*this, "timer", name); }
 
 // ---------------------------------------------------------------------------------
 // Controls
@@ -523,16 +515,12 @@ void Thauptfenster::set_item_index(std::string_view control, int index) { radio_
 
 bool Thauptfenster::is_checked(std::string_view control) const
 {
-    if (auto* box = control_as<QCheckBox>(control))
-        return box->isChecked();
-    throw no_such("check box", control);
+    return required<QCheckBox>(*this, "check box", control)->isChecked();
 }
 
 void Thauptfenster::set_checked(std::string_view control, bool checked)
 {
-    if (auto* box = control_as<QCheckBox>(control))
-        return box->setChecked(checked);
-    throw no_such("check box", control);
+    required<QCheckBox>(*this, "check box", control)->setChecked(checked);
 }
 
 void Thauptfenster::set_spin_position(std::string_view control, int position) { spin(control)->set_position(position); }

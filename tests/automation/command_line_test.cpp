@@ -100,6 +100,30 @@ TEST(AutomationUsage, ShowsTheFiveLinesWithOneOkButtonAndEndsTheAutomation)
     EXPECT_FALSE(session.automated());
 }
 
+// The fields a fill leaves: the window's defaults with the named values set over them.
+struct PageValues {
+    std::map<std::string, std::string> texts;
+    std::map<std::string, int> items;
+    std::map<std::string, bool> checks;
+    std::map<std::string, int> spins;
+};
+
+void expect_page(const FakeControls& controls, const PageValues& values, const std::string& label)
+{
+    FakeControls expected;
+    for (const auto& [name, value] : values.texts)
+        expected.texts[name] = value;
+    for (const auto& [name, value] : values.items)
+        expected.items[name] = value;
+    for (const auto& [name, value] : values.checks)
+        expected.checks[name] = value;
+    EXPECT_EQ(controls.texts, expected.texts) << label;
+    EXPECT_EQ(controls.items, expected.items) << label;
+    EXPECT_EQ(controls.checks, expected.checks) << label;
+    EXPECT_EQ(controls.spins, (std::map<std::string, int, std::less<>>(values.spins.begin(), values.spins.end())))
+        << label;
+}
+
 // One examination with a fixed date, in a private folder that the argument strings name.
 class AutomationExamine : public ::testing::Test {
 protected:
@@ -306,19 +330,7 @@ TEST_F(AutomationExamine, FillsThePageOfTheOperation)
         EXPECT_EQ(current_directory(), photos) << c.name;
         EXPECT_EQ(session.automation_letter(), c.line[0]) << c.name;
         // What the case names has its value; everything else is as the window starts.
-        FakeControls expected;
-        expected.texts["suchmuster"] = "*.*";
-        for (const auto& [name, value] : c.texts)
-            expected.texts[name] = value;
-        for (const auto& [name, value] : c.items)
-            expected.items[name] = value;
-        for (const auto& [name, value] : c.checks)
-            expected.checks[name] = value;
-        EXPECT_EQ(controls.texts, expected.texts) << c.name;
-        EXPECT_EQ(controls.items, expected.items) << c.name;
-        EXPECT_EQ(controls.checks, expected.checks) << c.name;
-        EXPECT_EQ(controls.spins, (std::map<std::string, int, std::less<>>(c.spins.begin(), c.spins.end())))
-            << c.name;
+        expect_page(controls, {c.texts, c.items, c.checks, c.spins}, c.name);
         EXPECT_EQ(controls.started_timers, std::vector<std::string>{c.timer}) << c.name;
     }
 }
@@ -491,18 +503,7 @@ TEST_F(AutomationExamine, FailedFillLeavesLaterFieldsOfEveryPageAlone)
         controls = FakeControls();
         session = Session();
         EXPECT_EQ(examine(c.line), c.error) << c.line;
-        FakeControls expected;
-        for (const auto& [name, value] : c.texts)
-            expected.texts[name] = value;
-        for (const auto& [name, value] : c.items)
-            expected.items[name] = value;
-        for (const auto& [name, value] : c.checks)
-            expected.checks[name] = value;
-        EXPECT_EQ(controls.texts, expected.texts) << c.line;
-        EXPECT_EQ(controls.items, expected.items) << c.line;
-        EXPECT_EQ(controls.checks, expected.checks) << c.line;
-        EXPECT_EQ(controls.spins, (std::map<std::string, int, std::less<>>(c.spins.begin(), c.spins.end())))
-            << c.line;
+        expect_page(controls, {c.texts, c.items, c.checks, c.spins}, c.line);
         EXPECT_TRUE(controls.started_timers.empty()) << c.line;
         EXPECT_EQ(session.automation_letter(), c.line[0]) << c.line;
     }
