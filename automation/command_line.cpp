@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "platform/ascii.h"
 #include "platform/convert.h"
 #include "platform/utf8.h"
 
@@ -75,8 +76,6 @@ std::string format_date(const CalendarDate& date)
     return text;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Every "\date", in any letter case, becomes `date`; inserted text is never looked at again.
 std::string substitute_date(const std::string& text, const std::string& date)
 {
@@ -85,10 +84,7 @@ std::string substitute_date(const std::string& text, const std::string& date)
     result.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        bool match = text.size() - i >= token.size();
-        for (std::size_t j = 0; match && j < token.size(); ++j)
-            match = ascii_lower(text[i + j]) == token[j];
-        if (match) {
+        if (ascii_equal_folded(std::string_view(text).substr(i, token.size()), token)) {
             result += date;
             i += token.size();
         } else {

@@ -1,5 +1,6 @@
 #include "rename_engine.h"
 
+#include "platform/ascii.h"
 #include "platform/convert.h"
 #include "platform/dir_search.h"
 #include "platform/file_ops.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace nimbrel {
@@ -17,16 +17,6 @@ namespace {
 // Characters a name or path may have at most where the program holds it in a file name
 // buffer (the pattern).
 constexpr std::size_t kNameBufferChars = 259;
-
-// A byte that the line-based working files cannot carry inside a line. One pass over
-// the text, not one search per byte as find_first_of makes.
-bool holds_line_break(std::string_view text)
-{
-    for (const char c : text)
-        if (c == '\n' || c == '\r' || c == '\x1a')
-            return true;
-    return false;
-}
 
 // Longest number text made; a name that long is refused by every file system anyway.
 constexpr int kMaxNumberDigits = 1000;
@@ -43,14 +33,6 @@ long long char_count(std::string_view text) { return static_cast<long long>(utf8
 // Byte offset of the character with index `chars` (0 up to the text's length).
 std::size_t offset_of(std::string_view text, long long chars) { return utf8_offset(text, static_cast<std::size_t>(chars)); }
 
-unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
-
-bool folded_equal(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return fold(static_cast<unsigned char>(x)) == fold(static_cast<unsigned char>(y)); });
-}
-
 // Every occurrence of `search` (a-z folded to A-Z) replaced by `with`, from the left,
 // never overlapping, never rescanning inserted text. An empty search text changes nothing.
 // Written into `result`, whose room is kept from name to name.
@@ -63,7 +45,7 @@ void exchange_text(std::string_view name, std::string_view search, std::string_v
     }
     std::size_t p = 0;
     while (p < name.size()) {
-        if (name.size() - p >= search.size() && folded_equal(name.substr(p, search.size()), search)) {
+        if (name.size() - p >= search.size() && ascii_equal_folded(name.substr(p, search.size()), search)) {
             result += with;
             p += search.size();
         } else {
@@ -140,10 +122,9 @@ void RenameEngine::go(Operation operation)
     undo_stream_.close();
 
     if (session_.automated()) {
+        // The program's top level ends the process once this handler has returned.
         if (session_.end_process)
             session_.end_process(1);
-        else
-            std::exit(1);
         return;
     }
     boxes_.done();
@@ -192,7 +173,7 @@ int RenameEngine::number_field(std::string_view control) const { return to_int(c
 
 int RenameEngine::make_temp_file()
 {
-    if (!temp_writer_.open(files_.temp_file_path)) {
+    if (!temp_writer_.open(files_.temp_file_path).ok()) {
         boxes_.error("Cannot create tempfile !");
         return 0;
     }
@@ -215,12 +196,12 @@ int RenameEngine::read_temp_line(std::string& name)
 {
     if (first_read) {
         first_read = false;
-        if (!temp_reader_.open(files_.temp_file_path)) {
+        if (!temp_reader_.open(files_.temp_file_path).ok()) {
             boxes_.error("Cannot open tempfile !");
             return 0;
         }
     }
-    if (temp_reader_.read_line(name))
+    if (temp_reader_.read_line(name) == ReadResult::Line)
         return 1;
     temp_reader_.close();
     delete_file(files_.temp_file_path);
@@ -246,7 +227,7 @@ int RenameEngine::sort_temp_file()
     // Byte-wise, each byte unsigned, a name before every longer name it begins.
     std::sort(names.begin(), names.end());
 
-    if (!temp_writer_.open(files_.temp_file_path)) {
+    if (!temp_writer_.open(files_.temp_file_path).ok()) {
         boxes_.error("Cannot create tempfile !");
         return 0;
     }
@@ -265,7 +246,7 @@ int RenameEngine::rename_and_log(const std::string& old_name, const std::string&
         first_rename = false;
         const std::string directory = controls_.directory();
         // A directory line broken in two would send the undo elsewhere: no undo file then.
-        if (holds_line_break(directory) || !undo_stream_.open(files_.undo_file_path)) {
+        if (holds_line_break(directory) || !undo_stream_.open(files_.undo_file_path).ok()) {
             boxes_.error("Cannot open undofile !");
             return -2;
         }
@@ -275,7 +256,7 @@ int RenameEngine::rename_and_log(const std::string& old_name, const std::string&
         return -2;  // never rename what cannot be logged
 
     // A name holding a line break could not be read back from the undo file.
-    if (holds_line_break(new_name) || !move_file(old_name, new_name)) {
+    if (holds_line_break(new_name) || !move_file(old_name, new_name).ok()) {
         boxes_.error("Cannot rename " + old_name + ", perhaps the file is opened by another application !");
         return -1;
     }

@@ -26,9 +26,8 @@ public:
 
     // The Go sequence of one page's "Go !" (button click or timer tick). Never runs
     // inside itself. A ConversionError from a field leaves it (after the streams are
-    // closed) for the caller's error display. In an automated run it ends with
-    // session.end_process(1) (std::exit(1) when that is not set) once the undo file is
-    // closed, without the done box.
+    // closed) for the caller's error display. In an automated run it asks for the end
+    // with session.end_process(1) once the undo file is closed, without the done box.
     void go(Operation operation);
     bool running() const { return running_; }
 

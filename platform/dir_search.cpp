@@ -1,5 +1,6 @@
 #include "dir_search.h"
 
+#include "ascii.h"
 #include "wildcard.h"
 
 #include <cstring>
@@ -8,18 +9,6 @@
 #include <sys/stat.h>
 
 namespace nimbrel {
-
-namespace {
-
-bool carries_line_breaks(const char* name)
-{
-    for (const char* c = name; *c; ++c)
-        if (*c == '\n' || *c == '\r' || *c == '\x1a')
-            return true;
-    return false;
-}
-
-} // namespace
 
 void list_directory(const std::string& directory, std::string_view pattern,
                     const std::function<void(std::string_view name)>& take_file,
@@ -35,7 +24,7 @@ void list_directory(const std::string& directory, std::string_view pattern,
         if (name[0] == '.')
             continue;
         const std::string_view view(name, std::strlen(name));
-        const bool taken_if_file = files && !carries_line_breaks(name) && wildcard_match(pattern, view);
+        const bool taken_if_file = files && !holds_line_break(view) && wildcard_match(pattern, view);
         unsigned char type = entry->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             if (!taken_if_file && !take_subdirectory)

@@ -32,32 +32,37 @@ bool same_file(const std::string& a, const std::string& b)
 
 } // namespace
 
-bool move_file(const std::string& old_name, const std::string& new_name)
+Status move_file(const std::string& old_name, const std::string& new_name)
 {
     if (!acceptable_name(old_name) || !acceptable_name(new_name))
-        return false;
+        return Status::failure(EINVAL, "a file cannot have that name");
+    const auto taken = [&] { return Status::failure(EEXIST, new_name + " already exists"); };
+    const auto plain_rename = [&] {
+        return std::rename(old_name.c_str(), new_name.c_str()) == 0 ? Status::success() : Status::from_errno();
+    };
     struct stat st;
     if (old_name == new_name)
-        return lstat(old_name.c_str(), &st) == 0;
+        return lstat(old_name.c_str(), &st) == 0 ? Status::success() : Status::from_errno();
     if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+        return Status::success();
     const int error = errno;
     if (error == EEXIST)
-        return same_file(old_name, new_name) && std::rename(old_name.c_str(), new_name.c_str()) == 0;
+        return same_file(old_name, new_name) ? plain_rename() : taken();
     if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
         // The volume does not know the no-replace flag: a hard link never replaces either.
         if (link(old_name.c_str(), new_name.c_str()) != 0) {
-            if (errno == EEXIST && same_file(old_name, new_name))
-                return std::rename(old_name.c_str(), new_name.c_str()) == 0;
-            return false;
+            if (errno == EEXIST)
+                return same_file(old_name, new_name) ? plain_rename() : taken();
+            return Status::from_errno();
         }
         if (unlink(old_name.c_str()) != 0) {
+            const Status failed = Status::from_errno();
             unlink(new_name.c_str());
-            return false;
+            return failed;
         }
-        return true;
+        return Status::success();
     }
-    return false;
+    return Status::failure(error);
 }
 
 bool delete_file(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -1,25 +1,79 @@
 #include "text_stream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nimbrel {
 
 namespace {
+
 constexpr std::size_t kBufferSize = 1 << 16;
+
+const char* kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a directory, not a regular file";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO, not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a regular file";
+    return "it is not a regular file";
+}
+
+} // namespace
+
+int open_regular_file(const std::string& path, int flags, Links links, Status& status)
+{
+    flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == Links::Refuse)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        status = Status::from_errno();
+        if (status.error == ELOOP && links == Links::Refuse)
+            status.detail = "it is a symbolic link, not a regular file";
+        else if (status.error == ENXIO)  // a FIFO without a reader, or a device
+            status.detail = "it is not a regular file";
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        status = Status::from_errno();
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        status = Status::failure(EINVAL, kind_of(st.st_mode));
+        ::close(fd);
+        return -1;
+    }
+    // Regular files never block; the flag only kept the open itself from waiting.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    status = Status::success();
+    return fd;
 }
 
 TextWriter::~TextWriter() { close(); }
 
-bool TextWriter::open(const std::string& path)
+Status TextWriter::open(const std::string& path, Links links)
 {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    failed_ = false;
+    failure_ = Status::success();
     buffer_.clear();
     buffer_.reserve(kBufferSize + 2);
-    return fd_ >= 0;
+    Status status;
+    fd_ = open_regular_file(path, O_WRONLY | O_CREAT, links, status);
+    if (fd_ >= 0 && ftruncate(fd_, 0) != 0) {
+        status = Status::from_errno();
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return status;
 }
 
 void TextWriter::write(std::string_view text)
@@ -62,10 +116,12 @@ void TextWriter::write_line(std::string_view line)
 void TextWriter::flush()
 {
     std::size_t done = 0;
-    while (done < buffer_.size()) {
+    while (failure_.ok() && done < buffer_.size()) {
         const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
-            failed_ = true;
+            failure_ = n < 0 ? Status::from_errno() : Status::failure(EIO);
             break;
         }
         done += static_cast<std::size_t>(n);
@@ -73,27 +129,26 @@ void TextWriter::flush()
     buffer_.clear();
 }
 
-bool TextWriter::close()
+Status TextWriter::close()
 {
     if (fd_ < 0)
-        return true;
+        return Status::success();
     flush();
-    if (::close(fd_) != 0)
-        failed_ = true;
+    if (::close(fd_) != 0 && failure_.ok())
+        failure_ = Status::from_errno();
     fd_ = -1;
-    return !failed_;
+    return failure_;
 }
 
 TextReader::~TextReader() { close(); }
 
-bool TextReader::open(const std::string& path)
+Status TextReader::open(const std::string& path, Links links)
 {
     close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     buffer_.resize(kBufferSize);
-    pos_ = len_ = 0;
-    ended_ = false;
-    return fd_ >= 0;
+    Status status;
+    fd_ = open_regular_file(path, O_RDONLY, links, status);
+    return status;
 }
 
 // Reads the next block and filters it in place: CR dropped, data ended at 0x1A.
@@ -101,7 +156,11 @@ bool TextReader::fill()
 {
     while (!ended_) {
         const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
+            if (n < 0)
+                failure_ = Status::from_errno();
             ended_ = true;
             break;
         }
@@ -124,21 +183,24 @@ bool TextReader::fill()
     return false;
 }
 
-bool TextReader::read_line(std::string& line)
+ReadResult TextReader::read_line(std::string& line)
 {
     line.clear();
     if (fd_ < 0)
-        return false;
+        return ReadResult::End;
     bool got = false;
     for (;;) {
-        if (pos_ == len_ && !fill())
-            return got;
+        if (pos_ == len_ && !fill()) {
+            if (!failure_.ok())
+                return ReadResult::Failed;
+            return got ? ReadResult::Line : ReadResult::End;
+        }
         const char* start = buffer_.data() + pos_;
         const auto* newline = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
         if (newline) {
             line.append(start, newline);
             pos_ += static_cast<std::size_t>(newline - start) + 1;
-            return true;
+            return ReadResult::Line;
         }
         line.append(start, len_ - pos_);
         pos_ = len_;
@@ -148,8 +210,10 @@ bool TextReader::read_line(std::string& line)
 
 int TextReader::read_byte()
 {
-    if (fd_ < 0 || (pos_ == len_ && !fill()))
+    if (fd_ < 0)
         return -1;
+    if (pos_ == len_ && !fill())
+        return failure_.ok() ? -1 : -2;
     return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
@@ -160,6 +224,7 @@ void TextReader::rewind()
     lseek(fd_, 0, SEEK_SET);
     pos_ = len_ = 0;
     ended_ = false;
+    failure_ = Status::success();
 }
 
 void TextReader::close()
@@ -169,6 +234,28 @@ void TextReader::close()
     fd_ = -1;
     pos_ = len_ = 0;
     ended_ = false;
+    failure_ = Status::success();
+}
+
+Status read_text_lines(const std::string& path, std::vector<std::string>& lines, Links links)
+{
+    lines.clear();
+    TextReader reader;
+    if (Status opened = reader.open(path, links); !opened)
+        return opened;
+    std::string line;
+    for (;;) {
+        switch (reader.read_line(line)) {
+        case ReadResult::Line:
+            lines.push_back(line);
+            continue;
+        case ReadResult::End:
+            return Status::success();
+        case ReadResult::Failed:
+            lines.clear();
+            return reader.status();
+        }
+    }
 }
 
 } // namespace nimbrel

@@ -1,16 +1,11 @@
 #include "wildcard.h"
 
+#include "ascii.h"
 #include "utf8.h"
 
 namespace nimbrel {
 
 namespace {
-
-unsigned char fold(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 0x20) : byte;
-}
 
 // Greedy matching that returns to the last '*' on a mismatch: linear in the common case,
 // never exponential.
@@ -25,7 +20,7 @@ bool match(std::string_view pattern, std::string_view name)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += utf8_char_size(name, n);
-        } else if (p < pattern.size() && fold(pattern[p]) == fold(name[n])) {
+        } else if (p < pattern.size() && ascii_upper(pattern[p]) == ascii_upper(name[n])) {
             ++p;
             ++n;
         } else if (star_p != none) {

@@ -9,6 +9,8 @@
 
 namespace nimbrel {
 
+inline constexpr const char* kDescriptionFileName = "descript.ion";
+
 // Text copy of one file to another (CR dropped, data ended at 0x1A, LF written as CR LF).
 // 1 copied, 0 a file could not be opened (its error box has been shown).
 int copy_file(MessageBoxes& boxes, const std::string& source, const std::string& destination);

@@ -241,16 +241,20 @@ TEST_F(GoSequence, AutomatedRunEndsWithExitCodeOneOnceTheUndoFileIsComplete)
     EXPECT_EQ(controls.file_list_rereads, 0);
 }
 
-TEST_F(GoSequence, AutomatedRunWithoutAnEndHandlerExitsTheProcess)
+TEST_F(GoSequence, AutomatedRunLeavesTheEndOfTheProcessToItsCaller)
 {
     session.set_automation_letter('a');
     session.end_process = nullptr;
     controls.texts["text_add"] = "x";
     const std::string sub = fresh_folder({"a"});
 
-    EXPECT_EXIT(engine.go(Operation::Add), ::testing::ExitedWithCode(1), "");
+    engine.go(Operation::Add);  // returns: only the program's top level ends the process
+
+    EXPECT_FALSE(engine.running());
     EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "a", "xa"}));
     EXPECT_EQ(dir.names(sub), std::vector<std::string>{"xa"});
+    EXPECT_TRUE(boxes.shown.empty());  // no done box in an automated run
+    EXPECT_EQ(controls.file_list_rereads, 0);
 }
 
 } // namespace

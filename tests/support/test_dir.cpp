@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +119,25 @@ void TestDir::enter(const std::string& sub) const
     std::string p = sub.empty() ? path_ : path_ + "/" + sub;
     if (chdir(p.c_str()) != 0)
         throw std::runtime_error("cannot enter " + p);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes)
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous_current_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("cannot limit the file size: " + std::string(std::strerror(errno)));
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_current_;
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 std::string crlf_lines(const std::vector<std::string>& lines)

@@ -35,6 +35,20 @@ private:
     std::string previous_cwd_;
 };
 
+// A full disk in miniature while it lives: no file may grow beyond `bytes`, and a write
+// that would fails with EFBIG (SIGXFSZ is ignored). The test runs as root, so permission
+// bits could not make a write fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long previous_current_;
+};
+
 // Lines joined as a text stream stores them: each followed by CR LF.
 std::string crlf_lines(const std::vector<std::string>& lines);
 

@@ -307,12 +307,13 @@ TEST_F(ConvertTest, SaveThatFailsSaysSo)
     EXPECT_EQ(commands.save_descriptions(2), 0);
     EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot open the description file for output!"});
 
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full here";
     dir.enter("elsewhere");
-    ASSERT_EQ(symlink("/dev/full", "descript.ion"), 0);
+    commands.description_lines = {std::string(200000, 'x')};
     boxes.shown.clear();
-    EXPECT_EQ(commands.save_descriptions(2), 0);
+    {
+        const FileSizeLimit full(1000);
+        EXPECT_EQ(commands.save_descriptions(1), 0);
+    }
     EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot write the description file !"});
 }
 

@@ -56,11 +56,11 @@ TEST_F(CopyFileTest, DestinationThatCannotBeCreated)
 
 TEST_F(CopyFileTest, FailedWriteIsNotACopy)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full here";
     dir.write("source.txt", std::string(200000, 'x') + "\r\n");
-    ASSERT_EQ(symlink("/dev/full", (dir / "copy.txt").c_str()), 0);
-    EXPECT_EQ(copy_file(boxes, dir / "source.txt", dir / "copy.txt"), 0);
+    {
+        const FileSizeLimit full(1000);
+        EXPECT_EQ(copy_file(boxes, dir / "source.txt", dir / "copy.txt"), 0);
+    }
     EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot write the destination-file !"});
 }
 
