@@ -1,5 +1,6 @@
 // The program's entry: checks the private temporary folder, then runs the main window.
 #include "main_window.h"
+#include "window_program.h"
 
 #include "platform/error_display.h"
 #include "platform/errors.h"
@@ -51,9 +52,9 @@ int main(int argc, char** argv)
         } catch (const nimbrel::PlatformError& error) {
             return refuse_start(error);
         }
-        Thauptfenster hauptfenster(command_line);
-        app.set_error_boxes(&hauptfenster.boxes());
-        hauptfenster.show();
+        nimbrel::WindowProgram program(command_line);
+        app.set_error_boxes(&program.boxes());
+        program.window().show();
         const int code = app.exec();
         app.set_error_boxes(nullptr);
         return code;

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "engine/fields.h"
 #include "platform/ascii.h"
 #include "platform/convert.h"
 #include "platform/utf8.h"
@@ -23,51 +24,6 @@ constexpr const char* kUsageText =
 // What the program's buffers held; longer input gets the usage box, never a cut.
 constexpr std::size_t kMaxArgumentChars = 2047;
 constexpr int kMaxFields = 8;
-constexpr std::size_t kMaxPathChars = 259;      // fields 1 and 2
-constexpr std::size_t kMaxTextChars = 254;      // the page's text fields
-
-enum class Kind { Numeric, Choice, Check, Text, DatedText };
-
-// One field from 3 on. Choice: `letter` as first character selects item `index`;
-// Check: `letter` checks the box.
-struct FieldRule {
-    Kind kind;
-    const char* control;
-    const char* spin = nullptr;
-    char letter = 0;
-    int index = 0;
-};
-
-struct OperationRule {
-    char letter;
-    int field_count;
-    const char* timer;
-    std::vector<FieldRule> fields;
-};
-
-const std::vector<OperationRule>& operations()
-{
-    static const std::vector<OperationRule> table = {
-        {'d', 7, "delete_timer",
-         {{Kind::Numeric, "position_delete", "position_delete_regler"},
-          {Kind::Choice, "radio_delete_count", nullptr, 'r', 1},
-          {Kind::Numeric, "anzahl_delete", "anzahl_delete_regler"},
-          {Kind::Choice, "radio_delete_direction", nullptr, 'l', 0}}},
-        {'a', 6, "add_timer",
-         {{Kind::DatedText, "text_add"},
-          {Kind::Numeric, "position_add", "position_add_regler"},
-          {Kind::Choice, "radio_add", nullptr, 'r', 1}}},
-        {'n', 8, "number_timer",
-         {{Kind::Numeric, "digits_number", "digits_number_regler"},
-          {Kind::Numeric, "position_number", "position_number_regler"},
-          {Kind::Choice, "radio_number", nullptr, 'r', 1},
-          {Kind::Check, "replace_number", nullptr, 'y'},
-          {Kind::Numeric, "start_number", "start_regler"}}},
-        {'e', 5, "exchange_timer",
-         {{Kind::Text, "text_exchange"}, {Kind::Text, "with_exchange"}}},
-    };
-    return table;
-}
 
 std::string format_date(const CalendarDate& date)
 {
@@ -93,8 +49,6 @@ std::string substitute_date(const std::string& text, const std::string& date)
     }
     return result;
 }
-
-bool starts_with(const std::string& field, char letter) { return !field.empty() && field[0] == letter; }
 
 } // namespace
 
@@ -145,24 +99,22 @@ void CommandLineAutomation::examine(const std::string& command_line)
     std::vector<std::string> fields;
     const int count = split_arguments(command_line, fields);
 
-    const OperationRule* operation = nullptr;
-    for (const OperationRule& candidate : operations())
-        if (starts_with(fields[0], candidate.letter))
-            operation = &candidate;
+    const OperationSpec* operation = operation_of_letter(fields[0].empty() ? '\0' : fields[0][0]);
     if (count > kMaxFields || !operation || count != operation->field_count) {
         show_usage(boxes_, session_);
         return;
     }
+    const std::vector<const FieldSpec*> rows = argument_fields(operation->operation);
 
     // Everything is checked before the first field is set, so an unfitting string
     // never leaves a half-filled page behind.
-    bool fits = utf8_length(fields[1]) <= kMaxPathChars && utf8_length(fields[2]) <= kMaxPathChars;
-    for (std::size_t i = 0; i < operation->fields.size(); ++i) {
-        std::string& value = fields[i + 3];
-        const Kind kind = operation->fields[i].kind;
-        if (kind == Kind::DatedText)
+    const auto fits_name = [](const std::string& text) { return utf8_length(text) <= std::size_t{kNameChars}; };
+    bool fits = fits_name(fields[1]) && fits_name(fields[2]);
+    for (const FieldSpec* row : rows) {
+        std::string& value = fields[static_cast<std::size_t>(row->argument)];
+        if (row->use == ArgumentUse::DatedText)
             value = substitute_date(value, format_date(today_()));
-        if ((kind == Kind::Text || kind == Kind::DatedText) && utf8_length(value) > kMaxTextChars)
+        if (row->kind == FieldKind::Text && utf8_length(value) > static_cast<std::size_t>(row->upper))
             fits = false;
     }
     if (!fits) {
@@ -174,28 +126,30 @@ void CommandLineAutomation::examine(const std::string& command_line)
     // letter stays set, so the window keeps running in the failed-fill state.
     session_.set_automation_letter(operation->letter);
     controls_.set_directory(fields[1]);
-    controls_.set_text("suchmuster", fields[2]);
-    for (std::size_t i = 0; i < operation->fields.size(); ++i) {
-        const FieldRule& rule = operation->fields[i];
-        const std::string& value = fields[i + 3];
-        switch (rule.kind) {
-        case Kind::Numeric:
+    controls_.set_text(control::suchmuster, fields[2]);
+    for (const FieldSpec* row : rows) {
+        const std::string& value = fields[static_cast<std::size_t>(row->argument)];
+        const bool lettered = !value.empty() && value[0] == row->letter;
+        switch (row->use) {
+        case ArgumentUse::Numeric:
             // The change handler may have brought the value within its bounds; the
             // spin button steps on from what the field shows.
-            controls_.set_text(rule.control, value);
-            controls_.set_spin_position(rule.spin, to_int(controls_.text(rule.control)));
+            controls_.set_text(row->name, value);
+            controls_.set_spin_position(row->spin.name, to_int(controls_.text(row->name)));
             break;
-        case Kind::Choice:
-            if (starts_with(value, rule.letter))
-                controls_.set_item_index(rule.control, rule.index);
+        case ArgumentUse::Choice:
+            if (lettered)
+                controls_.set_item_index(row->name, row->letter_item);
             break;
-        case Kind::Check:
-            if (starts_with(value, rule.letter))
-                controls_.set_checked(rule.control, true);
+        case ArgumentUse::Check:
+            if (lettered)
+                controls_.set_checked(row->name, true);
             break;
-        case Kind::Text:
-        case Kind::DatedText:
-            controls_.set_text(rule.control, value);
+        case ArgumentUse::Text:
+        case ArgumentUse::DatedText:
+            controls_.set_text(row->name, value);
+            break;
+        case ArgumentUse::None:
             break;
         }
     }

@@ -5,6 +5,7 @@
 // to the window exposed, and the median of REREADS further re-reads of the file list
 // alone. Exits 1 when the list does not hold EXPECTED_COUNT names.
 #include "app/main_window.h"
+#include "app/window_program.h"
 #include "platform/widgets/file_list.h"
 #include "platform/widgets/nimbrel_application.h"
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv)
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
-    Thauptfenster window("");
+    nimbrel::WindowProgram program("");
+    Thauptfenster& window = program.window();
     const double built = ms_since(start);
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))

@@ -2,6 +2,7 @@
 // The rename process: the Go sequence, the temp file, the rename step with its undo
 // file, and the four transforms.
 #include "controls.h"
+#include "fields.h"
 #include "session.h"
 #include "working_files.h"
 
@@ -17,8 +18,6 @@ namespace nimbrel {
 // Characters of the extension, dot included: the last dot that is not the name's first
 // character starts it. 0 when there is none.
 int extension_length(std::string_view name);
-
-enum class Operation { Delete, Add, Number, Exchange };
 
 class RenameEngine {
 public:

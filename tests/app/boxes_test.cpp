@@ -162,10 +162,11 @@ TEST_F(WindowTest, AboutDialogOpensModallyCentredWithItsButtonFocusedAndBackToWo
 TEST_F(WindowTest, CloseQuestionInTheRealBoxKeepsTheWindowOnCancel)
 {
     // The window's own boxes: a real question, answered as a user would.
-    MainWindowHooks hooks;
+    ProgramHooks hooks;
     hooks.drive_roots = [] { return std::vector<std::string>{"/"}; };
     hooks.end_process = [this](int code) { exit_codes.push_back(code); };
-    Thauptfenster w("", hooks);
+    WindowProgram program("", hooks);
+    Thauptfenster& w = program.window();
     w.show();
     QString title, text;
     bool parented = false;

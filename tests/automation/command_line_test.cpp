@@ -402,27 +402,6 @@ TEST(AutomationToday, IsTheLocalCalendarDate)
     EXPECT_TRUE(matched) << today.year << "-" << today.month << "-" << today.day;
 }
 
-// The window's change handlers bring numeric fields within their bounds when the text is
-// set; the spin buttons must follow the text shown, not the argument.
-class BoundedFields : public FakeControls {
-public:
-    void set_text(std::string_view control, const std::string& text) override
-    {
-        static const std::map<std::string, std::pair<int, int>, std::less<>> bounds = {
-            {"position_delete", {1, 254}}, {"anzahl_delete", {1, 254}}, {"position_add", {0, 254}},
-            {"digits_number", {1, 6}},     {"position_number", {0, 254}}, {"start_number", {1, 32767}}};
-        FakeControls::set_text(control, text);
-        auto bound = bounds.find(control);
-        if (bound == bounds.end())
-            return;
-        const int value = std::stoi(text);
-        if (value < bound->second.first)
-            FakeControls::set_text(control, std::to_string(bound->second.first));
-        else if (value > bound->second.second)
-            FakeControls::set_text(control, std::to_string(bound->second.second));
-    }
-};
-
 TEST_F(AutomationExamine, SpinButtonsFollowTheClampedText)
 {
     struct Case {
@@ -441,7 +420,8 @@ TEST_F(AutomationExamine, SpinButtonsFollowTheClampedText)
          {{"digits_number_regler", 6}, {"position_number_regler", 254}, {"start_regler", 32767}}},
     };
     for (const Case& c : cases) {
-        BoundedFields bounded;
+        // The fields' own change handlers bring the numbers within their bounds.
+        FieldValues bounded;
         Session bounded_session;
         CommandLineAutomation automation(bounded, boxes, bounded_session, [this] { return date; });
         ASSERT_NO_THROW(automation.examine(c.line)) << c.line;

@@ -2,6 +2,7 @@
 // renames, leaves its undo file and ends with exit code 1; a later interactive start
 // gives the names back from that undo file.
 #include "app/main_window.h"
+#include "app/window_program.h"
 #include "automation/command_line.h"
 
 #include "test_dir.h"
@@ -231,11 +232,12 @@ TEST_P(AutomationProgram, RunsOnceEndsWithOneAndCanBeUndoneLater)
     setenv("TMPDIR", tmp.c_str(), 1);
     dir.enter();
     ScriptedMessageBoxes boxes;
-    MainWindowHooks hooks;
+    ProgramHooks hooks;
     hooks.boxes = &boxes;
     hooks.end_process = [](int code) { ADD_FAILURE() << "the interactive run ended with " << code; };
     hooks.drive_roots = [] { return std::vector<std::string>{"/"}; };
-    auto window = std::make_unique<Thauptfenster>("", hooks);
+    auto program = std::make_unique<WindowProgram>("", hooks);
+    Thauptfenster* window = &program->window();
     window->show();
     ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
     window->control_as<QAction>("Undo1")->trigger();
@@ -243,7 +245,7 @@ TEST_P(AutomationProgram, RunsOnceEndsWithOneAndCanBeUndoneLater)
     EXPECT_EQ(dir.names("My Photos"), original) << c.name;
     EXPECT_EQ(real_path(window->directory()), real_path(photos)) << c.name;
     EXPECT_FALSE(file_exists(undo_file())) << c.name;
-    window.reset();
+    program.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, AutomationProgram,

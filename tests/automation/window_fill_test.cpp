@@ -1,6 +1,7 @@
 // The automation inside the real main window: the fill through the fields' own change
 // handlers, the timer's run, the failed fill and what the window does afterwards.
 #include "app/main_window.h"
+#include "engine/field_values.h"
 
 #include "test_dir.h"
 #include "window_fixture.h"
@@ -50,7 +51,7 @@ protected:
     {
         std::vector<std::string> active;
         for (const std::string& name : kTimers)
-            if (window->timer(name)->isActive())
+            if (program->window().timer(name)->isActive())
                 active.push_back(name);
         return active;
     }
@@ -67,26 +68,19 @@ struct Page {
     std::map<std::string, int> spins;
 };
 
+// The start values of the table of fields (the window's own start values are checked
+// against literal values in the window's tests).
 Page window_defaults()
 {
-    return {{{"suchmuster", "*.*"},
-             {"position_delete", "1"},
-             {"anzahl_delete", "1"},
-             {"text_add", "Enter text here"},
-             {"position_add", "0"},
-             {"digits_number", "2"},
-             {"position_number", "0"},
-             {"start_number", "1"},
-             {"text_exchange", ""},
-             {"with_exchange", ""}},
-            {{"radio_delete_count", 0}, {"radio_delete_direction", 1}, {"radio_add", 0}, {"radio_number", 0}},
-            {{"replace_number", false}},
-            {{"position_delete_regler", 1},
-             {"anzahl_delete_regler", 1},
-             {"position_add_regler", 0},
-             {"digits_number_regler", 2},
-             {"position_number_regler", 0},
-             {"start_regler", 1}}};
+    const FieldValues start;
+    Page page{{start.texts.begin(), start.texts.end()},
+              {start.items.begin(), start.items.end()},
+              {start.checks.begin(), start.checks.end()},
+              {}};
+    for (const FieldSpec& spec : fields())
+        if (!spec.spin.name.empty())
+            page.spins[std::string(spec.spin.name)] = std::stoi(start.texts.at(std::string(spec.name)));
+    return page;
 }
 
 void expect_page(Thauptfenster& window, const Page& changes, const std::string& context)
@@ -170,7 +164,7 @@ TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
         // Nothing matched: no undo file, and the fields are as the fill left them.
         EXPECT_FALSE(file_exists(w.working_files().undo_file_path)) << c.name;
         expect_page(w, c.page, c.name);
-        window.reset();
+        program.reset();
     }
 }
 
@@ -263,7 +257,7 @@ TEST_F(AutomationWindow, UnfittingStringShowsTheUsageBoxAndTheWindowRunsInteract
         EXPECT_FALSE(w.close()) << context;
         ASSERT_EQ(boxes.shown.size(), 2u) << context;
         EXPECT_EQ(boxes.shown[1].title, kCloseTitle) << context;
-        window.reset();
+        program.reset();
     }
     EXPECT_TRUE(exit_codes.empty());
 }

@@ -3,6 +3,7 @@
 // script, the end of the process recorded, the drive roots and today's date given.
 // Test binaries that include it link the window's library.
 #include "app/main_window.h"
+#include "app/window_program.h"
 
 #include "test_dir.h"
 
@@ -36,20 +37,20 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        program.reset();
         setenv("TMPDIR", previous_tmpdir_.c_str(), 1);
     }
 
     Thauptfenster& start(const std::string& line = "")
     {
-        MainWindowHooks hooks;
+        ProgramHooks hooks;
         hooks.boxes = &boxes;
         hooks.end_process = [this](int code) { exit_codes.push_back(code); };
         hooks.drive_roots = [this] { return drive_roots; };
         hooks.today = today;
-        window = std::make_unique<Thauptfenster>(line, hooks);
-        window->show();
-        return *window;
+        program = std::make_unique<WindowProgram>(line, hooks);
+        program->window().show();
+        return program->window();
     }
 
     std::string working_folder() const { return tmp + "/nimbrel-" + std::to_string(getuid()); }
@@ -61,7 +62,7 @@ protected:
     std::function<CalendarDate()> today;  // empty: the real date
     ScriptedMessageBoxes boxes;
     std::vector<int> exit_codes;
-    std::unique_ptr<Thauptfenster> window;
+    std::unique_ptr<WindowProgram> program;
 
 private:
     std::string previous_tmpdir_;

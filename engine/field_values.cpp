@@ -1,0 +1,82 @@
+#include "field_values.h"
+
+#include "platform/file_ops.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace nimbrel {
+
+namespace {
+
+template <class Map>
+auto& value_of(Map& values, std::string_view control, const char* kind)
+{
+    const auto found = values.find(control);
+    if (found == values.end())
+        throw std::logic_error(std::string("no ") + kind + " named '" + std::string(control) + "'");
+    return found->second;
+}
+
+} // namespace
+
+FieldValues::FieldValues()
+{
+    for (const FieldSpec& spec : fields()) {
+        const std::string name(spec.name);
+        switch (spec.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+            texts[name] = std::string(spec.start_text);
+            break;
+        case FieldKind::Radio:
+            items[name] = spec.start_item;
+            break;
+        case FieldKind::Check:
+            checks[name] = spec.start_checked;
+            break;
+        }
+    }
+}
+
+std::string FieldValues::text(std::string_view control) const { return value_of(texts, control, "edit field"); }
+
+void FieldValues::set_text(std::string_view control, const std::string& text)
+{
+    std::string& value = value_of(texts, control, "edit field");
+    value = text;
+    const FieldSpec& spec = field(control);
+    if (spec.kind == FieldKind::Number)
+        value = text_within_limits(text, spec.lower, spec.upper);
+}
+
+int FieldValues::item_index(std::string_view control) const { return value_of(items, control, "radio group"); }
+
+void FieldValues::set_item_index(std::string_view control, int index) { value_of(items, control, "radio group") = index; }
+
+bool FieldValues::is_checked(std::string_view control) const { return value_of(checks, control, "check box"); }
+
+void FieldValues::set_checked(std::string_view control, bool checked) { value_of(checks, control, "check box") = checked; }
+
+void FieldValues::set_spin_position(std::string_view control, int position)
+{
+    for (const FieldSpec& spec : fields())
+        if (spec.spin.name == control) {
+            spins[std::string(control)] = std::clamp(position, spec.spin.lower, spec.spin.upper);
+            return;
+        }
+    throw std::logic_error("no spin button named '" + std::string(control) + "'");
+}
+
+void FieldValues::start_timer(std::string_view control) { started_timers.emplace_back(control); }
+
+std::string FieldValues::directory() const { return current_directory(); }
+
+void FieldValues::set_directory(const std::string& path)
+{
+    if (path.empty() || path == current_directory())
+        return;
+    change_directory(path);
+}
+
+} // namespace nimbrel

@@ -1,0 +1,137 @@
+#pragma once
+// The fields of the main window that the rename processes read and the argument string
+// sets, and the four operations: one table each. The window builds its pages, range
+// handlers and tab order from them, the automation its argument rows, a run without a
+// window its values, and the tests their defaults.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+// The names of the controls, as the code and the tests find them. A typo is a compile
+// error, not a lookup that fails at run time.
+namespace control {
+inline constexpr std::string_view suchmuster = "suchmuster";
+inline constexpr std::string_view position_delete = "position_delete";
+inline constexpr std::string_view position_delete_regler = "position_delete_regler";
+inline constexpr std::string_view anzahl_delete = "anzahl_delete";
+inline constexpr std::string_view anzahl_delete_regler = "anzahl_delete_regler";
+inline constexpr std::string_view radio_delete_count = "radio_delete_count";
+inline constexpr std::string_view radio_delete_direction = "radio_delete_direction";
+inline constexpr std::string_view text_add = "text_add";
+inline constexpr std::string_view position_add = "position_add";
+inline constexpr std::string_view position_add_regler = "position_add_regler";
+inline constexpr std::string_view radio_add = "radio_add";
+inline constexpr std::string_view digits_number = "digits_number";
+inline constexpr std::string_view digits_number_regler = "digits_number_regler";
+inline constexpr std::string_view position_number = "position_number";
+inline constexpr std::string_view position_number_regler = "position_number_regler";
+inline constexpr std::string_view radio_number = "radio_number";
+inline constexpr std::string_view replace_number = "replace_number";
+inline constexpr std::string_view start_number = "start_number";
+inline constexpr std::string_view start_regler = "start_regler";
+inline constexpr std::string_view text_exchange = "text_exchange";
+inline constexpr std::string_view with_exchange = "with_exchange";
+inline constexpr std::string_view delete_timer = "delete_timer";
+inline constexpr std::string_view add_timer = "add_timer";
+inline constexpr std::string_view number_timer = "number_timer";
+inline constexpr std::string_view exchange_timer = "exchange_timer";
+} // namespace control
+
+// Characters a pattern or a directory may have at most where the program holds it as one
+// name (a file name of 255 bytes and more never reaches it).
+inline constexpr int kNameChars = 259;
+// Characters the user can type into a text field of a page.
+inline constexpr int kFieldTextChars = 254;
+
+enum class Operation { Delete, Add, Number, Exchange };
+
+// Pages in the order of the page control; the pattern field lies outside them.
+enum class Page { Window = -1, Delete = 0, Add = 1, Number = 2, Exchange = 3 };
+
+enum class FieldKind { Text, Number, Radio, Check };
+
+// How a field of the argument string (from field 3 on) sets the control.
+enum class ArgumentUse {
+    None,
+    Text,       // the field as it stands
+    DatedText,  // "\date" made today's date first
+    Numeric,    // the text, brought within the field's bounds; the spin button follows
+    Choice,     // first character `letter` selects item `letter_item`
+    Check,      // first character `letter` checks the box
+};
+
+// Left, top, width, height in pixels within the window's client area or the page.
+struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct SpinSpec {
+    std::string_view name;  // empty: the field has none
+    int lower = 0;
+    int upper = 0;
+    Place place;
+    int tab = -1;
+};
+
+struct FieldSpec {
+    std::string_view name;
+    FieldKind kind = FieldKind::Text;
+    Page page = Page::Window;
+    Place place;
+    int tab = -1;  // place in the tab order of its page (of the window for Page::Window)
+
+    // Edit fields: the text at start. Number: the change handler keeps the value within
+    // lower..upper. Text: at most `upper` characters can be typed (0: no limit).
+    std::string_view start_text;
+    int lower = 0;
+    int upper = 0;
+    SpinSpec spin;
+
+    // Radio groups and the check box.
+    std::string_view caption;
+    std::array<std::string_view, 2> items{};
+    int start_item = 0;
+    bool start_checked = false;
+
+    // The argument string's field (3 and on) that sets it; 0: none.
+    int argument = 0;
+    ArgumentUse use = ArgumentUse::None;
+    char letter = 0;
+    int letter_item = 0;
+};
+
+struct OperationSpec {
+    Operation operation;
+    char letter;      // of the argument string
+    int field_count;  // of the argument string
+    Page page;
+    std::string_view page_name;
+    std::string_view caption;
+    std::string_view timer;
+    std::string_view go_button;
+    int go_tab;  // the Go button's place in its page's tab order
+};
+
+const std::vector<FieldSpec>& fields();
+const std::vector<OperationSpec>& operations();
+
+// The field of that name; a name the table lacks is a programming error (std::logic_error).
+const FieldSpec& field(std::string_view name);
+const OperationSpec& operation_spec(Operation operation);
+// The operation whose letter `letter` is; null for any other.
+const OperationSpec* operation_of_letter(char letter);
+// The fields that the argument string of `operation` sets, in the order of its fields.
+std::vector<const FieldSpec*> argument_fields(Operation operation);
+
+// The text a number field shows after its text became `text`: the lower bound's digits
+// below it, the upper bound's above it, otherwise `text` exactly as typed (05 stays 05).
+// Throws ConversionError when `text` is no whole number; the field then keeps it.
+std::string text_within_limits(std::string_view text, int lower, int upper);
+
+} // namespace nimbrel

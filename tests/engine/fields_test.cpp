@@ -1,0 +1,125 @@
+// The table of fields: its rules hold together, the limits the number fields keep, and
+// the fields without a window.
+#include "engine/field_values.h"
+#include "engine/fields.h"
+
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+namespace {
+
+struct LimitCase {
+    const char* text;
+    int lower;
+    int upper;
+    const char* kept;
+};
+
+TEST(RangeLimits, BelowBecomesLowerAboveBecomesUpperWithinStaysAsTyped)
+{
+    const std::vector<LimitCase> cases = {
+        {"0", 1, 254, "1"},        {"300", 1, 254, "254"},     {"254", 1, 254, "254"},
+        {"255", 1, 254, "254"},    {"1", 1, 254, "1"},         {"05", 1, 6, "05"},
+        {"007", 1, 6, "6"},        {"9", 1, 6, "6"},           {"-5", 0, 254, "0"},
+        {"-0", 1, 254, "1"},       {"+7", 0, 254, "+7"},       {"0", 1, 32767, "1"},
+        {"40000", 1, 32767, "32767"}, {"1000", 1, 32767, "1000"}, {"-2147483648", 0, 254, "0"},
+        {"2147483647", 1, 32767, "32767"},
+    };
+    for (const LimitCase& c : cases)
+        EXPECT_EQ(text_within_limits(c.text, c.lower, c.upper), c.kept)
+            << c.text << " in " << c.lower << ".." << c.upper;
+}
+
+TEST(RangeLimits, TextThatIsNoWholeNumberRaisesTheConversionErrorNamingIt)
+{
+    for (const char* text : {"", "-", "+", "abc", "1a", " 5", "5 ", "1.5", "2147483648", "-2147483649"}) {
+        try {
+            text_within_limits(text, 0, 254);
+            ADD_FAILURE() << "no error for '" << text << "'";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(std::string(error.what()), "'" + std::string(text) + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
+{
+    std::set<std::string_view> names;
+    for (const FieldSpec& spec : fields()) {
+        EXPECT_TRUE(names.insert(spec.name).second) << "twice: " << spec.name;
+        if (!spec.spin.name.empty())
+            EXPECT_TRUE(names.insert(spec.spin.name).second) << "twice: " << spec.spin.name;
+        EXPECT_EQ(spec.kind == FieldKind::Number, !spec.spin.name.empty()) << spec.name;
+        EXPECT_EQ(spec.argument > 0, spec.use != ArgumentUse::None) << spec.name;
+    }
+    for (const OperationSpec& operation : operations()) {
+        SCOPED_TRACE(std::string(operation.caption));
+        // Tab positions 0, 1, 2 ... without a gap or a double, the Go button among them.
+        std::set<int> tabs{operation.go_tab};
+        int stops = 1;
+        for (const FieldSpec& spec : fields()) {
+            if (spec.page != operation.page)
+                continue;
+            tabs.insert(spec.tab);
+            ++stops;
+            if (!spec.spin.name.empty()) {
+                tabs.insert(spec.spin.tab);
+                ++stops;
+            }
+        }
+        EXPECT_EQ(static_cast<int>(tabs.size()), stops);
+        EXPECT_EQ(*tabs.begin(), 0);
+        EXPECT_EQ(*tabs.rbegin(), stops - 1);
+        // The argument string: fields 3 .. count-1, each set by exactly one control.
+        const auto rows = argument_fields(operation.operation);
+        ASSERT_EQ(static_cast<int>(rows.size()), operation.field_count - 3);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i]->argument, static_cast<int>(i) + 3);
+        EXPECT_EQ(operation_of_letter(operation.letter), &operation);
+    }
+    EXPECT_EQ(operation_of_letter('D'), nullptr);
+    EXPECT_THROW(field("no_such_field"), std::logic_error);
+}
+
+TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)
+{
+    FieldValues values;
+    for (const FieldSpec& spec : fields()) {
+        SCOPED_TRACE(std::string(spec.name));
+        switch (spec.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+            EXPECT_EQ(values.text(spec.name), spec.start_text);
+            break;
+        case FieldKind::Radio:
+            EXPECT_EQ(values.item_index(spec.name), spec.start_item);
+            break;
+        case FieldKind::Check:
+            EXPECT_EQ(values.is_checked(spec.name), spec.start_checked);
+            break;
+        }
+    }
+    values.set_text(control::position_delete, "255");
+    EXPECT_EQ(values.text(control::position_delete), "254");
+    values.set_text(control::digits_number, "05");
+    EXPECT_EQ(values.text(control::digits_number), "05");
+    values.set_text(control::text_add, std::string(300, 'x'));  // the program's text is kept whole
+    EXPECT_EQ(values.text(control::text_add).size(), 300u);
+    EXPECT_THROW(values.set_text(control::start_number, "abc"), ConversionError);
+    EXPECT_EQ(values.text(control::start_number), "abc");  // kept, as the window keeps it
+    values.set_spin_position(control::position_delete_regler, 999);
+    EXPECT_EQ(values.spins[std::string(control::position_delete_regler)], 255);
+    EXPECT_THROW(values.text("no_such_field"), std::logic_error);
+    EXPECT_THROW(values.set_spin_position("no_such_regler", 1), std::logic_error);
+}
+
+} // namespace
+} // namespace nimbrel
