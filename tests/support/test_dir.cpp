@@ -56,6 +56,15 @@ std::string test_root()
     return root;
 }
 
+void use_test_area()
+{
+    const std::string root = test_root();
+    setenv("TMPDIR", root.c_str(), 1);
+    const std::string runtime = root + "/xdg-runtime";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
 TestDir::TestDir() : previous_cwd_(cwd())
 {
     std::string pattern = test_root() + "/t.XXXXXX";

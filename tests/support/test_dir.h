@@ -8,6 +8,8 @@ namespace nimbrel::test {
 
 // Root of all test folders (TMPDIR of the test processes points here too).
 std::string test_root();
+// Points TMPDIR (and XDG_RUNTIME_DIR) of this process into the test area.
+void use_test_area();
 
 class TestDir {
 public:
