@@ -56,7 +56,7 @@ int create_new_file(const std::string& new_path, Status& status)
         if (lstat(new_path.c_str(), &left) == 0 && S_ISREG(left.st_mode) && unlink(new_path.c_str()) == 0) {
             fd = ::open(new_path.c_str(), flags, 0666);
         } else {
-            status = Status::failure(EEXIST, "the new file " + new_path +
+            status = Status::failure(EEXIST, "the new file " + full_path(new_path) +
                                                  " cannot be made: something else stands in its place");
             return -1;
         }
