@@ -1,42 +1,43 @@
 #include "undo_commands.h"
 
-#include "platform/text_stream.h"
+#include "platform/whole_file.h"
+
+#include <cerrno>
 
 namespace nimbrel {
 
-int copy_file(MessageBoxes& boxes, const std::string& source, const std::string& destination)
+bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links links, std::string& bytes)
 {
-    TextReader in;
-    if (!in.open(source, Links::Follow).ok()) {
-        boxes.error("Cannot open the source-file !");
-        return 0;
-    }
-    TextWriter out;
-    if (!out.open(destination, Links::Follow).ok()) {
-        boxes.error("Cannot open the destination-file !");
-        in.close();
-        return 0;
-    }
-    // Byte by byte as text, handed on in chunks.
-    std::string chunk;
-    chunk.reserve(1 << 16);
-    int c;
-    while ((c = in.read_byte()) >= 0) {
-        chunk.push_back(static_cast<char>(c));
-        if (chunk.size() == chunk.capacity()) {
-            out.write(chunk);
-            chunk.clear();
-        }
-    }
-    out.write(chunk);
-    in.close();
-    // A copy that did not reach the disk must not pass for one: the description file is
-    // only changed once its copy is safe.
-    if (!out.close().ok()) {
-        boxes.error("Cannot write the destination-file !");
-        return 0;
-    }
-    return 1;
+    const Status read = read_file_bytes(source, bytes, links);
+    if (read.ok())
+        return true;
+    // A missing file is the usual case and needs no more words; any other cause does.
+    boxes.error(read.error == ENOENT ? "Cannot open the source-file !"
+                                     : "Cannot open the source-file !\n" + full_path(source) + ": " + read.reason());
+    return false;
+}
+
+bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& destination, Links links)
+{
+    // A copy that did not reach the disk must not pass for one: the description file is only
+    // changed once its copy is safe, and a cut copy must never be put back.
+    const SaveResult saved = save_file_atomically(destination, bytes, links);
+    if (saved.ok())
+        return true;
+    boxes.error(std::string(saved.failed_at == SaveStep::Create ? "Cannot open the destination-file !"
+                                                                : "Cannot write the destination-file !") +
+                "\n" + full_path(destination) + ": " + saved.status.reason());
+    return false;
+}
+
+int copy_file(MessageBoxes& boxes, const std::string& source, Links source_links, const std::string& destination,
+              Links destination_links)
+{
+    std::string bytes;
+    return read_copy_source(boxes, source, source_links, bytes) &&
+                   write_copy(boxes, bytes, destination, destination_links)
+               ? 1
+               : 0;
 }
 
 } // namespace nimbrel

@@ -91,7 +91,7 @@ int UndoCommands::undo_last_rename()
     if (file_exists(files_.acdc_undo_file_path) &&
         boxes_.ask("Request", "Do you wish to undo the ACDC-filedescriptions, too ?", Buttons::YesNo) ==
             Answer::Yes)
-        copy_file(boxes_, files_.acdc_undo_file_path, kDescriptionFileName);
+        copy_file(boxes_, files_.acdc_undo_file_path, Links::Refuse, kDescriptionFileName, Links::Follow);
 
     delete_file(files_.undo_file_path);
     delete_file(files_.acdc_undo_file_path);

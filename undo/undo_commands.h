@@ -3,17 +3,25 @@
 #include "engine/controls.h"
 #include "engine/working_files.h"
 #include "platform/message_box.h"
+#include "platform/text_stream.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nimbrel {
 
 inline constexpr const char* kDescriptionFileName = "descript.ion";
 
-// Text copy of one file to another (CR dropped, data ended at 0x1A, LF written as CR LF).
-// 1 copied, 0 a file could not be opened (its error box has been shown).
-int copy_file(MessageBoxes& boxes, const std::string& source, const std::string& destination);
+// Copy of one file to another, byte for byte, saved atomically: the destination is replaced
+// whole or stays as it was. For each end `Links` says whether a symbolic link there is
+// followed (the user's description file) or refused (a working file).
+// 1 copied; 0 not, its error box has been shown.
+int copy_file(MessageBoxes& boxes, const std::string& source, Links source_links, const std::string& destination,
+              Links destination_links);
+// The two halves of copy_file, each showing its error box when it fails.
+bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links links, std::string& bytes);
+bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& destination, Links links);
 
 class UndoCommands {
 public:
@@ -36,8 +44,11 @@ public:
     std::vector<std::string> old_names;
     std::vector<std::string> new_names;
 
-    // Description table.
+    // Description table: the lines of the description file as read, each with its line end
+    // (a last one may have none, the first one keeps a UTF-8 byte-order mark); joined, they
+    // are the file's bytes, so every line that is not rewritten is saved as it was.
     int load_descriptions();
+    // The lines of renamed files as "NEWNAME" DESCRIPTION with CR LF; the number rewritten.
     int rewrite_descriptions(int n);
     int save_descriptions(int n);
     void free_descriptions(int n);

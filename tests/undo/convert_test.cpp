@@ -3,12 +3,25 @@
 #include "platform/errors.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nimbrel::test {
 namespace {
 
 const std::string kDone = "I'm done !";
+const std::string kQuestion = "Do you wish to undo the ACDC-filedescriptions, too ?";
+const std::string kUnchangeable = "The description file is not in a format this program can change !";
+
+// The text as UTF-16 without a byte-order mark, each character followed (little-endian) or
+// preceded (big-endian) by a NUL byte.
+std::string utf16(const std::string& text, bool little_endian)
+{
+    std::string bytes;
+    for (const char c : text)
+        bytes += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+}
 
 // The last rename process ran in "photos": a.jpg became b.jpg, then c.jpg became a.jpg.
 class ConvertTest : public UndoFixture {
@@ -28,6 +41,23 @@ protected:
         EXPECT_TRUE(commands.new_names.empty());
         EXPECT_EQ(commands.undo_count, 0);
         EXPECT_TRUE(commands.description_lines.empty());
+    }
+
+    // The renamed files as the last rename process left them, and its undo file, so that an
+    // undo finds everything in place.
+    void prepare_undo() const
+    {
+        std::remove((photos + "/c.jpg").c_str());
+        dir.write("photos/b.jpg", "was a");
+        dir.write("photos/a.jpg", "was c");
+        write_file(files.undo_file_path, undo_bytes);
+    }
+
+    std::string link_text(const std::string& name) const
+    {
+        char buffer[4096];
+        const ssize_t n = readlink((dir / name).c_str(), buffer, sizeof buffer);
+        return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
     }
 
     std::string photos;
@@ -96,10 +126,10 @@ TEST_F(ConvertTest, TextOfTheFileAsWrittenBack)
     const std::vector<Case> cases = {
         {"matching last line without line end", "d.jpg x\r\nc.jpg tail", "d.jpg x\r\n\"a.jpg\" tail\r\n",
          "d.jpg x\r\nc.jpg tail", {kDone}},
-        {"other last line without line end", "a.jpg x\r\nd.jpg tail", "\"b.jpg\" x\r\nd.jpg tail\r\n",
+        {"other last line without line end", "a.jpg x\r\nd.jpg tail", "\"b.jpg\" x\r\nd.jpg tail",
          "a.jpg x\r\nd.jpg tail", {kDone}},
-        {"lone line feeds", "a.jpg one\nd.jpg two\n", "\"b.jpg\" one\r\nd.jpg two\r\n",
-         "a.jpg one\r\nd.jpg two\r\n", {kDone}},
+        {"lone line feeds", "a.jpg one\nd.jpg two\n", "\"b.jpg\" one\r\nd.jpg two\n", "a.jpg one\nd.jpg two\n",
+         {kDone}},
         {"zero bytes", "", "", "", {"Nothing to do !", kDone}},
     };
     for (const auto& c : cases) {
@@ -211,7 +241,7 @@ TEST_F(ConvertTest, StopsWithItsBoxAndChangesNoDescription)
 
         EXPECT_EQ(shown_texts(), std::vector<std::string>{c.text});
         EXPECT_EQ(shown_titles(), std::vector<std::string>{"There was an error !"});
-        EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg shown\r\n");
+        EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg shown\n");
         EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\n");
         if (c.recorded_description)
             EXPECT_EQ(dir.read("photos/descript.ion"), "a.jpg recorded\r\n");
@@ -243,7 +273,10 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeStopsEverything)
 
     commands.convert_click();
 
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Cannot open the destination-file !", kDone}));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Cannot open the destination-file !\n" +
+                                                           files.acdc_undo_file_path +
+                                                           ": it is a directory, not a regular file",
+                                                       kDone}));
     EXPECT_EQ(dir.read("photos/descript.ion"), "a.jpg recorded\r\n");
 }
 
@@ -289,7 +322,7 @@ TEST_F(ConvertTest, UndoAnsweredYesRestoresTheDescriptions)
     boxes.answers = {Answer::Yes};
     commands.undo_click();
 
-    EXPECT_EQ(dir.read("photos/descript.ion"), "a.jpg Holiday\r\nc.jpg At the lake\r\nd.jpg Other\r\n");
+    EXPECT_EQ(dir.read("photos/descript.ion"), "a.jpg Holiday\nc.jpg At the lake\r\nd.jpg Other\r\n");
     EXPECT_EQ(dir.read("photos/a.jpg"), "was a");
     EXPECT_EQ(dir.read("photos/c.jpg"), "was c");
     EXPECT_FALSE(dir.exists("photos/b.jpg"));
@@ -301,20 +334,303 @@ TEST_F(ConvertTest, UndoAnsweredYesRestoresTheDescriptions)
 
 TEST_F(ConvertTest, SaveThatFailsSaysSo)
 {
-    commands.description_lines = {"\"b.jpg\" Holiday", "d.jpg Other"};
+    commands.description_lines = {"\"b.jpg\" Holiday\r\n", "d.jpg Other\n"};
 
     dir.make_dir("photos/descript.ion");
     EXPECT_EQ(commands.save_descriptions(2), 0);
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot open the description file for output!"});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot open the description file for output!\n" + photos +
+                                                      "/descript.ion: it is a directory, not a regular file"});
+    EXPECT_TRUE(dir.names("photos/descript.ion").empty());
 
     dir.enter("elsewhere");
+    dir.write("elsewhere/descript.ion", "a.jpg old\r\n");
     commands.description_lines = {std::string(200000, 'x')};
     boxes.shown.clear();
     {
         const FileSizeLimit full(1000);
         EXPECT_EQ(commands.save_descriptions(1), 0);
     }
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot write the description file !"});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot write the description file !\n" + elsewhere +
+                                                      "/descript.ion: the file would grow beyond the size allowed"});
+    EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg old\r\n");
+    EXPECT_EQ(dir.names("elsewhere"), std::vector<std::string>{"descript.ion"});
+}
+
+TEST_F(ConvertTest, EveryByteOutsideRenamedLinesStaysAndTheUndoGivesTheFileBack)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string long_x(10000, 'x');
+    const std::string long_y(10000, 'y');
+    const std::string long_z(10000, 'z');
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"0x1A in an unchanged line", "a.jpg one\r\nd.jpg x\x1Ay\r\nc.jpg two\r\n",
+         "\"b.jpg\" one\r\nd.jpg x\x1Ay\r\n\"a.jpg\" two\r\n"},
+        {"0x1A in a renamed line", "c.jpg x\x1A" "after\r\nd.jpg y\r\n", "\"a.jpg\" x\x1A" "after\r\nd.jpg y\r\n"},
+        {"lone CR inside a renamed line", "a.jpg one\rd.jpg two\r\nc.jpg three\r\n",
+         "\"b.jpg\" one\rd.jpg two\r\n\"a.jpg\" three\r\n"},
+        {"lone CR inside an unchanged line", "d.jpg x\ry\r\nc.jpg z\n", "d.jpg x\ry\r\n\"a.jpg\" z\r\n"},
+        {"UTF-8 byte-order mark, first line renamed", bom + "a.jpg one\r\nc.jpg two\r\n",
+         bom + "\"b.jpg\" one\r\n\"a.jpg\" two\r\n"},
+        {"UTF-8 byte-order mark, first name quoted", bom + "\"c.jpg\" quoted\n", bom + "\"a.jpg\" quoted\r\n"},
+        {"UTF-8 byte-order mark, first line unchanged", bom + "d.jpg one\nc.jpg two",
+         bom + "d.jpg one\n\"a.jpg\" two\r\n"},
+        {"mixed line ends", "a.jpg one\nd.jpg two\r\nd.jpg three\nc.jpg four\r\ne.jpg five\n",
+         "\"b.jpg\" one\r\nd.jpg two\r\nd.jpg three\n\"a.jpg\" four\r\ne.jpg five\n"},
+        {"unchanged last line without line end", "c.jpg x\nd.jpg tail", "\"a.jpg\" x\r\nd.jpg tail"},
+        {"10 000-character lines", "a.jpg " + long_x + "\nd.jpg " + long_y + "\r\n" + long_z,
+         "\"b.jpg\" " + long_x + "\r\nd.jpg " + long_y + "\r\n" + long_z},
+        {"blank and empty lines", "\n\r\n   \na.jpg x\n\n", "\n\r\n   \n\"b.jpg\" x\r\n\n"},
+        {"no line of a renamed file", "d.jpg x\ne.jpg y\r", "d.jpg x\ne.jpg y\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.shown.clear();
+        prepare_undo();
+        dir.enter("photos");
+        dir.write("photos/descript.ion", c.before);
+
+        commands.convert_click();
+
+        EXPECT_EQ(dir.read("photos/descript.ion"), c.after);
+        EXPECT_EQ(read_file(files.acdc_undo_file_path), c.before);
+        EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+
+        boxes.shown.clear();
+        dir.enter("elsewhere");
+        boxes.answers = {Answer::Yes};
+        commands.undo_click();
+
+        EXPECT_EQ(dir.read("photos/descript.ion"), c.before);
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, kDone}));
+        EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"a.jpg", "c.jpg", "descript.ion"}));
+    }
+}
+
+TEST_F(ConvertTest, UnchangeableEncodingIsRefusedBeforeAnythingChanges)
+{
+    const std::string text = "a.jpg Holiday\r\nc.jpg At the lake\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string encoding;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16 little-endian with its mark", "\xFF\xFE" + utf16(text, true),
+         "UTF-16 (little-endian) text, by its byte-order mark"},
+        {"UTF-16 big-endian with its mark", "\xFE\xFF" + utf16(text, false),
+         "UTF-16 (big-endian) text, by its byte-order mark"},
+        {"UTF-16 little-endian without a mark", utf16(text, true),
+         "UTF-16 (little-endian) text, by the NUL bytes in its first line"},
+        {"UTF-32 little-endian with its mark", std::string("\xFF\xFE\0\0a\0\0\0", 8),
+         "UTF-32 (little-endian) text, by its byte-order mark"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string refusal = kUnchangeable + "\n" + photos + "/descript.ion: it is " + c.encoding;
+        dir.write("photos/descript.ion", c.bytes);
+        dir.write("elsewhere/descript.ion", "a.jpg shown\r\n");
+
+        // Where the window stands: refused before the copy is taken.
+        boxes.shown.clear();
+        std::remove(files.acdc_undo_file_path.c_str());
+        dir.enter("photos");
+        commands.convert_click();
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{refusal, kDone}));
+        EXPECT_EQ(dir.read("photos/descript.ion"), c.bytes);
+        EXPECT_FALSE(acdc_file_exists());
+        EXPECT_EQ(read_file(files.undo_file_path), undo_bytes);
+
+        // Only where the rename process ran: refused before the file is changed.
+        boxes.shown.clear();
+        dir.enter("elsewhere");
+        commands.convert_click();
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{refusal, kDone}));
+        EXPECT_EQ(dir.read("photos/descript.ion"), c.bytes);
+        EXPECT_EQ(dir.names("photos"), std::vector<std::string>{"descript.ion"});
+        EXPECT_EQ(controls.directory(), photos);
+        expect_tables_released();
+    }
+}
+
+TEST_F(ConvertTest, ReadErrorStopsWithItsBoxAndChangesNothing)
+{
+    // The description file is a link to this process's memory, which fails with EIO when
+    // read at offset 0: a real read error, never to be taken for the end of the file.
+    ASSERT_EQ(symlink("/proc/self/mem", (photos + "/descript.ion").c_str()), 0);
+    dir.write("elsewhere/descript.ion", "a.jpg shown\r\n");
+    struct Case {
+        const char* what;
+        const char* window_in;
+        std::string text;
+        std::string copy_after;
+    };
+    const std::vector<Case> cases = {
+        {"the file the copy is taken from", "photos",
+         "Cannot open the source-file !\n" + photos + "/descript.ion: input/output error", "earlier copy\r\n"},
+        {"the file to be converted", "elsewhere",
+         "Cannot open the description file !\n" + photos + "/descript.ion: input/output error", "a.jpg shown\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.shown.clear();
+        write_file(files.acdc_undo_file_path, "earlier copy\r\n");
+        dir.enter(c.window_in);
+
+        commands.convert_click();
+
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{c.text, kDone}));
+        EXPECT_EQ(read_file(files.acdc_undo_file_path), c.copy_after);
+        EXPECT_EQ(link_text("photos/descript.ion"), "/proc/self/mem");
+        EXPECT_EQ(dir.names("photos"), std::vector<std::string>{"descript.ion"});
+        EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\r\n");
+        expect_tables_released();
+    }
+}
+
+TEST_F(ConvertTest, SaveThatFailsLeavesTheDescriptionFileWhole)
+{
+    // Every line names a.jpg, renamed to a long name: the copy is small, the new file large.
+    const std::string long_name(200, 'l');
+    write_file(files.undo_file_path, crlf_lines({photos, "a.jpg", long_name}));
+    std::string before;
+    for (int i = 0; i < 10; ++i)
+        before += "a.jpg line " + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        bool full_disk;
+        std::string text;
+        std::vector<std::string> names_after;
+    };
+    const std::vector<Case> cases = {
+        {"disk full while writing", true,
+         "Cannot write the description file !\n" + photos + "/descript.ion: the file would grow beyond the size allowed",
+         {"descript.ion"}},
+        {"a directory where the new file must be made", false,
+         "Cannot open the description file for output!\n" + photos + "/descript.ion: the new file " + photos +
+             "/.descript.ion.nimbrel-new cannot be made: something else stands in its place",
+         {".descript.ion.nimbrel-new", "descript.ion"}},
+    };
+    dir.enter("photos");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.shown.clear();
+        dir.write("photos/descript.ion", before);
+        if (c.full_disk) {
+            const FileSizeLimit full(1000);
+            EXPECT_FALSE(commands.convert_descriptions());
+        } else {
+            dir.make_dir("photos/.descript.ion.nimbrel-new");
+            EXPECT_FALSE(commands.convert_descriptions());
+        }
+        EXPECT_EQ(shown_texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(dir.read("photos/descript.ion"), before);
+        EXPECT_EQ(read_file(files.acdc_undo_file_path), before);
+        EXPECT_EQ(dir.names("photos"), c.names_after);
+        expect_tables_released();
+    }
+}
+
+TEST_F(ConvertTest, DescriptionFileBehindALinkIsChangedWhereItLies)
+{
+    dir.make_dir("shared");
+    dir.write("shared/descript.ion", "a.jpg Holiday\nd.jpg Other");
+    ASSERT_EQ(chmod((dir / "shared/descript.ion").c_str(), 0604), 0);
+    ASSERT_EQ(chown((dir / "shared/descript.ion").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(symlink("../shared/descript.ion", (photos + "/descript.ion").c_str()), 0);
+    prepare_undo();
+    dir.enter("photos");
+    const auto expect_kept = [&] {
+        EXPECT_EQ(link_text("photos/descript.ion"), "../shared/descript.ion");
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "shared/descript.ion").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 8765u);
+        EXPECT_EQ(dir.names("shared"), std::vector<std::string>{"descript.ion"});
+    };
+
+    commands.convert_click();
+
+    EXPECT_EQ(dir.read("shared/descript.ion"), "\"b.jpg\" Holiday\r\nd.jpg Other");
+    EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg Holiday\nd.jpg Other");
+    expect_kept();
+
+    boxes.answers = {Answer::Yes};
+    commands.undo_click();
+
+    EXPECT_EQ(dir.read("shared/descript.ion"), "a.jpg Holiday\nd.jpg Other");
+    expect_kept();
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{kDone, kQuestion, kDone}));
+}
+
+TEST_F(ConvertTest, CopyIsNeverWrittenThroughALink)
+{
+    dir.write("elsewhere/target.txt", "not to be touched\r\n");
+    ASSERT_EQ(symlink((elsewhere + "/target.txt").c_str(), files.acdc_undo_file_path.c_str()), 0);
+    dir.write("photos/descript.ion", "a.jpg Holiday\r\n");
+    dir.enter("photos");
+
+    commands.convert_click();
+
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Cannot open the destination-file !\n" +
+                                                           files.acdc_undo_file_path +
+                                                           ": it is a symbolic link, not a regular file",
+                                                       kDone}));
+    EXPECT_EQ(dir.read("elsewhere/target.txt"), "not to be touched\r\n");
+    EXPECT_EQ(dir.read("photos/descript.ion"), "a.jpg Holiday\r\n");
+}
+
+TEST_F(ConvertTest, RestoreThatFailsLeavesTheDescriptionFileWhole)
+{
+    const std::string converted = "\"b.jpg\" converted\r\n";
+    // Larger than the disk allowed below, so that only writing it back can fail.
+    const std::string copy = "a.jpg original\r\n" + std::string(5000, 'c') + "\r\n";
+    // A copy that cannot be read: this process's memory fails with EIO at offset 0.
+    WorkingFiles unreadable_copy = files;
+    unreadable_copy.acdc_undo_file_path = "/proc/self/mem";
+    UndoCommands with_unreadable_copy(controls, boxes, unreadable_copy);
+    struct Case {
+        const char* what;
+        UndoCommands& undo;
+        std::string text;
+        std::vector<std::string> names_after;
+    };
+    const std::vector<Case> cases = {
+        {"the copy cannot be read", with_unreadable_copy,
+         "Cannot open the source-file !\n/proc/self/mem: input/output error", {"a.jpg", "c.jpg", "descript.ion"}},
+        {"disk full while writing", commands,
+         "Cannot write the destination-file !\n" + photos + "/descript.ion: the file would grow beyond the size allowed",
+         {"a.jpg", "c.jpg", "descript.ion"}},
+        {"a directory where the new file must be made", commands,
+         "Cannot open the destination-file !\n" + photos + "/descript.ion: the new file " + photos +
+             "/.descript.ion.nimbrel-new cannot be made: something else stands in its place",
+         {".descript.ion.nimbrel-new", "a.jpg", "c.jpg", "descript.ion"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.shown.clear();
+        prepare_undo();
+        dir.write("photos/descript.ion", converted);
+        write_file(files.acdc_undo_file_path, copy);
+        boxes.answers = {Answer::Yes};
+        if (c.names_after.front() == ".descript.ion.nimbrel-new")
+            dir.make_dir("photos/.descript.ion.nimbrel-new");
+        if (c.text.find("would grow") != std::string::npos) {
+            const FileSizeLimit full(1000);
+            c.undo.undo_click();
+        } else {
+            c.undo.undo_click();
+        }
+
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, c.text, kDone}));
+        EXPECT_EQ(dir.read("photos/descript.ion"), converted);
+        EXPECT_EQ(dir.names("photos"), c.names_after);
+    }
 }
 
 } // namespace
