@@ -132,7 +132,8 @@ Thauptfenster::Thauptfenster(const std::string& command_line, WindowParts parts)
       boxes_(parts.boxes),
       files_(parts.files),
       error_display_(parts.boxes),
-      drive_roots_(parts.drive_roots ? std::move(parts.drive_roots) : mounted_roots)
+      drive_roots_(parts.drive_roots ? std::move(parts.drive_roots)
+                                     : std::function<std::vector<std::string>()>([] { return mounted_roots(); }))
 {
     setObjectName("hauptfenster");
     setWindowTitle("Brasquil's Nimbrel 1.2");

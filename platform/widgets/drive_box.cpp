@@ -1,57 +1,9 @@
 #include "drive_box.h"
 
 #include <QFile>
-#include <QStorageInfo>
 #include <algorithm>
-#include <set>
-#include <sys/stat.h>
 
 namespace nimbrel {
-
-namespace {
-
-bool pseudo_file_system(const QByteArray& type)
-{
-    static const std::set<QByteArray> pseudo = {
-        "autofs",     "binfmt_misc", "bpf",      "cgroup",   "cgroup2", "configfs", "debugfs",     "devpts",
-        "devtmpfs",   "efivarfs",    "fusectl",  "hugetlbfs", "mqueue", "nsfs",     "proc",        "pstore",
-        "ramfs",      "rpc_pipefs",  "securityfs", "selinuxfs", "squashfs", "sysfs", "tmpfs",      "tracefs",
-        "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
-    return pseudo.count(type) != 0;
-}
-
-} // namespace
-
-std::vector<std::string> mounted_roots()
-{
-    std::vector<std::string> roots{"/"};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady() || pseudo_file_system(volume.fileSystemType()))
-            continue;
-        const std::string root = QFile::encodeName(volume.rootPath()).toStdString();
-        struct stat st;
-        // A bind-mounted file (as /etc/hosts in a container) is no root to switch to.
-        if (root.empty() || root[0] != '/' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            continue;
-        if (std::find(roots.begin(), roots.end(), root) == roots.end())
-            roots.push_back(root);
-    }
-    std::sort(roots.begin() + 1, roots.end());
-    return roots;
-}
-
-std::string volume_of(const std::vector<std::string>& roots, const std::string& path)
-{
-    std::string best;
-    for (const std::string& root : roots) {
-        const bool holds = root == "/" ? !path.empty() && path[0] == '/'
-                                       : path.compare(0, root.size(), root) == 0 &&
-                                             (path.size() == root.size() || path[root.size()] == '/');
-        if (holds && root.size() > best.size())
-            best = root;
-    }
-    return best;
-}
 
 DriveBox::DriveBox(QWidget* parent) : QComboBox(parent)
 {

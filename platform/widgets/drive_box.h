@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/mounts.h"
+
 #include <QByteArray>
 #include <QComboBox>
 #include <functional>
@@ -6,14 +8,6 @@
 #include <vector>
 
 namespace nimbrel {
-
-// "/" and the roots of the mounted volumes of real file systems; pseudo file systems
-// (proc, sysfs, tmpfs, cgroups, ...) are left out.
-std::vector<std::string> mounted_roots();
-
-// The root among `roots` that holds `path`: the longest one that is `path` itself or
-// one of its parent folders. "" when none does.
-std::string volume_of(const std::vector<std::string>& roots, const std::string& path);
 
 // The drive box: lists the roots the user can switch to and shows the one that holds
 // the current directory. Choosing a root emits root_chosen; the owner switches the

@@ -201,35 +201,6 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
     EXPECT_NE(boxes.shown[0].text.find(vanished), std::string::npos) << boxes.shown[0].text;
 }
 
-TEST(DriveRoots, VolumeIsTheLongestRootThatHoldsThePathAsAWholeFolder)
-{
-    const std::vector<std::string> roots = {"/", "/media/usb", "/media/usb/inner", "/mnt"};
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/", "/"},
-        {"/home/me", "/"},
-        {"/media/usb", "/media/usb"},
-        {"/media/usb/photos", "/media/usb"},
-        {"/media/usb2/photos", "/"},
-        {"/media/usb/inner/x", "/media/usb/inner"},
-        {"/mnt", "/mnt"},
-        {"/mntx", "/"},
-    };
-    for (const auto& [path, volume] : cases)
-        EXPECT_EQ(volume_of(roots, path), volume) << path;
-}
-
-TEST(DriveRoots, MountedRootsStartWithTheRootAndLeaveOutPseudoFileSystems)
-{
-    const std::vector<std::string> roots = mounted_roots();
-    ASSERT_FALSE(roots.empty());
-    EXPECT_EQ(roots.front(), "/");
-    for (const std::string& root : roots) {
-        EXPECT_EQ(root[0], '/') << root;
-        for (const char* pseudo : {"/proc", "/sys", "/dev", "/run"})
-            EXPECT_FALSE(root == pseudo || root.rfind(std::string(pseudo) + "/", 0) == 0) << root;
-    }
-}
-
 TEST_F(WindowTest, ShowFormsTheWorkingFilePathsInThePrivateTemporaryFolderOnce)
 {
     Thauptfenster& w = start();
@@ -329,7 +300,7 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
     w.control_as<QPushButton>("ok_exchange")->click();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Holiday_1.jpg", "Holiday_2.jpg"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "I'm done !");
+    EXPECT_EQ(boxes.shown[0].text, "I'm done !\n2 files renamed");
     EXPECT_EQ(shown_files(w), QStringList({"Holiday_1.jpg", "Holiday_2.jpg"}));
 
     // Undo through the menu gives the old names back.
