@@ -1,68 +1,84 @@
 #pragma once
-// The rename process: the Go sequence, the temp file, the rename step with its undo
-// file, and the four transforms.
+// The rename process: the Go sequence, the temp file, the rename step with its undo file,
+// and the four operations run through the per-name loop.
 #include "controls.h"
 #include "fields.h"
+#include "name_rules.h"
+#include "rename_loop.h"
 #include "session.h"
+#include "undo_log.h"
 #include "working_files.h"
 
 #include "platform/message_box.h"
+#include "platform/run_lock.h"
 #include "platform/text_stream.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace nimbrel {
 
-// Characters of the extension, dot included: the last dot that is not the name's first
-// character starts it. 0 when there is none.
-int extension_length(std::string_view name);
+// read_temp_line: the next name, no more names (the temp file has been closed and
+// deleted), or the temp file could not be opened or read (its box has been shown).
+enum class TempRead { Failed = 0, Name = 1, End = 2 };
+
+// What one rename process came to, for the box at its end.
+struct RunSummary {
+    std::size_t listed = 0;
+    LoopCounts counts;
+};
+// "12 345 files renamed, 3 failed", "stopped after 12 345 of 100 000 files".
+std::string summary_line(const RunSummary& summary);
 
 class RenameEngine {
 public:
     RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files);
 
     // The Go sequence of one page's "Go !" (button click or timer tick). Never runs
-    // inside itself. A ConversionError from a field leaves it (after the streams are
-    // closed) for the caller's error display. In an automated run it asks for the end
-    // with session.end_process(1) once the undo file is closed, without the done box.
+    // inside itself, nor beside another process's rename process: the lock of the working
+    // files is held from before the old undo file is deleted until the new one is closed
+    // (an automated run waits for it; an interactive one says so and changes nothing).
+    // A ConversionError from a field leaves it (after the undo file is closed) for the
+    // caller's error display. In an automated run it asks for the end with
+    // session.end_process(1) once the undo file is closed, without the done box.
     void go(Operation operation);
     bool running() const { return running_; }
+    const RunSummary& last_run() const { return summary_; }
 
-    // Transforms: 1 when every name of the temp file was handled, 0 when the process
-    // stopped early.
-    int run_exchange();
-    int run_delete();
-    int run_add();
-    int run_number();
+    // The operations: Finished when every name of the temp file was handled.
+    LoopEnd run_exchange();
+    LoopEnd run_delete();
+    LoopEnd run_add();
+    LoopEnd run_number();
 
-    // Temp file.
-    int make_temp_file();                 // 1 written, 0 not created
-    int read_temp_line(std::string& name);  // 1 a name, 2 no more names, 0 failure
-    int sort_temp_file();                 // 1 sorted, 0 failed
+    // Temp file. make_temp_file and sort_temp_file: false when the file could not be
+    // written whole (their box has been shown); never a cut list of names.
+    bool make_temp_file();
+    TempRead read_temp_line(std::string& name);
+    bool sort_temp_file();
     int file_count() const { return file_count_; }
 
-    // Rename step: 0 renamed and logged, -1 not renamed, -2 no undo file.
-    int rename_and_log(const std::string& old_name, const std::string& new_name);
+    // Rename step: Renamed (the pair recorded, the file renamed), NotRenamed (this file
+    // alone failed, its box shown), NoUndoFile (the undo file cannot be created: nothing
+    // renamed), Stopped (the undo file cannot be written, or the failure will hit every
+    // remaining file: one box, and the process ends).
+    StepResult rename_and_log(const std::string& old_name, const std::string& new_name);
 
     // Start flags, set by the caller, cleared by the callee that consumes them.
     bool first_read = false;
     bool first_rename = false;
 
 private:
-    // What a transform makes of one name.
-    enum class Step { Rename, Skip, Stop };
-    using BuildName = std::function<Step(const std::string& name, std::string& new_name)>;
-
     // Sets first_read and first_rename: the next read opens the temp file, the next
     // rename step creates a new undo file.
     void arm();
-    // The per-name loop over the armed temp file: build, then the rename step. `renamed`
-    // runs after each successful rename. The temp file's reading stream is closed on
-    // every way out, an exception included.
-    int name_loop(const BuildName& build, const std::function<void()>& renamed = {});
-    int number_field(std::string_view control) const;
+    LoopEnd run(Operation operation);
+    // The per-name loop over the armed temp file with the real step. The temp file's
+    // reading stream is closed on every way out, an exception included.
+    LoopEnd real_loop(NameRule& rule);
+    bool take_lock(RunLock& lock);
+    void close_undo_file();
+    std::string stop_text(const std::string& cause) const;
 
     Controls& controls_;
     MessageBoxes& boxes_;
@@ -71,7 +87,9 @@ private:
     int file_count_ = 0;
     TextWriter temp_writer_;
     TextReader temp_reader_;
-    TextWriter undo_stream_;
+    UndoLog undo_log_;
+    RunSummary summary_;
+    std::size_t renamed_ = 0;  // by the rename step since the last arming
     bool running_ = false;
 };
 

@@ -1,7 +1,11 @@
 #pragma once
+#include <cstdio>
 #include <functional>
+#include <string>
 
 namespace nimbrel {
+
+class Progress;
 
 // What the shell, the engine and the automation share about the run as a whole.
 class Session {
@@ -15,6 +19,15 @@ public:
     // Ends the process with an exit code once the current handler has returned. The
     // program ends its event loop with it; tests record the code.
     std::function<void(int)> end_process;
+
+    // A line for the terminal (stderr), as "nimbrel: <text>"; tests may record it.
+    std::function<void(const std::string& text)> tell = [](const std::string& text) {
+        std::fprintf(stderr, "nimbrel: %s\n", text.c_str());
+    };
+    // Runs while an automated run waits for another rename process (the window repaints).
+    std::function<void()> while_waiting;
+    // Told how far a long run has come; null: nobody watches.
+    Progress* progress = nullptr;
 
 private:
     char automation_letter_ = 0;

@@ -6,9 +6,15 @@ namespace nimbrel {
 
 void WorkingFiles::delete_all() const
 {
-    delete_file(undo_file_path);
-    delete_file(acdc_undo_file_path);
+    delete_undo_files();
     delete_file(temp_file_path);
+}
+
+void WorkingFiles::delete_undo_files() const
+{
+    delete_file(undo_file_path);
+    delete_file(directory_record_path);
+    delete_file(acdc_undo_file_path);
 }
 
 } // namespace nimbrel

@@ -42,6 +42,20 @@ void list_directory(const std::string& directory, std::string_view pattern,
     closedir(dir);
 }
 
+void list_entry_names(const std::string& directory, const std::function<void(std::string_view name)>& take)
+{
+    DIR* dir = opendir(directory.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        take(std::string_view(name, std::strlen(name)));
+    }
+    closedir(dir);
+}
+
 void search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
                       const std::string& directory)
 {

@@ -22,4 +22,7 @@ void list_directory(const std::string& directory, std::string_view pattern,
                     const std::function<void(std::string_view name)>& take_file,
                     const std::function<void(std::string_view name)>& take_subdirectory);
 
+// Every entry of `directory` but "." and "..", hidden ones and directories included.
+void list_entry_names(const std::string& directory, const std::function<void(std::string_view name)>& take);
+
 } // namespace nimbrel

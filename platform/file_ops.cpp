@@ -84,6 +84,33 @@ std::string current_directory()
     return buffer.data();
 }
 
+bool current_directory_gone()
+{
+    struct stat st;
+    return stat(".", &st) != 0 || st.st_nlink == 0;
+}
+
+bool hits_every_rename(Status& failure)
+{
+    switch (failure.error) {
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EACCES:
+    case EIO:
+    case ENOTCONN:
+    case ESTALE:
+        return true;
+    case ENOENT:
+        if (!current_directory_gone())
+            return false;
+        failure.detail = "the directory is gone";
+        return true;
+    default:
+        return false;
+    }
+}
+
 void change_directory(const std::string& path)
 {
     if (chdir(path.c_str()) != 0)

@@ -21,6 +21,15 @@ bool file_exists(const std::string& path);
 // Process's current directory as a full path ("" when it cannot be read).
 std::string current_directory();
 
+// The process's current directory was removed (it has no name left).
+bool current_directory_gone();
+
+// A failure of a rename in the current directory that every further rename there would
+// meet as well (read-only or full volume, no permission, an I/O error, a volume gone, the
+// directory gone): worth one message for all, not one per file. Says so in `failure`'s
+// detail where its number would mislead.
+bool hits_every_rename(Status& failure);
+
 // chdir; throws InputOutputError naming the directory when it cannot be entered.
 void change_directory(const std::string& path);
 

@@ -24,7 +24,11 @@ public:
     virtual Answer ask(const std::string& title, const std::string& text, Buttons buttons) = 0;
 
     void error(const std::string& text) { ask(kErrorTitle, text, Buttons::Ok); }
-    void done() { ask(kDoneTitle, kDoneText, Buttons::Ok); }
+    // "I'm done !", and below it what was done ("12 files renamed").
+    void done(const std::string& what_happened)
+    {
+        ask(kDoneTitle, what_happened.empty() ? kDoneText : kDoneText + ("\n" + what_happened), Buttons::Ok);
+    }
 };
 
 // Answers boxes from a queue and records what was shown; for tests and headless runs.

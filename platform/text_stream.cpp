@@ -151,7 +151,7 @@ Status TextReader::open(const std::string& path, Links links)
     return status;
 }
 
-// Reads the next block and filters it in place: CR dropped, data ended at 0x1A.
+// Reads the next block and filters it in place: CR dropped, data ended at 0x1A or 0.
 bool TextReader::fill()
 {
     while (!ended_) {
@@ -167,7 +167,7 @@ bool TextReader::fill()
         std::size_t kept = 0;
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buffer_[static_cast<std::size_t>(i)];
-            if (c == '\x1a') {
+            if (c == '\x1a' || c == '\0') {
                 ended_ = true;
                 break;
             }

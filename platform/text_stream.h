@@ -1,6 +1,7 @@
 #pragma once
 // Text streams of the working files: writing stores each line feed as CR LF; reading
-// drops every CR and ends the data at the first 0x1A. Lines are read whole, however long.
+// drops every CR and ends the data at the first 0x1A or zero byte (the unused tail of an
+// undo file whose process was killed). Lines are read whole, however long.
 // A file is opened only when it is a regular file; opening never blocks (a FIFO in its
 // place is refused, not waited on).
 #include "status.h"

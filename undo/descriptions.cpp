@@ -34,7 +34,8 @@ bool UndoCommands::convert_descriptions()
         return false;
     if (!load_undo_file())
         return false;
-    enter_undo_directory();
+    if (!enter_undo_directory())
+        return false;
 
     const int n = load_descriptions();
     if (n == 0) {

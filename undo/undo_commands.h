@@ -23,21 +23,40 @@ int copy_file(MessageBoxes& boxes, const std::string& source, Links source_links
 bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links links, std::string& bytes);
 bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& destination, Links links);
 
+class Progress;
+class RunLock;
+
+// What one undo came to, for the box at its end.
+struct UndoSummary {
+    bool loaded = false;  // the undo file was read
+    std::size_t renamed_back = 0;
+    std::size_t failed = 0;
+    std::size_t already_back = 0;  // had their old names when the undo came to them
+    bool stopped_by_user = false;
+};
+// "12 files renamed back, 1 failed".
+std::string undo_summary_line(const UndoSummary& summary);
+
 class UndoCommands {
 public:
     UndoCommands(Controls& controls, MessageBoxes& boxes, const WorkingFiles& files);
 
-    // Menu handlers: the action, then the done box, then the file list read again.
-    // A PlatformError (a directory that cannot be entered) leaves them for the caller's
-    // error display, without the done box.
+    // Menu handlers: the action, then the done box, then the file list read again. Each
+    // holds the lock of the working files while it works; when another process holds it,
+    // they say so and change nothing. A PlatformError (a directory that cannot be entered)
+    // leaves them for the caller's error display, without the done box.
     void undo_click();
     void convert_click();
 
-    int undo_last_rename();
+    // True when the undo ran to its end.
+    bool undo_last_rename();
+    const UndoSummary& last_undo() const { return summary_; }
     bool convert_descriptions();
+    // Told how far a long undo has come; null: nobody watches.
+    void watch(Progress* progress) { progress_ = progress; }
 
-    // Undo tables, filled by load_undo_file.
-    int load_undo_file();
+    // Undo tables, filled by load_undo_file (false: its box has been shown).
+    bool load_undo_file();
     void free_undo_tables();
     std::string undo_directory;
     int undo_count = 0;
@@ -55,13 +74,17 @@ public:
     std::vector<std::string> description_lines;
 
 private:
-    // Makes the recorded directory the current one; on failure the undo tables are
-    // released and the error passes on.
-    void enter_undo_directory();
+    // Makes the recorded directory the current one. False, with its box, when its path
+    // now names another directory. On failure the undo tables are released; an error
+    // entering it passes on.
+    bool enter_undo_directory();
+    bool take_lock(RunLock& lock);
 
     Controls& controls_;
     MessageBoxes& boxes_;
     const WorkingFiles& files_;
+    UndoSummary summary_;
+    Progress* progress_ = nullptr;
 };
 
 } // namespace nimbrel

@@ -99,7 +99,9 @@ TEST(ProgramStart, SafeFolderIsCreatedPrivateAndTheAutomatedRunEndsWithExitCodeO
     const std::string folder = tmp + "/nimbrel-" + std::to_string(getuid());
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{"rename_undo.tmp"});
+    // The undo file with the identity of its directory beside it, and the lock file.
+    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())),
+              (std::vector<std::string>{"rename.lock", "rename_undo.dir", "rename_undo.tmp"}));
 }
 
 } // namespace

@@ -241,7 +241,8 @@ TEST_P(AutomationProgram, RunsOnceEndsWithOneAndCanBeUndoneLater)
     window->show();
     ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
     window->control_as<QAction>("Undo1")->trigger();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText}) << c.name;
+    const std::string renamed_back = std::to_string(logged.size()) + (logged.size() == 1 ? " file" : " files");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText + ("\n" + renamed_back + " renamed back")}) << c.name;
     EXPECT_EQ(dir.names("My Photos"), original) << c.name;
     EXPECT_EQ(real_path(window->directory()), real_path(photos)) << c.name;
     EXPECT_FALSE(file_exists(undo_file())) << c.name;

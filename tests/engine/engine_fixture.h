@@ -5,6 +5,7 @@
 #include "fake_controls.h"
 #include "test_dir.h"
 
+#include "engine/messages.h"
 #include "engine/rename_engine.h"
 #include "engine/session.h"
 #include "engine/working_files.h"
@@ -69,6 +70,9 @@ protected:
         engine.go(operation);
         return origins(sub);
     }
+
+    // The done box after a process that did `counts` ("2 files renamed, 1 failed").
+    static std::string done_box(const std::string& counts) { return std::string(kDoneText) + "\n" + counts; }
 
     std::vector<std::string> titles() const
     {

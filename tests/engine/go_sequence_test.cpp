@@ -13,11 +13,6 @@ using GoSequence = EngineFixture;
 
 const Operation kOperations[] = {Operation::Delete, Operation::Add, Operation::Number, Operation::Exchange};
 
-std::string cannot_rename(const std::string& name)
-{
-    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
-}
-
 TEST_F(GoSequence, NoMatchLeavesNoUndoFileAndShowsTheDoneBox)
 {
     controls.texts["suchmuster"] = "*.xyz";
@@ -33,7 +28,7 @@ TEST_F(GoSequence, NoMatchLeavesNoUndoFileAndShowsTheDoneBox)
         EXPECT_FALSE(exists(files.undo_file_path));
         EXPECT_FALSE(exists(files.acdc_undo_file_path));
         EXPECT_FALSE(exists(files.temp_file_path));
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText});
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("0 files renamed")});
         EXPECT_EQ(titles(), std::vector<std::string>{kDoneTitle});
         EXPECT_EQ(controls.file_list_rereads, rereads + 1);
         EXPECT_FALSE(engine.running());
@@ -47,7 +42,9 @@ TEST_F(GoSequence, TempFileThatCannotBeCreatedIsReportedBeforeTheDoneBox)
     for (Operation operation : kOperations) {
         const auto result = go_over(operation, {"a.txt", "b.txt"});
         EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
-        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot create tempfile !", kDoneText}));
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot create tempfile !\n" + files.temp_file_path +
+                                                               ": it is a directory",
+                                                           done_box("0 files renamed")}));
         EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
         EXPECT_FALSE(exists(files.undo_file_path));
     }
@@ -60,7 +57,8 @@ TEST_F(GoSequence, EmptyExchangeTextRefusesTheRun)
 
     EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b", "b"}}));
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{
-                                 "There is nothing to exchange: enter the characters to exchange first !", kDoneText}));
+                                 "There is nothing to exchange: enter the characters to exchange first !",
+                                 done_box("0 files renamed")}));
     EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
     EXPECT_FALSE(exists(files.temp_file_path));
     EXPECT_FALSE(exists(files.undo_file_path));
@@ -154,7 +152,7 @@ TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
     controls.texts["position_add"] = "0";
     controls.texts["text_add"] = "y";
     engine.go(Operation::Add);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed")});
     for (const auto& [name, origin] : after)
         EXPECT_TRUE(exists(sub + "/y" + name)) << name;
     EXPECT_FALSE(exists(files.temp_file_path));
@@ -178,7 +176,8 @@ TEST_F(GoSequence, NumberingPassesTheNumberOfAFailedRenameOn)
 
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"01a.jpg", "02b.jpg", "02c.jpg", "b.jpg"}));
     EXPECT_EQ(dir.read(sub + "/02c.jpg"), "c.jpg");
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("b.jpg"), kDoneText}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("b.jpg") + "\n02b.jpg already exists",
+                                                       done_box("2 files renamed, 1 failed")}));
     EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "a.jpg", "01a.jpg", "c.jpg", "02c.jpg"}));
 }
 
@@ -193,7 +192,8 @@ TEST_F(GoSequence, DigitsCheckStopsBeforeTheFirstRename)
 
     EXPECT_EQ(result.size(), 10u);
     EXPECT_EQ(result.at("a"), "a");
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Not enough digits to number all files !", kDoneText}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Not enough digits to number all files !",
+                                                       done_box("0 files renamed, 1 failed")}));
     EXPECT_FALSE(exists(files.undo_file_path));
     EXPECT_TRUE(exists(files.temp_file_path));
     EXPECT_EQ(open_descriptors(), descriptors);
@@ -215,7 +215,8 @@ TEST_F(GoSequence, NeverStartsInsideItself)
 
     // a.txt cannot become the taken b.txt: one error box, then the done box.
     EXPECT_EQ(nested, 2);
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("a.txt"), kDoneText}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("a.txt") + "\nb.txt already exists",
+                                                       done_box("1 file renamed, 1 failed")}));
     EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "b.txt", "b.txt"}));
     EXPECT_FALSE(engine.running());
 }
@@ -237,7 +238,7 @@ TEST_F(GoSequence, AutomatedRunEndsWithExitCodeOneOnceTheUndoFileIsComplete)
     EXPECT_EQ(exit_codes, std::vector<int>{1});
     EXPECT_EQ(undo_at_exit, crlf_lines({dir / sub, "b.txt", "b.txt"}));
     // the error box of the run is shown; the done box is not, nor is the file list read again
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename("a.txt")});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename("a.txt") + "\nb.txt already exists"});
     EXPECT_EQ(controls.file_list_rereads, 0);
 }
 

@@ -1,6 +1,9 @@
-// How each transform builds its new names: every worked example, run as a whole rename
-// process over real files.
+// How each operation makes its new names: every worked example against the pure rules,
+// and what a whole rename process over real files makes of a rule's failure.
 #include "engine_fixture.h"
+
+#include "engine/messages.h"
+#include "engine/name_rules.h"
 
 namespace nimbrel::test {
 namespace {
@@ -15,11 +18,6 @@ std::map<std::string, std::string> renamed(const std::vector<std::string>& old_n
     for (std::size_t i = 0; i < old_names.size(); ++i)
         result[new_names.at(i)] = old_names[i];
     return result;
-}
-
-std::string cannot_rename(const std::string& name)
-{
-    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
 }
 
 TEST(ExtensionLength, SplitsAtTheLastDotThatIsNotTheFirstCharacter)
@@ -64,12 +62,11 @@ TEST_F(NameRules, ExchangeReplacesEveryMatchFromTheLeftFoldingOnlyAToZ)
         {"über.txt", "ü", "u", "uber.txt"},
         {"Ärger.txt", "r", "R", "ÄRgeR.txt"},
     };
+    std::string result = "room kept from an earlier, longer name";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        controls.texts["text_exchange"] = row.search;
-        controls.texts["with_exchange"] = row.with;
-        EXPECT_EQ(go_over(Operation::Exchange, {row.name}), renamed({row.name}, {row.result}));
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDone});
+        exchange_name(row.name, row.search, row.with, result);
+        EXPECT_EQ(result, row.result);
     }
 }
 
@@ -79,7 +76,8 @@ TEST_F(NameRules, ExchangeThatEmptiesANameFailsThatRenameAndGoesOn)
     controls.texts["with_exchange"] = "";
     const auto result = go_over(Operation::Exchange, {"abc", "xabc"});
     EXPECT_EQ(result, renamed({"abc", "xabc"}, {"abc", "x"}));
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("abc"), kDone}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("abc") + "\na file cannot have that name",
+                                                       done_box("1 file renamed, 1 failed")}));
 }
 
 TEST_F(NameRules, DeleteRemovesOneRunFromTheStem)
@@ -110,20 +108,15 @@ TEST_F(NameRules, DeleteRemovesOneRunFromTheStem)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " start " + row.start);
-        controls.texts["position_delete"] = row.start;
-        controls.items["radio_delete_count"] = row.count_side;
-        controls.texts["anzahl_delete"] = row.count;
-        controls.items["radio_delete_direction"] = row.direction;
-        const auto result = go_over(Operation::Delete, {row.name});
+        const DeleteValues values{std::stoi(row.start), row.count_side, std::stoi(row.count), row.direction};
+        std::string result;
+        const RuleFailure failure = delete_name(row.name, values, result);
+        EXPECT_EQ(delete_start_within_stem(row.name, values.start, values.counting), row.result != nullptr);
         if (row.result) {
-            EXPECT_EQ(result, renamed({row.name}, {row.result}));
-            EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDone});
+            EXPECT_EQ(failure, RuleFailure::None);
+            EXPECT_EQ(result, row.result);
         } else {
-            EXPECT_EQ(result, renamed({row.name}, {row.name}));
-            EXPECT_EQ(boxes.texts(),
-                      (std::vector<std::string>{
-                          std::string("The starting point of the action is not within the filename ") + row.name, kDone}));
-            EXPECT_EQ(titles().front(), kErrorTitle);
+            EXPECT_EQ(failure, RuleFailure::StartOutsideStem);
         }
     }
 }
@@ -132,7 +125,8 @@ TEST_F(NameRules, DeleteOfAWholeNameWithoutExtensionFailsLikeARefusedName)
 {
     controls.texts["anzahl_delete"] = "254";
     EXPECT_EQ(go_over(Operation::Delete, {"README"}), renamed({"README"}, {"README"}));
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("README"), kDone}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("README") + "\na file cannot have that name",
+                                                       done_box("0 files renamed, 1 failed")}));
 }
 
 TEST_F(NameRules, DeleteReportsOnlyTheNamesWhoseStemIsTooShort)
@@ -140,8 +134,9 @@ TEST_F(NameRules, DeleteReportsOnlyTheNamesWhoseStemIsTooShort)
     controls.texts["position_delete"] = "5";
     const auto result = go_over(Operation::Delete, {"ab.txt", "abcdef.txt"});
     EXPECT_EQ(result, renamed({"ab.txt", "abcdef.txt"}, {"ab.txt", "abcdf.txt"}));
-    EXPECT_EQ(boxes.texts(),
-              (std::vector<std::string>{"The starting point of the action is not within the filename ab.txt", kDone}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{kStartOutsideStem + std::string("ab.txt"),
+                                                       done_box("1 file renamed, 1 failed")}));
+    EXPECT_EQ(titles().front(), kErrorTitle);
 }
 
 TEST_F(NameRules, AddInsertsTheTextIntoTheStem)
@@ -172,17 +167,16 @@ TEST_F(NameRules, AddInsertsTheTextIntoTheStem)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " position " + row.position);
-        controls.texts["position_add"] = row.position;
-        controls.items["radio_add"] = row.side;
-        controls.texts["text_add"] = row.text;
-        EXPECT_EQ(go_over(Operation::Add, {row.name}), renamed({row.name}, {row.result}));
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDone});
+        std::string result;
+        add_name(row.name, {std::stoi(row.position), row.side, row.text}, result);
+        EXPECT_EQ(result, row.result);
     }
 }
 
 TEST_F(NameRules, AddWithTheDefaultFieldsPutsTheirTextInFront)
 {
     EXPECT_EQ(go_over(Operation::Add, {"a.jpg", "b"}), renamed({"a.jpg", "b"}, {"Enter text herea.jpg", "Enter text hereb"}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("2 files renamed")});
 }
 
 TEST_F(NameRules, NumberInsertsARunningNumberInNameOrder)
@@ -226,14 +220,34 @@ TEST_F(NameRules, NumberInsertsARunningNumberInNameOrder)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.names.front() + " digits " + row.digits + " position " + row.position);
-        controls.texts["digits_number"] = row.digits;
-        controls.texts["position_number"] = row.position;
-        controls.items["radio_number"] = row.side;
-        controls.checks["replace_number"] = row.remove_old;
-        controls.texts["start_number"] = row.start;
-        EXPECT_EQ(go_over(Operation::Number, row.names), renamed(row.names, row.results));
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDone});
+        const NumberValues values{std::stoi(row.position), row.side, std::stoi(row.digits), row.remove_old};
+        long long number = std::stoll(row.start);
+        for (std::size_t i = 0; i < row.names.size(); ++i) {
+            std::string result;
+            EXPECT_EQ(number_name(row.names[i], values, number++, static_cast<long long>(row.names.size()), result),
+                      RuleFailure::None);
+            EXPECT_EQ(result, row.results[i]);
+        }
     }
+}
+
+TEST(NumberRule, NeedsEnoughDigitsForTheNamesNotForTheStartNumber)
+{
+    const struct {
+        long long files;
+        int digits;
+        bool enough;
+    } rows[] = {{9, 1, true}, {10, 1, false}, {99, 2, true}, {100, 2, false}, {999999, 6, true}, {1000000, 6, false}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(enough_digits(row.files, row.digits), row.enough) << row.files << " files, " << row.digits;
+        std::string result = "left from before";
+        EXPECT_EQ(number_name("a.jpg", {0, kFromTheLeft, row.digits, false}, 99999, row.files, result),
+                  row.enough ? RuleFailure::None : RuleFailure::NotEnoughDigits);
+        if (!row.enough)
+            EXPECT_TRUE(result.empty());
+    }
+    EXPECT_EQ(number_text(-5, 3), "-005");
+    EXPECT_EQ(number_text(1234, 2), "1234");
 }
 
 TEST_F(NameRules, NumberNeedsEnoughDigitsForTheNamesNotForTheStartNumber)
@@ -254,10 +268,10 @@ TEST_F(NameRules, NumberNeedsEnoughDigitsForTheNamesNotForTheStartNumber)
             EXPECT_EQ(result.size(), names.size());
             EXPECT_EQ(result.count(std::string(row.digits) == "1" ? "1f1000" : "01f1000"), 1u);
             EXPECT_EQ(result.count(names.front()), 0u);
-            EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDone});
+            EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box(std::to_string(row.names) + " files renamed")});
         } else {
             EXPECT_EQ(result, renamed(names, names));  // nothing renamed
-            EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Not enough digits to number all files !", kDone}));
+            EXPECT_EQ(boxes.texts(), (std::vector<std::string>{kNotEnoughDigits, done_box("0 files renamed, 1 failed")}));
             EXPECT_FALSE(exists(files.undo_file_path));
         }
     }

@@ -1,6 +1,7 @@
 // The rename step and the undo file it writes.
 #include "engine_fixture.h"
 
+#include "platform/ascii.h"
 #include "platform/dir_search.h"
 #include "platform/file_ops.h"
 
@@ -11,10 +12,9 @@ namespace {
 
 using RenameStep = EngineFixture;
 
-std::string cannot_rename(const std::string& name)
-{
-    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
-}
+constexpr StepResult kRenamed = StepResult::Renamed;
+constexpr StepResult kNotRenamed = StepResult::NotRenamed;
+constexpr StepResult kNoUndoFile = StepResult::NoUndoFile;
 
 TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
 {
@@ -38,7 +38,8 @@ TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"Holiday_001.JPG", "Holiday_002.JPG", "IMG_002.JPG", "notes.txt"}));
     EXPECT_EQ(dir.read(sub + "/Holiday_001.JPG"), "IMG_001.JPG");
     EXPECT_EQ(dir.read(sub + "/IMG_002.JPG"), "IMG_002.JPG");
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_002.JPG"), kDoneText}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_002.JPG") + "\nHoliday_002.JPG already exists",
+                                                       done_box("2 files renamed, 1 failed")}));
     EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
 }
 
@@ -46,11 +47,11 @@ TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
 // sequence would.
 class SingleSteps : public EngineFixture {
 protected:
-    std::vector<int> steps(const std::vector<std::pair<std::string, std::string>>& pairs)
+    std::vector<StepResult> steps(const std::vector<std::pair<std::string, std::string>>& pairs)
     {
         RenameEngine step(controls, boxes, session, files);
         step.first_rename = true;
-        std::vector<int> results;
+        std::vector<StepResult> results;
         for (const auto& [old_name, new_name] : pairs)
             results.push_back(step.rename_and_log(old_name, new_name));
         EXPECT_FALSE(step.first_rename);
@@ -63,10 +64,11 @@ TEST_F(SingleSteps, RenamesAndLogsOnlyTheMovesThatSucceed)
     const std::string sub = fresh_folder({"a.txt", "b.txt", "c.txt"});
     const auto results = steps({{"a.txt", "a.txt"}, {"b.txt", "B.TXT"}, {"c.txt", "a.txt"}, {"gone.txt", "x.txt"}});
 
-    EXPECT_EQ(results, (std::vector<int>{0, 0, -1, -1}));
+    EXPECT_EQ(results, (std::vector<StepResult>{kRenamed, kRenamed, kNotRenamed, kNotRenamed}));
     EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "a.txt", "a.txt", "b.txt", "B.TXT"}));
     EXPECT_EQ(origins(sub), (std::map<std::string, std::string>{{"B.TXT", "b.txt"}, {"a.txt", "a.txt"}, {"c.txt", "c.txt"}}));
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("c.txt"), cannot_rename("gone.txt")}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("c.txt") + "\na.txt already exists",
+                                                       cannot_rename("gone.txt") + "\nthe file is gone"}));
     EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kErrorTitle}));
 }
 
@@ -79,10 +81,12 @@ TEST_F(SingleSteps, NamesThatWouldLeaveTheDirectoryOrBreakTheUndoFileAreRefused)
     std::vector<std::string> texts;
     for (const auto& name : refused) {
         pairs.emplace_back("a.txt", name);
-        texts.push_back(cannot_rename("a.txt"));
+        texts.push_back(cannot_rename("a.txt") + (holds_line_break(name)
+                                                      ? "\nthe new name holds a line break, which the undo file cannot carry"
+                                                      : "\na file cannot have that name"));
     }
 
-    EXPECT_EQ(steps(pairs), std::vector<int>(refused.size(), -1));
+    EXPECT_EQ(steps(pairs), std::vector<StepResult>(refused.size(), kNotRenamed));
     EXPECT_EQ(boxes.texts(), texts);
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "sub"}));
     EXPECT_TRUE(dir.names(sub + "/sub").empty());
@@ -94,8 +98,9 @@ TEST_F(SingleSteps, NameTooLongForTheFileSystemFailsWithTheWholeOldName)
 {
     const std::string long_name(255, 'n');
     const std::string sub = fresh_folder({long_name, "b"});
-    EXPECT_EQ(steps({{long_name, long_name + "x"}, {"b", "c"}}), (std::vector<int>{-1, 0}));
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename(long_name)});
+    EXPECT_EQ(steps({{long_name, long_name + "x"}, {"b", "c"}}), (std::vector<StepResult>{kNotRenamed, kRenamed}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename(long_name) +
+                                                      "\nthe name is too long for this file system"});
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"c", long_name}));
 }
 
@@ -104,8 +109,9 @@ TEST_F(SingleSteps, WithoutAnUndoFileNothingIsRenamed)
     const std::string sub = fresh_folder({"a.txt", "b.txt"});
     ASSERT_EQ(mkdir(files.undo_file_path.c_str(), 0700), 0);
 
-    EXPECT_EQ(steps({{"a.txt", "x.txt"}, {"b.txt", "y.txt"}}), (std::vector<int>{-2, -2}));
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !"});
+    EXPECT_EQ(steps({{"a.txt", "x.txt"}, {"b.txt", "y.txt"}}), (std::vector<StepResult>{kNoUndoFile, kNoUndoFile}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !\n" + files.undo_file_path +
+                                                      ": it is a directory. No file was renamed."});
     EXPECT_EQ(titles(), std::vector<std::string>{kErrorTitle});
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
@@ -118,8 +124,9 @@ TEST_F(SingleSteps, DirectoryThatTheUndoFileCannotCarryGivesNoUndoFile)
     dir.write(sub + "/a.txt", "a.txt");
     dir.enter(sub);
 
-    EXPECT_EQ(steps({{"a.txt", "x.txt"}}), std::vector<int>{-2});
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !"});
+    EXPECT_EQ(steps({{"a.txt", "x.txt"}}), std::vector<StepResult>{kNoUndoFile});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !\nThe directory's path holds a line "
+                                                      "break, which the undo file cannot carry. No file was renamed."});
     EXPECT_EQ(dir.names(sub), std::vector<std::string>{"a.txt"});
     EXPECT_FALSE(exists(files.undo_file_path));
 }
@@ -134,8 +141,9 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
     controls.texts["with_exchange"] = ".doc";
     const int descriptors = open_descriptors();
 
-    EXPECT_EQ(engine.run_exchange(), 0);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !"});
+    EXPECT_EQ(engine.run_exchange(), LoopEnd::Stopped);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !\n" + files.undo_file_path +
+                                                      ": it is a directory. No file was renamed."});
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_TRUE(exists(files.temp_file_path));  // left on disk, its reading stream closed
     EXPECT_EQ(open_descriptors(), descriptors);
@@ -145,7 +153,7 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
     boxes.shown.clear();
     engine.go(Operation::Exchange);
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.doc", "b.doc", "c.doc"}));
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed")});
     EXPECT_FALSE(exists(files.temp_file_path));
 }
 
@@ -160,7 +168,8 @@ TEST_F(WholeProcess, SecondNameWithTheSameNewNameFailsAndTheRunGoesOn)
     const std::string second = first == "x1.txt" ? "x2.txt" : "x1.txt";
     EXPECT_EQ(result.at(second), second);
     EXPECT_EQ(result.at("y.txt"), "y3.txt");
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename(second), kDoneText}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename(second) + "\nx.txt already exists",
+                                                       done_box("2 files renamed, 1 failed")}));
 }
 
 TEST_F(WholeProcess, TextsWithASlashNeverMoveAFileOutOfItsDirectory)
@@ -187,7 +196,8 @@ TEST_F(WholeProcess, TextsWithASlashNeverMoveAFileOutOfItsDirectory)
         EXPECT_TRUE(dir.names(sub + "/sub").empty());
         EXPECT_FALSE(exists("rows/a.txt"));
         EXPECT_FALSE(exists("rows/.txt"));
-        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("a.txt"), kDoneText}));
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("a.txt") + "\na file cannot have that name",
+                                                           done_box("0 files renamed, 1 failed")}));
     }
 }
 

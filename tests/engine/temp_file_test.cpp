@@ -56,12 +56,12 @@ TEST_F(TempFile, ListsTheMatchingFilesOneALineAndSortsThemByBytes)
     mkdir("old", 0755);
     mkfifo("pipe.txt", 0600);
 
-    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_TRUE(engine.make_temp_file());
     EXPECT_EQ(engine.file_count(), 3);
     const auto listed = lines_of(read_file(files.temp_file_path));
     EXPECT_EQ(sorted(listed), (std::vector<std::string>{"A.jpg", "README", "b.txt"}));
 
-    ASSERT_EQ(engine.sort_temp_file(), 1);
+    ASSERT_TRUE(engine.sort_temp_file());
     EXPECT_EQ(read_file(files.temp_file_path), "A.jpg\r\nREADME\r\nb.txt\r\n");
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -76,8 +76,8 @@ TEST_F(TempFile, SortOrderIsThatOfTheBytes)
     for (const auto& row : rows) {
         SCOPED_TRACE(row[0].front());
         fresh_folder(row[0]);
-        ASSERT_EQ(engine.make_temp_file(), 1);
-        ASSERT_EQ(engine.sort_temp_file(), 1);
+        ASSERT_TRUE(engine.make_temp_file());
+        ASSERT_TRUE(engine.sort_temp_file());
         EXPECT_EQ(read_file(files.temp_file_path), crlf_lines(row[1]));
     }
 }
@@ -103,11 +103,11 @@ TEST_F(TempFile, SortAgreesWithTheExchangeSortOnRandomNames)
     }
     fresh_folder(names);
 
-    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_TRUE(engine.make_temp_file());
     ASSERT_EQ(engine.file_count(), static_cast<int>(names.size()));
     const auto listed = lines_of(read_file(files.temp_file_path));
     ASSERT_EQ(sorted(listed), sorted(names));
-    ASSERT_EQ(engine.sort_temp_file(), 1);
+    ASSERT_TRUE(engine.sort_temp_file());
     EXPECT_EQ(lines_of(read_file(files.temp_file_path)), exchange_sorted(listed));
 }
 
@@ -117,16 +117,16 @@ TEST_F(TempFile, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)
         SCOPED_TRACE(std::string("pattern '") + pattern + "'");
         fresh_folder({"a.txt", "README"});
         controls.texts["suchmuster"] = pattern;
-        ASSERT_EQ(engine.make_temp_file(), 1);
+        ASSERT_TRUE(engine.make_temp_file());
         EXPECT_EQ(engine.file_count(), 0);
         EXPECT_EQ(read_file(files.temp_file_path), "");
 
-        ASSERT_EQ(engine.sort_temp_file(), 1);
+        ASSERT_TRUE(engine.sort_temp_file());
         EXPECT_EQ(read_file(files.temp_file_path), "");
 
         engine.first_read = true;
         std::string name = "left over";
-        EXPECT_EQ(engine.read_temp_line(name), 2);
+        EXPECT_EQ(engine.read_temp_line(name), TempRead::End);
         EXPECT_FALSE(exists(files.temp_file_path));
         EXPECT_TRUE(boxes.shown.empty());
     }
@@ -136,19 +136,19 @@ TEST_F(TempFile, ReadsEveryNameOnceThenReportsTheEndOnceAndDeletesTheFile)
 {
     const std::string long_name(255, 'n');
     fresh_folder({long_name, "a b.txt"});
-    ASSERT_EQ(engine.make_temp_file(), 1);
-    ASSERT_EQ(engine.sort_temp_file(), 1);
+    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(engine.sort_temp_file());
 
     const int before = open_descriptors();
     engine.first_read = true;
     std::string name;
-    ASSERT_EQ(engine.read_temp_line(name), 1);
+    ASSERT_EQ(engine.read_temp_line(name), TempRead::Name);
     EXPECT_FALSE(engine.first_read);
     EXPECT_EQ(name, "a b.txt");
-    ASSERT_EQ(engine.read_temp_line(name), 1);
+    ASSERT_EQ(engine.read_temp_line(name), TempRead::Name);
     EXPECT_EQ(name, long_name);
     EXPECT_TRUE(exists(files.temp_file_path));
-    EXPECT_EQ(engine.read_temp_line(name), 2);
+    EXPECT_EQ(engine.read_temp_line(name), TempRead::End);
     EXPECT_FALSE(exists(files.temp_file_path));
     EXPECT_EQ(open_descriptors(), before);
 }
@@ -156,30 +156,30 @@ TEST_F(TempFile, ReadsEveryNameOnceThenReportsTheEndOnceAndDeletesTheFile)
 TEST_F(TempFile, FileThatCannotBeCreatedIsReported)
 {
     fresh_folder({"a.txt"});
-    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_TRUE(engine.make_temp_file());
     ASSERT_EQ(engine.file_count(), 1);
     ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
     ASSERT_EQ(mkdir(files.temp_file_path.c_str(), 0700), 0);
 
-    EXPECT_EQ(engine.make_temp_file(), 0);
+    EXPECT_FALSE(engine.make_temp_file());
     EXPECT_EQ(engine.file_count(), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
-    EXPECT_EQ(boxes.shown[0].text, "Cannot create tempfile !");
+    EXPECT_EQ(boxes.shown[0].text, "Cannot create tempfile !\n" + files.temp_file_path + ": it is a directory");
     EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
 }
 
 TEST_F(TempFile, FileThatCannotBeOpenedIsReportedByTheReadAndTheSort)
 {
     fresh_folder({"a.txt", "b.txt"});
-    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_TRUE(engine.make_temp_file());
     ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
 
     engine.first_read = true;
     std::string name;
-    EXPECT_EQ(engine.read_temp_line(name), 0);
+    EXPECT_EQ(engine.read_temp_line(name), TempRead::Failed);
     EXPECT_FALSE(engine.first_read);
-    EXPECT_EQ(engine.sort_temp_file(), 0);
+    EXPECT_FALSE(engine.sort_temp_file());
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot open tempfile !", "Cannot open tempfile !"}));
     EXPECT_FALSE(exists(files.temp_file_path));
 }
@@ -187,11 +187,11 @@ TEST_F(TempFile, FileThatCannotBeOpenedIsReportedByTheReadAndTheSort)
 TEST_F(TempFile, SortOfAFileCutShortFromOutsideKeepsTheNamesItStillHeld)
 {
     fresh_folder({"c", "b", "a"});
-    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_TRUE(engine.make_temp_file());
     ASSERT_EQ(engine.file_count(), 3);
     write_file(files.temp_file_path, "c\r\nb\r\n");
 
-    EXPECT_EQ(engine.sort_temp_file(), 1);
+    EXPECT_TRUE(engine.sort_temp_file());
     EXPECT_EQ(read_file(files.temp_file_path), "b\r\nc\r\n");
 }
 
@@ -199,12 +199,12 @@ TEST_F(TempFile, PatternLongerThanItsBufferIsRefused)
 {
     fresh_folder({"a.txt"});
     controls.texts["suchmuster"] = std::string(259, '*');
-    ASSERT_EQ(engine.make_temp_file(), 1);
+    ASSERT_TRUE(engine.make_temp_file());
     EXPECT_EQ(engine.file_count(), 1);
     EXPECT_TRUE(boxes.shown.empty());
 
     controls.texts["suchmuster"] = std::string(260, '*');
-    EXPECT_EQ(engine.make_temp_file(), 0);
+    EXPECT_FALSE(engine.make_temp_file());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
     EXPECT_EQ(boxes.shown[0].text, "The filepattern is too long, it may have at most 259 characters !");

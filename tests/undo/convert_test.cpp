@@ -327,7 +327,8 @@ TEST_F(ConvertTest, UndoAnsweredYesRestoresTheDescriptions)
     EXPECT_EQ(dir.read("photos/c.jpg"), "was c");
     EXPECT_FALSE(dir.exists("photos/b.jpg"));
     EXPECT_EQ(shown_texts(),
-              (std::vector<std::string>{kDone, "Do you wish to undo the ACDC-filedescriptions, too ?", kDone}));
+              (std::vector<std::string>{kDone, "Do you wish to undo the ACDC-filedescriptions, too ?",
+                                        undo_done("2 files renamed back")}));
     EXPECT_FALSE(undo_file_exists());
     EXPECT_FALSE(acdc_file_exists());
 }
@@ -406,7 +407,7 @@ TEST_F(ConvertTest, EveryByteOutsideRenamedLinesStaysAndTheUndoGivesTheFileBack)
         commands.undo_click();
 
         EXPECT_EQ(dir.read("photos/descript.ion"), c.before);
-        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, kDone}));
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, undo_done("2 files renamed back")}));
         EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"a.jpg", "c.jpg", "descript.ion"}));
     }
 }
@@ -565,7 +566,7 @@ TEST_F(ConvertTest, DescriptionFileBehindALinkIsChangedWhereItLies)
 
     EXPECT_EQ(dir.read("shared/descript.ion"), "a.jpg Holiday\nd.jpg Other");
     expect_kept();
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{kDone, kQuestion, kDone}));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{kDone, kQuestion, undo_done("2 files renamed back")}));
 }
 
 TEST_F(ConvertTest, CopyIsNeverWrittenThroughALink)
@@ -627,9 +628,14 @@ TEST_F(ConvertTest, RestoreThatFailsLeavesTheDescriptionFileWhole)
             c.undo.undo_click();
         }
 
-        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, c.text, kDone}));
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, c.text, undo_done("2 files renamed back")}));
         EXPECT_EQ(dir.read("photos/descript.ion"), converted);
         EXPECT_EQ(dir.names("photos"), c.names_after);
+        // The copy that could not be put back is the only good one left: it stays.
+        if (&c.undo == &commands) {
+            ASSERT_TRUE(acdc_file_exists());
+            EXPECT_EQ(read_file(files.acdc_undo_file_path), copy);
+        }
     }
 }
 

@@ -30,6 +30,9 @@ protected:
         write_file(files.undo_file_path, crlf_lines(lines));
     }
 
+    // The done box after an undo that did `counts` ("2 files renamed back").
+    static std::string undo_done(const std::string& counts) { return std::string(kDoneText) + "\n" + counts; }
+
     bool undo_file_exists() const { return dir.exists(files.undo_file_path); }
     bool acdc_file_exists() const { return dir.exists(files.acdc_undo_file_path); }
 

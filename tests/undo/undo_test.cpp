@@ -41,7 +41,7 @@ TEST_F(UndoTest, ChainIsUndoneLastPairFirst)
     EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"a.jpg", "b.jpg"}));
     EXPECT_EQ(dir.read("photos/a.jpg"), "was a");
     EXPECT_EQ(dir.read("photos/b.jpg"), "was b");
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{undo_done("2 files renamed back")});
     EXPECT_EQ(shown_titles(), std::vector<std::string>{"Program-Message"});
     EXPECT_EQ(controls.directory(), photos);
     EXPECT_EQ(controls.directory_refreshes, 1);
@@ -74,12 +74,12 @@ TEST_F(UndoTest, FailingPairsDoNotStopTheOthers)
     commands.undo_click();
 
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{
-                                 rename_error("missing.jpg", "gone.jpg"),
-                                 rename_error(long_new, long_old),
-                                 rename_error("z.jpg", "../outside.jpg"),
-                                 rename_error("y.jpg", "b.jpg"),
+                                 rename_error("missing.jpg", "gone.jpg") + "\nthe file is gone",
+                                 rename_error(long_new, long_old) + "\n" + long_old + " already exists",
+                                 rename_error("z.jpg", "../outside.jpg") + "\na file cannot have that name",
+                                 rename_error("y.jpg", "b.jpg") + "\nb.jpg already exists",
                                  kQuestion,
-                                 kDone,
+                                 undo_done("2 files renamed back, 4 failed"),
                              }));
     EXPECT_EQ(dir.read("photos/a.jpg"), "was a");
     EXPECT_EQ(dir.read("photos/d.jpg"), "was d");
@@ -102,7 +102,8 @@ TEST_F(UndoTest, BlankLineIsAnEmptyNameInItsPlace)
 
     commands.undo_click();
 
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{rename_error("e.jpg", ""), kDone}));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{rename_error("e.jpg", "") + "\na file cannot have that name",
+                                                       undo_done("2 files renamed back, 1 failed")}));
     EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"a.jpg", "e.jpg", "f.jpg"}));
 }
 
@@ -145,7 +146,7 @@ TEST_F(UndoTest, OddLastLineIsIgnored)
 
     commands.undo_click();
 
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{undo_done("1 file renamed back")});
     EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"a.jpg", "c.jpg"}));
     EXPECT_EQ(dir.read("photos/a.jpg"), "was a");
 }
@@ -191,7 +192,7 @@ TEST_F(UndoTest, DescriptionQuestionAfterTheRenames)
 
         commands.undo_click();
 
-        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, kDone}));
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, undo_done("1 file renamed back")}));
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[0].title, "Request");
         EXPECT_EQ(boxes.shown[0].buttons, Buttons::YesNo);
@@ -244,7 +245,7 @@ TEST_F(UndoTest, DirectoryThatCannotBeEnteredRenamesNothing)
     boxes.answers = {Answer::No};
     commands.undo_click();
     EXPECT_EQ(dir.names("gone"), std::vector<std::string>{"a.jpg"});
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, kDone}));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{kQuestion, undo_done("1 file renamed back")}));
 }
 
 TEST_F(UndoTest, LongLinesAreReadWhole)
@@ -263,7 +264,7 @@ TEST_F(UndoTest, LongLinesAreReadWhole)
 
     commands.undo_click();
 
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{undo_done("2 files renamed back")});
     EXPECT_EQ(controls.directory(), dir / deep);
     EXPECT_EQ(dir.names(deep), (std::vector<std::string>{old_name, "p.jpg"}));
 }

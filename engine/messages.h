@@ -1,0 +1,27 @@
+#pragma once
+// The texts of the rename process's boxes that more than one place says.
+#include <cstddef>
+#include <string>
+
+namespace nimbrel {
+
+inline constexpr const char* kNothingToExchange =
+    "There is nothing to exchange: enter the characters to exchange first !";
+inline constexpr const char* kPatternTooLong = "The filepattern is too long, it may have at most 259 characters !";
+inline constexpr const char* kStartOutsideStem = "The starting point of the action is not within the filename ";
+inline constexpr const char* kNotEnoughDigits = "Not enough digits to number all files !";
+
+inline std::string cannot_rename(const std::string& name)
+{
+    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
+}
+
+// 12 345: digits in groups of three, as the boxes show counts.
+std::string grouped(std::size_t number);
+// "1 file", "12 345 files".
+std::string files_phrase(std::size_t count);
+// How far a process that stops came, for the box that says it stops: "12 files were
+// renamed; "Undo last rename process" gives them back." or "no file was renamed."
+std::string renamed_so_far(std::size_t renamed);
+
+} // namespace nimbrel

@@ -1,0 +1,196 @@
+#include "undo_log.h"
+
+#include "platform/text_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace nimbrel {
+
+namespace {
+
+constexpr std::size_t kFirstReserve = 1 << 16;
+constexpr std::size_t kLargestStep = 1 << 24;
+
+std::string identity_line(const struct stat& st)
+{
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+} // namespace
+
+UndoLog::~UndoLog() { close(); }
+
+Status UndoLog::create(const std::string& path, const std::string& directory)
+{
+    close();
+    Status status;
+    fd_ = open_regular_file(path, O_RDWR | O_CREAT, Links::Refuse, status);
+    if (fd_ < 0)
+        return status;
+    if (ftruncate(fd_, 0) != 0) {
+        status = Status::from_errno();
+        ::close(fd_);
+        fd_ = -1;
+        return status;
+    }
+    length_ = last_ = reserved_ = 0;
+    return append(directory, {}, false);
+}
+
+Status UndoLog::record(std::string_view old_name, std::string_view new_name)
+{
+    if (fd_ < 0)
+        return Status::failure(EBADF);
+    last_ = length_;
+    return append(old_name, new_name, true);
+}
+
+// One line, or two when `second` is given; each ended by CR LF.
+Status UndoLog::append(std::string_view first, std::string_view second, bool pair)
+{
+    const std::size_t size = first.size() + 2 + (pair ? second.size() + 2 : 0);
+    if (!map_) {
+        std::string bytes;
+        bytes.reserve(size);
+        bytes.append(first).append("\r\n");
+        if (pair)
+            bytes.append(second).append("\r\n");
+        return write_through(bytes);
+    }
+    if (length_ + size > reserved_) {
+        if (Status grown = reserve(length_ + size); !grown)
+            return grown;
+        if (!map_)
+            return append(first, second, pair);  // the volume cannot map it: written through from now on
+    }
+    char* at = map_ + length_;
+    std::memcpy(at, first.data(), first.size());
+    at += first.size();
+    *at++ = '\r';
+    *at++ = '\n';
+    if (pair) {
+        std::memcpy(at, second.data(), second.size());
+        at += second.size();
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    length_ += size;
+    return Status::success();
+}
+
+// Reserves real blocks (a mapped page on a full disk would end the process) and maps them.
+Status UndoLog::reserve(std::size_t needed)
+{
+    std::size_t size = std::max(reserved_, kFirstReserve);
+    while (size < needed)
+        size += std::min(size, kLargestStep);
+    if (fallocate(fd_, 0, static_cast<off_t>(reserved_), static_cast<off_t>(size - reserved_)) != 0) {
+        const int error = errno;
+        if (error != EOPNOTSUPP && error != ENOSYS)
+            return Status::failure(error);
+        // No reservation on this volume: no mapping either.
+        if (map_)
+            munmap(map_, reserved_);
+        map_ = nullptr;
+        reserved_ = 0;
+        return ftruncate(fd_, static_cast<off_t>(length_)) == 0 ? Status::success() : Status::from_errno();
+    }
+    void* mapped = map_ ? mremap(map_, reserved_, size, MREMAP_MAYMOVE)
+                        : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (mapped == MAP_FAILED) {
+        const int error = errno;
+        map_ = nullptr;
+        reserved_ = 0;
+        if (ftruncate(fd_, static_cast<off_t>(length_)) != 0)
+            return Status::from_errno();
+        return error == ENODEV || error == EACCES ? Status::success() : Status::failure(error);
+    }
+    map_ = static_cast<char*>(mapped);
+    reserved_ = size;
+    return Status::success();
+}
+
+Status UndoLog::write_through(std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(length_ + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const Status failed = n < 0 ? Status::from_errno() : Status::failure(EIO);
+            if (ftruncate(fd_, static_cast<off_t>(length_)) != 0) {
+                // The part written stays; the reader takes a cut last line for no pair.
+            }
+            return failed;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    length_ += bytes.size();
+    return Status::success();
+}
+
+void UndoLog::take_back()
+{
+    if (fd_ < 0 || last_ >= length_)
+        return;
+    if (map_)
+        std::memset(map_ + last_, 0, length_ - last_);
+    else if (ftruncate(fd_, static_cast<off_t>(last_)) != 0)
+        return;  // the pair stays; the undo passes over a pair whose new name is missing
+    length_ = last_;
+}
+
+Status UndoLog::close()
+{
+    if (fd_ < 0)
+        return Status::success();
+    Status status;
+    if (map_) {
+        munmap(map_, reserved_);
+        map_ = nullptr;
+    }
+    if (ftruncate(fd_, static_cast<off_t>(length_)) != 0 && status.ok())
+        status = Status::from_errno();
+    if (fsync(fd_) != 0 && status.ok() && errno != EINVAL)
+        status = Status::from_errno();
+    if (::close(fd_) != 0 && status.ok())
+        status = Status::from_errno();
+    fd_ = -1;
+    reserved_ = length_ = last_ = 0;
+    return status;
+}
+
+Status write_directory_record(const std::string& record_path, const std::string& directory)
+{
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0)
+        return Status::from_errno();
+    TextWriter writer;
+    if (Status opened = writer.open(record_path); !opened)
+        return opened;
+    writer.write_line(identity_line(st));
+    writer.write_line(directory);
+    return writer.close();
+}
+
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory)
+{
+    std::vector<std::string> lines;
+    if (!read_text_lines(record_path, lines).ok() || lines.size() < 2 || lines[1] != directory)
+        return DirectoryCheck::NoRecord;
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0)
+        return DirectoryCheck::OtherDirectory;
+    return identity_line(st) == lines[0] ? DirectoryCheck::Same : DirectoryCheck::OtherDirectory;
+}
+
+} // namespace nimbrel

@@ -1,0 +1,60 @@
+#pragma once
+// The undo file as the rename step writes it: the directory line, then one pair of lines
+// (old name, new name) for every rename, each line ended by CR LF.
+//
+// Every pair is in the kernel's hands (the page cache, through a shared mapping) before
+// its rename is tried and is taken back when the rename fails, so a process killed at any
+// moment leaves at most one pair whose rename never happened. The file grows in reserved
+// steps; until it is closed its tail is zero bytes, which readers take for the end. It is
+// synced once, when it is closed.
+#include "platform/status.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nimbrel {
+
+class UndoLog {
+public:
+    UndoLog() = default;
+    ~UndoLog();
+    UndoLog(const UndoLog&) = delete;
+    UndoLog& operator=(const UndoLog&) = delete;
+
+    // Creates the undo file at `path` (never through a link or into a FIFO) with the
+    // directory line.
+    Status create(const std::string& path, const std::string& directory);
+    bool is_open() const { return fd_ >= 0; }
+    // The pair of a rename about to be tried. A failure (no space, a size limit) leaves
+    // the file as it was.
+    Status record(std::string_view old_name, std::string_view new_name);
+    // Takes the last recorded pair back: its rename failed.
+    void take_back();
+    // Cuts the reserved tail, syncs and closes. Harmless when not open.
+    Status close();
+
+private:
+    Status append(std::string_view first, std::string_view second, bool pair);
+    Status reserve(std::size_t needed);
+    Status write_through(std::string_view bytes);
+
+    int fd_ = -1;
+    char* map_ = nullptr;      // the reserved part of the file, mapped; null when written through
+    std::size_t reserved_ = 0;
+    std::size_t length_ = 0;   // bytes of the file that hold lines
+    std::size_t last_ = 0;     // length before the last pair
+};
+
+// Beside the undo file: the identity (device and inode) of the directory named in its
+// directory line, so that an undo never renames in another directory that took its path.
+Status write_directory_record(const std::string& record_path, const std::string& directory);
+
+enum class DirectoryCheck {
+    NoRecord,        // no record for this directory (an older undo file): undo as ever
+    Same,            // the path still names the directory the files were renamed in
+    OtherDirectory,  // the path now names another directory
+};
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory);
+
+} // namespace nimbrel
