@@ -9,6 +9,7 @@
 #include "platform/widgets/qt_message_boxes.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <cstdio>
 #include <string>
 
@@ -45,6 +46,11 @@ int main(int argc, char** argv)
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
+    // The window class stays "nimbrel", whatever the executable is called: the desktop
+    // entry's StartupWMClass names it.
+    QCoreApplication::setApplicationName("nimbrel");
+    QGuiApplication::setDesktopFileName("nimbrel");
+    QApplication::setWindowIcon(QIcon(":/icons/nimbrel.png"));
 
     try {
         try {

@@ -1,0 +1,30 @@
+# The Debian package: `cpack -G DEB` in the build directory makes nimbrel_VERSION_ARCH.deb
+# of everything `cmake --install` installs, below /usr.
+set(NIMBREL_PACKAGE_CONTACT "Nimbrel maintainers <maintainers@nimbrel.invalid>"
+    CACHE STRING "Maintainer of the Debian package, as 'Name <address>'")
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "nimbrel")
+set(CPACK_PACKAGE_VENDOR "Brasquil")
+set(CPACK_PACKAGE_CONTACT "${NIMBREL_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch file renamer for the desktop")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Nimbrel renames the files of one directory in a batch: pick a directory, narrow its\n"
+    "files with a wildcard pattern and delete characters, add characters, number the\n"
+    "files or exchange characters in every name. The last rename process can be undone.\n"
+    "An argument string runs one operation from a shell or a script, with or without a\n"
+    "display.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# Depends from the libraries the binaries link, through dpkg-shlibdeps (dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A condensed face lets the window's fixed places take a larger font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra")
+# Qt's own Wayland platform; without it the window runs through XWayland.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+
+include(CPack)

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# Checks Nimbrel as a desktop installs it.
+#
+#   check_install.sh tree    BUILD_DIR WORK_DIR
+#   check_install.sh package BUILD_DIR WORK_DIR
+#
+# tree:    `cmake --install` into a private prefix; the desktop entry, the metainfo and the
+#          manual page through their validators; the installed binary renames for real, and
+#          its window shows the entry's window class and the program's icon.
+# package: `cpack -G DEB` into WORK_DIR; the package holds every installed file and depends on
+#          the Qt 6 libraries.
+#
+# The install layout comes from the environment (GNUInstallDirs: NIMBREL_BINDIR,
+# NIMBREL_LIBEXECDIR, NIMBREL_DATADIR, NIMBREL_MANDIR) and NIMBREL_WINDOW_EXECUTABLE says
+# whether a window executable is built too. Every file the check makes stays in WORK_DIR.
+set -uo pipefail
+
+mode=${1:?mode: tree or package}
+build_dir=${2:?build directory}
+work=${3:?work directory}
+bindir=${NIMBREL_BINDIR:-bin}
+libexecdir=${NIMBREL_LIBEXECDIR:-libexec}
+datadir=${NIMBREL_DATADIR:-share}
+mandir=${NIMBREL_MANDIR:-share/man}
+window_executable=${NIMBREL_WINDOW_EXECUTABLE:-0}
+
+nl=$'\n'
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# A failure that leaves nothing to check after it.
+give_up() {
+    restore_manifest
+    echo "FAIL: $*" >&2
+    echo "install check ($mode): stopped at a failure" >&2
+    exit 1
+}
+pass() { echo "ok: $*"; }
+require_tool() {
+    command -v "$1" >/dev/null || give_up "$1 is missing: run 'bash scripts/install-deps.sh --test'"
+}
+
+# cmake --install and cpack write the build tree's install_manifest.txt; the one a person's own
+# install left there is put back, as the list that removes that install again.
+manifest="$build_dir/install_manifest.txt"
+saved_manifest="$work/saved_install_manifest.txt"
+restore_manifest() {
+    if [ -f "$saved_manifest" ]; then
+        mv -f "$saved_manifest" "$manifest"
+    elif [ -n "${manifest_was_absent:-}" ]; then
+        rm -f "$manifest"
+    fi
+}
+
+rm -rf "$work"
+mkdir -p "$work/tmp" "$work/cache" || give_up "cannot make $work"
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$saved_manifest" || give_up "cannot keep $manifest"
+else
+    manifest_was_absent=1
+fi
+trap restore_manifest EXIT
+# Every tool below, the program too, keeps its temporary files here.
+export TMPDIR="$work/tmp" XDG_CACHE_HOME="$work/cache" LC_ALL=C.UTF-8
+
+# The files every install holds, relative to the prefix.
+installed_files=(
+    "$bindir/nimbrel"
+    "$datadir/applications/nimbrel.desktop"
+    "$datadir/metainfo/io.github.nimbrel.Nimbrel.metainfo.xml"
+    "$datadir/icons/hicolor/scalable/apps/nimbrel.svg"
+    "$datadir/icons/hicolor/48x48/apps/nimbrel.png"
+    "$datadir/icons/hicolor/256x256/apps/nimbrel.png"
+    "$mandir/man1/nimbrel.1"
+)
+[ "$window_executable" = 1 ] && installed_files+=("$libexecdir/nimbrel/nimbrel-window")
+
+# The value of KEY in the [Desktop Entry] group of a desktop file.
+desktop_key() {
+    sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$1"'=//p}' "$2" | head -n 1
+}
+
+check_tree() {
+    local prefix="$work/prefix"
+    cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+        give_up "cmake --install failed:${nl}$(cat "$work/install.log")"
+    local file
+    for file in "${installed_files[@]}"; do
+        [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
+    done
+    [ -x "$prefix/$bindir/nimbrel" ] || give_up "no executable $bindir/nimbrel in the prefix"
+    pass "cmake --install put every file in place"
+
+    # The desktop entry.
+    local desktop="$prefix/$datadir/applications/nimbrel.desktop"
+    require_tool desktop-file-validate
+    local out
+    if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then
+        pass "desktop-file-validate"
+    else
+        fail "desktop-file-validate on nimbrel.desktop:${nl}$out"
+    fi
+    local exec icon wm_class
+    exec=$(desktop_key Exec "$desktop")
+    icon=$(desktop_key Icon "$desktop")
+    wm_class=$(desktop_key StartupWMClass "$desktop")
+    [ "$exec" = nimbrel ] || fail "the desktop entry starts '$exec' instead of 'nimbrel' without arguments"
+    [ -f "$prefix/$datadir/icons/hicolor/scalable/apps/$icon.svg" ] ||
+        fail "the desktop entry's icon '$icon' is not installed in hicolor/scalable/apps"
+
+    # The metainfo, alone and with the desktop entry it launches.
+    require_tool appstreamcli
+    local metainfo="$prefix/$datadir/metainfo/io.github.nimbrel.Nimbrel.metainfo.xml"
+    if out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1); then
+        pass "appstreamcli validate"
+    else
+        fail "appstreamcli validate --no-net --strict on the metainfo:${nl}$out"
+    fi
+    if out=$(appstreamcli validate-tree --no-net --strict "$prefix" 2>&1); then
+        pass "appstreamcli validate-tree"
+    else
+        fail "appstreamcli validate-tree --no-net --strict on the prefix:${nl}$out"
+    fi
+
+    # The manual page.
+    require_tool man
+    require_tool groff
+    local page="$prefix/$mandir/man1/nimbrel.1" rendered warnings
+    rendered=$(MANWIDTH=80 MANPAGER=cat PAGER=cat man --warnings=w -l "$page" 2>"$work/man.err")
+    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+    if [ -z "$rendered" ]; then
+        fail "man -l rendered nothing:${nl}$(cat "$work/man.err")"
+    elif [ -s "$work/man.err" ] || [ -n "$warnings" ]; then
+        fail "the manual page has warnings:${nl}$(cat "$work/man.err")${nl}$warnings"
+    elif ! grep -q 'nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH' <<<"$rendered"; then
+        fail "the rendered manual page lacks the usage of the argument string"
+    else
+        pass "man -l renders the manual page without warnings"
+    fi
+
+    # A real rename by the installed binary, with its own temporary folder.
+    local photos="$work/photos" program_tmp="$work/program-tmp"
+    mkdir -p "$photos" "$program_tmp"
+    : >"$photos/alpha.txt"
+    : >"$photos/banana.txt"
+    : >"$photos/alpha.log"
+    local code=0
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TMPDIR="$program_tmp" \
+        timeout 60 "$prefix/$bindir/nimbrel" "e,$photos,*.txt,a,b") >"$work/run.out" 2>&1 || code=$?
+    local renamed
+    renamed=$(find "$photos" -mindepth 1 -printf "%f\n" | sort | tr "\n" " ")
+    if [ "$code" != 1 ]; then
+        fail "the installed nimbrel ended with $code after an automated run, not 1:${nl}$(cat "$work/run.out")"
+    elif [ "$renamed" != "alpha.log bbnbnb.txt blphb.txt " ]; then
+        fail "the installed nimbrel left the names '$renamed' instead of 'alpha.log bbnbnb.txt blphb.txt '"
+    elif ! [ -f "$program_tmp/nimbrel-$(id -u)/rename_undo.tmp" ] ||
+        [ "$(head -n 1 "$program_tmp/nimbrel-$(id -u)/rename_undo.tmp" | tr -d '\r')" != "$photos" ]; then
+        fail "the installed nimbrel wrote no undo file for $photos in its TMPDIR"
+    else
+        pass "the installed nimbrel renamed for real and ended with 1"
+    fi
+
+    check_window "$prefix" "$wm_class"
+}
+
+# The installed program's window under a private X server: its WM_CLASS is the desktop
+# entry's StartupWMClass and it carries the icon.
+check_window() {
+    local prefix=$1 wm_class=$2
+    require_tool Xvfb
+    require_tool xprop
+    require_tool xwininfo
+    local xvfb_pid program_pid display
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    display=:$(tr -d '\n' <"$work/display")
+    if [ "$display" = : ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        fail "Xvfb did not start:${nl}$(cat "$work/xvfb.log")"
+        return
+    fi
+    mkdir -p "$work/window-dir" "$work/window-tmp"
+    (cd "$work/window-dir" && exec env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+        TMPDIR="$work/window-tmp" "$prefix/$bindir/nimbrel") >"$work/window.out" 2>&1 &
+    program_pid=$!
+    local window=""
+    for _ in $(seq 600); do
+        window=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | awk '/"Brasquil.s Nimbrel/ {print $1; exit}')
+        [ -n "$window" ] && break
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        fail "the installed nimbrel showed no window within 60 s:${nl}$(cat "$work/window.out")"
+    else
+        local class icon_size
+        class=$(DISPLAY="$display" xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+        icon_size=$(DISPLAY="$display" xprop -id "$window" -notype -f _NET_WM_ICON 32c '=$0x$1\n' _NET_WM_ICON)
+        if [ "$class" != "$wm_class" ]; then
+            fail "the window's class is '$class' but the desktop entry's StartupWMClass is '$wm_class'"
+        elif [ "$icon_size" != "_NET_WM_ICON=256x256" ]; then
+            fail "the window carries no 256x256 icon: '$icon_size'"
+        else
+            pass "the window's class is '$class' and it carries the icon"
+        fi
+    fi
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+}
+
+check_package() {
+    require_tool cpack
+    require_tool dpkg-deb
+    require_tool dpkg-shlibdeps
+    cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+        give_up "cpack -G DEB failed:${nl}$(cat "$work/cpack.log")"
+    local debs=("$work"/package/nimbrel_1.2*_amd64.deb)
+    [ -f "${debs[0]}" ] || give_up "cpack made no nimbrel_1.2*_amd64.deb:${nl}$(ls "$work/package")"
+    local deb=${debs[0]}
+    pass "cpack made $(basename "$deb")"
+
+    local contents file
+    contents=$(dpkg-deb -c "$deb") || give_up "dpkg-deb -c cannot read $deb"
+    for file in "${installed_files[@]}"; do
+        grep -q " \./usr/$file\$" <<<"$contents" || fail "the package lacks /usr/$file"
+    done
+    pass "dpkg-deb -c lists every installed file"
+
+    local depends names library before=$failures
+    depends=$(dpkg-deb -f "$deb" Depends)
+    names=$(sed 's/ ([^)]*)//g; s/ *| */\n/g; s/, /\n/g' <<<"$depends")
+    for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
+        grep -Fqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
+    done
+    [ "$(dpkg-deb -f "$deb" Recommends)" = fonts-dejavu-extra ] ||
+        fail "the package does not recommend fonts-dejavu-extra"
+    [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package's section is not utils"
+    [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
+    [ "$failures" = "$before" ] && pass "Depends: $depends"
+}
+
+case "$mode" in
+tree) check_tree ;;
+package) check_package ;;
+*) give_up "unknown mode '$mode'" ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+    echo "install check ($mode): $failures failed" >&2
+    exit 1
+fi
+echo "install check ($mode): all passed"
