@@ -1,73 +1,87 @@
-// The program's entry: checks the private temporary folder, then runs the main window.
-#include "main_window.h"
-#include "window_program.h"
+// The program's entry: options, then the argument string run without a window when no
+// display can be reached, else the window (a program of its own, so a run from a terminal
+// loads nothing of Qt).
+#include "automation/terminal_run.h"
+#include "platform/display.h"
+#include "platform/status.h"
 
-#include "platform/error_display.h"
-#include "platform/errors.h"
-#include "platform/temp_dir.h"
-#include "platform/widgets/nimbrel_application.h"
-#include "platform/widgets/qt_message_boxes.h"
-
-#include <QGuiApplication>
-#include <QIcon>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifndef NIMBREL_WINDOW_FROM_BINDIR
+#error "NIMBREL_WINDOW_FROM_BINDIR must name the window program relative to the installed binary"
+#endif
 
 namespace {
 
-// The folder is refused before any window exists. The message goes to stderr as well,
-// and the box is left out where nobody could see or answer it.
-int refuse_start(const nimbrel::PlatformError& error)
+// The arguments from `first` on, joined with one blank: the argument string.
+std::string joined(int argc, char** argv, int first)
 {
-    std::fprintf(stderr, "nimbrel: %s\n", error.what());
-    std::fflush(stderr);
-    const QString platform = QGuiApplication::platformName();
-    if (platform != "offscreen" && platform != "minimal") {
-        nimbrel::QtMessageBoxes boxes;
-        nimbrel::ErrorDisplay(boxes).show(error);
+    std::string line;
+    for (int i = first; i < argc; ++i) {
+        if (i > first)
+            line += ' ';
+        line += argv[i];
     }
-    return 1;
+    return line;
+}
+
+std::string own_folder()
+{
+    std::vector<char> path(PATH_MAX + 1, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), PATH_MAX);
+    if (length <= 0)
+        return ".";
+    std::string self(path.data(), static_cast<std::size_t>(length));
+    return self.substr(0, self.rfind('/'));
+}
+
+// Replaces this process by the window program (beside this one in the build tree, in
+// libexec when installed). Returns only when it cannot be started.
+nimbrel::Status start_window(char** argv)
+{
+    const std::string folder = own_folder();
+    const std::string beside = folder + "/nimbrel-window";
+    const std::string installed = folder + "/" + NIMBREL_WINDOW_FROM_BINDIR;
+    argv[0] = const_cast<char*>("nimbrel");  // the window's class, as the desktop entry names it
+    for (const std::string& program : {beside, installed})
+        if (access(program.c_str(), X_OK) == 0) {
+            execv(program.c_str(), argv);
+            return nimbrel::Status::from_errno();
+        }
+    return nimbrel::Status::failure(ENOENT, installed + " is missing");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The arguments after the program's name, joined with one blank, are the argument
-    // string of the automation.
-    std::string command_line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            command_line += ' ';
-        command_line += argv[i];
-    }
+    // A file-size limit makes a write fail with EFBIG, which the program reports, instead
+    // of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 
-    // Qt sees none of them: "-style" or "-platform" in a field must stay text.
-    int qt_argc = 1;
-    char* qt_argv[] = {argv[0], nullptr};
-    nimbrel::NimbrelApplication app(qt_argc, qt_argv);
-    // The window class stays "nimbrel", whatever the executable is called: the desktop
-    // entry's StartupWMClass names it.
-    QCoreApplication::setApplicationName("nimbrel");
-    QGuiApplication::setDesktopFileName("nimbrel");
-    QApplication::setWindowIcon(QIcon(":/icons/nimbrel.png"));
-
-    try {
-        try {
-            nimbrel::private_temp_dir();
-        } catch (const nimbrel::PlatformError& error) {
-            return refuse_start(error);
-        }
-        nimbrel::WindowProgram program(command_line);
-        app.set_error_boxes(&program.boxes());
-        program.window().show();
-        const int code = app.exec();
-        app.set_error_boxes(nullptr);
-        return code;
-    } catch (const nimbrel::PlatformError& error) {
-        app.set_error_boxes(nullptr);
-        nimbrel::QtMessageBoxes boxes;
-        nimbrel::ErrorDisplay(boxes).show(error);
-        return 0;
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "-h" || first == "--help") {
+        std::fputs(nimbrel::help_text().c_str(), stdout);
+        return nimbrel::kExitDone;
     }
+    if (first == "--version") {
+        std::printf("%s\n", nimbrel::kVersionText);
+        return nimbrel::kExitDone;
+    }
+    if (first == "-n" || first == "--dry-run")
+        return nimbrel::dry_run(joined(argc, argv, 2));
+
+    const std::string command_line = joined(argc, argv, 1);
+    if (nimbrel::can_show_windows(nimbrel::find_display())) {
+        const nimbrel::Status started = start_window(argv);
+        std::fprintf(stderr, "nimbrel: cannot start the window: %s\n", started.reason().c_str());
+        if (command_line.empty())
+            return nimbrel::kExitUnfitting;
+    }
+    return nimbrel::run_without_window(command_line);
 }

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "automation/terminal_run.h"
 #include "engine/rename_engine.h"
 #include "platform/widgets/qt_message_boxes.h"
 #include "undo/undo_commands.h"
@@ -12,7 +13,9 @@ namespace nimbrel {
 
 WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks)
     : own_boxes_(hooks.boxes ? nullptr : std::make_unique<QtMessageBoxes>()),
-      boxes_(hooks.boxes ? hooks.boxes : own_boxes_.get())
+      echo_(hooks.echo_boxes ? std::make_unique<TerminalBoxes>(stderr, hooks.boxes ? hooks.boxes : own_boxes_.get())
+                             : nullptr),
+      boxes_(echo_ ? echo_.get() : hooks.boxes ? hooks.boxes : own_boxes_.get())
 {
     session_.end_process = hooks.end_process ? std::move(hooks.end_process) : [](int code) {
         QCoreApplication::exit(code);

@@ -26,6 +26,7 @@ struct ProgramHooks {
     std::function<CalendarDate()> today;                // null: local_today
     std::function<void(int)> end_process;               // null: QCoreApplication::exit
     std::function<std::vector<std::string>()> drive_roots;  // null: the mounted volumes
+    bool echo_boxes = false;  // every box's text to stderr as well
 };
 
 class WindowProgram {
@@ -43,6 +44,7 @@ private:
     Session session_;
     WorkingFiles files_;
     std::unique_ptr<QtMessageBoxes> own_boxes_;
+    std::unique_ptr<MessageBoxes> echo_;
     MessageBoxes* boxes_;
     std::unique_ptr<Thauptfenster> window_;
     std::unique_ptr<RenameEngine> engine_;

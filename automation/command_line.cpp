@@ -13,14 +13,6 @@ namespace nimbrel {
 
 namespace {
 
-constexpr const char* kUsageTitle = "Usage";
-constexpr const char* kUsageText =
-    "Usage:\n"
-    "nimbrel d,DIRECTORY,SEARCHPATTERN,START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r\n"
-    "nimbrel a,DIRECTORY,SEARCHPATTERN,CHARACTERS TO ADD,POSTION,l|r\n"
-    "nimbrel n,DIRECTORY,SEARCHPATTERN,DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH\n"
-    "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH";
-
 // What the program's buffers held; longer input gets the usage box, never a cut.
 constexpr std::size_t kMaxArgumentChars = 2047;
 constexpr int kMaxFields = 8;

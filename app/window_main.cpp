@@ -1,0 +1,106 @@
+// The window program, started by the program's entry when a display can be reached:
+// checks the private temporary folder, then runs the main window.
+#include "main_window.h"
+#include "window_program.h"
+
+#include "automation/terminal_run.h"
+#include "platform/display.h"
+
+#include "platform/error_display.h"
+#include "platform/errors.h"
+#include "platform/temp_dir.h"
+#include "platform/widgets/nimbrel_application.h"
+#include "platform/widgets/qt_message_boxes.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The folder is refused before any window exists. The message goes to stderr as well,
+// and the box is left out where nobody could see or answer it.
+int refuse_start(const nimbrel::PlatformError& error)
+{
+    std::fprintf(stderr, "nimbrel: %s\n", error.what());
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal") {
+        nimbrel::QtMessageBoxes boxes;
+        nimbrel::ErrorDisplay(boxes).show(error);
+    }
+    return 1;
+}
+
+bool invisible(const QString& platform) { return platform == "offscreen" || platform == "minimal"; }
+
+// Qt's complaint about a display it could not reach, before it falls back: the program
+// says what it does instead.
+void quiet_about_displays(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QByteArray(context.category).startsWith("qt.qpa"))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The arguments after the program's name, joined with one blank, are the argument
+    // string of the automation.
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            command_line += ' ';
+        command_line += argv[i];
+    }
+
+    // A display that answered the entry's knock may still refuse Qt: then Qt falls back to
+    // a platform nobody can see instead of aborting, and the run goes on without a window.
+    const bool platform_named = std::getenv("QT_QPA_PLATFORM") != nullptr;
+    if (!platform_named) {
+        const nimbrel::Display display = nimbrel::find_display();
+        setenv("QT_QPA_PLATFORM", display == nimbrel::Display::Wayland ? "wayland;xcb;offscreen" : "xcb;offscreen",
+               1);
+        qInstallMessageHandler(quiet_about_displays);
+    }
+
+    // Qt sees none of them: "-style" or "-platform" in a field must stay text.
+    int qt_argc = 1;
+    char* qt_argv[] = {argv[0], nullptr};
+    nimbrel::NimbrelApplication app(qt_argc, qt_argv);
+    qInstallMessageHandler(nullptr);
+    if (!platform_named && invisible(QGuiApplication::platformName()))
+        return nimbrel::run_without_window(command_line);
+    // The window class stays "nimbrel", whatever the executable is called: the desktop
+    // entry's StartupWMClass names it.
+    QCoreApplication::setApplicationName("nimbrel");
+    QGuiApplication::setDesktopFileName("nimbrel");
+    QApplication::setWindowIcon(QIcon(":/icons/nimbrel.png"));
+
+    try {
+        try {
+            nimbrel::private_temp_dir();
+        } catch (const nimbrel::PlatformError& error) {
+            return refuse_start(error);
+        }
+        nimbrel::ProgramHooks hooks;
+        hooks.echo_boxes = !command_line.empty();  // an automated run tells its terminal too
+        nimbrel::WindowProgram program(command_line, hooks);
+        app.set_error_boxes(&program.boxes());
+        program.window().show();
+        const int code = app.exec();
+        app.set_error_boxes(nullptr);
+        return code;
+    } catch (const nimbrel::PlatformError& error) {
+        app.set_error_boxes(nullptr);
+        nimbrel::QtMessageBoxes boxes;
+        nimbrel::ErrorDisplay(boxes).show(error);
+        return 0;
+    }
+}
