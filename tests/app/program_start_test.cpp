@@ -1,18 +1,13 @@
 // The real program at start: an unsafe private temporary folder is refused before any
 // window opens, with a message naming it, exit code 1, and nothing written there.
+#include "program.h"
 #include "test_dir.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifndef NIMBREL_BINARY
-#error "NIMBREL_BINARY must name the program"
-#endif
 
 namespace nimbrel::test {
 namespace {
@@ -23,22 +18,16 @@ struct ProgramRun {
     std::string errors;
 };
 
+// An automated run, offscreen, with its own TMPDIR.
 ProgramRun run_program(const std::string& tmpdir, const std::string& cwd)
 {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", QString::fromStdString(tmpdir));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(QString::fromStdString(cwd));
-    program.start(NIMBREL_BINARY, {"e," + QString::fromStdString(cwd) + ",*.txt,a,b"});
-    const bool finished = program.waitForFinished(20000);
-    if (!finished) {
-        program.kill();
-        program.waitForFinished();
-    }
-    return {finished && program.exitStatus() == QProcess::NormalExit, program.exitCode(),
-            program.readAllStandardError().toStdString()};
+    ProgramCall call;
+    call.arguments = {"e," + cwd + ",*.txt,a,b"};
+    call.directory = cwd;
+    call.environment = {{"TMPDIR", tmpdir}, {"QT_QPA_PLATFORM", std::string("offscreen")}};
+    call.timeout_ms = 20000;
+    const ProgramResult result = nimbrel::test::run_program(call);
+    return {result.finished && result.signal == 0, result.exit_code, result.err};
 }
 
 struct UnsafeCase {

@@ -5,6 +5,7 @@
 #include "app/window_program.h"
 #include "automation/command_line.h"
 
+#include "program.h"
 #include "test_dir.h"
 
 #include "platform/file_ops.h"
@@ -12,8 +13,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,10 +27,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-#ifndef NIMBREL_BINARY
-#error "NIMBREL_BINARY must name the program under test"
-#endif
 
 namespace nimbrel {
 namespace {
@@ -62,46 +57,14 @@ struct Outcome {
 // (for example because a box waits for an answer) is killed.
 Outcome run_program(const QStringList& arguments, const std::string& tmpdir, const std::string& runtime_dir)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("TMPDIR", QString::fromStdString(tmpdir));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_dir));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(NIMBREL_BINARY, arguments);
-    Outcome outcome;
-    if (!process.waitForStarted(30000))
-        return outcome;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(10000);
-        outcome.output = process.readAll().toStdString();
-        return outcome;
-    }
-    outcome.finished = process.exitStatus() == QProcess::NormalExit;
-    outcome.exit_code = process.exitCode();
-    outcome.output = process.readAll().toStdString();
-    return outcome;
-}
-
-// The undo file as lines, after checking that every line ends in CR LF.
-std::vector<std::string> crlf_lines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "last line without CR LF: " << bytes.substr(start);
-            break;
-        }
-        const std::string line = bytes.substr(start, end - start);
-        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "stray line break in " << line;
-        lines.push_back(line);
-        start = end + 2;
-    }
-    return lines;
+    test::ProgramCall call;
+    for (const QString& argument : arguments)
+        call.arguments.push_back(argument.toStdString());
+    call.environment = {{"QT_QPA_PLATFORM", std::string("offscreen")},
+                        {"TMPDIR", tmpdir},
+                        {"XDG_RUNTIME_DIR", runtime_dir}};
+    const test::ProgramResult result = test::run_program(call);
+    return {result.finished && result.signal == 0, result.exit_code, result.out + result.err};
 }
 
 struct OperationCase {
@@ -214,7 +177,7 @@ TEST_P(AutomationProgram, RunsOnceEndsWithOneAndCanBeUndoneLater)
 
     // The undo file stays: the directory line, then the pairs, every line ending in CR LF.
     ASSERT_TRUE(file_exists(undo_file())) << c.name;
-    std::vector<std::string> lines = crlf_lines(test::read_file(undo_file()));
+    std::vector<std::string> lines = test::lines_of_crlf(test::read_file(undo_file()));
     ASSERT_FALSE(lines.empty()) << c.name;
     EXPECT_EQ(lines[0], real_path(photos)) << c.name;
     ASSERT_EQ(lines.size() % 2, 1u) << c.name;

@@ -10,22 +10,6 @@ namespace {
 
 using TempFile = EngineFixture;
 
-std::vector<std::string> lines_of(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(bytes.substr(start));
-            break;
-        }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());
@@ -58,7 +42,7 @@ TEST_F(TempFile, ListsTheMatchingFilesOneALineAndSortsThemByBytes)
 
     ASSERT_TRUE(engine.make_temp_file());
     EXPECT_EQ(engine.file_count(), 3);
-    const auto listed = lines_of(read_file(files.temp_file_path));
+    const auto listed = lines_of_crlf(read_file(files.temp_file_path));
     EXPECT_EQ(sorted(listed), (std::vector<std::string>{"A.jpg", "README", "b.txt"}));
 
     ASSERT_TRUE(engine.sort_temp_file());
@@ -105,10 +89,10 @@ TEST_F(TempFile, SortAgreesWithTheExchangeSortOnRandomNames)
 
     ASSERT_TRUE(engine.make_temp_file());
     ASSERT_EQ(engine.file_count(), static_cast<int>(names.size()));
-    const auto listed = lines_of(read_file(files.temp_file_path));
+    const auto listed = lines_of_crlf(read_file(files.temp_file_path));
     ASSERT_EQ(sorted(listed), sorted(names));
     ASSERT_TRUE(engine.sort_temp_file());
-    EXPECT_EQ(lines_of(read_file(files.temp_file_path)), exchange_sorted(listed));
+    EXPECT_EQ(lines_of_crlf(read_file(files.temp_file_path)), exchange_sorted(listed));
 }
 
 TEST_F(TempFile, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)

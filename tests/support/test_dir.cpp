@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 #include <csignal>
@@ -155,6 +156,25 @@ std::string crlf_lines(const std::vector<std::string>& lines)
     for (const auto& line : lines)
         bytes += line + "\r\n";
     return bytes;
+}
+
+std::vector<std::string> lines_of_crlf(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "last line without CR LF: " << bytes.substr(start);
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        const std::string line = bytes.substr(start, end - start);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "stray line break in " << line;
+        lines.push_back(line);
+        start = end + 2;
+    }
+    return lines;
 }
 
 std::string read_file(const std::string& path)

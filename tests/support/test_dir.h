@@ -54,6 +54,10 @@ private:
 // Lines joined as a text stream stores them: each followed by CR LF.
 std::string crlf_lines(const std::vector<std::string>& lines);
 
+// The lines of a working file; a line that does not end in CR LF, or holds a stray CR or
+// LF, is reported as a test failure (and still returned).
+std::vector<std::string> lines_of_crlf(const std::string& bytes);
+
 // Reads a whole file's bytes; throws when it cannot be opened.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
