@@ -293,7 +293,13 @@ void Thauptfenster::build_controls()
     verzeichnis_ = named(new DirectoryList(client), "verzeichnis");
     verzeichnis_->setGeometry(8, 32, 721, 193);
     connect(verzeichnis_, &DirectoryList::entry_activated, this, [this](const QByteArray& path) {
-        error_display_.guard([&] { set_directory(path.toStdString()); });
+        error_display_.guard([&] {
+            // The directory shown, activated: the user asks to see it afresh.
+            if (path.toStdString() == current_directory())
+                refresh_directory_controls();
+            else
+                set_directory(path.toStdString());
+        });
     });
 
     dateien_ = named(new FileList(client), "dateien");
@@ -314,7 +320,7 @@ void Thauptfenster::build_controls()
     const std::string here = current_directory();
     laufwerk_->set_roots(drive_roots_());
     laufwerk_->show_volume_of(here);
-    dateien_->set_mask(suchmuster_->text().toStdString());
+    dateien_->use_mask(suchmuster_->text().toStdString());
     show_lists(here);
 
     on_change(suchmuster_, [this] { suchmusterChange(); });
@@ -468,15 +474,16 @@ void Thauptfenster::refresh_directory_controls()
 
 void Thauptfenster::show_lists(const std::string& here)
 {
-    // One walk of a directory of 100 000 files, not one for each list.
+    // One walk of a directory of 100 000 files, not one for each list; the file list keeps
+    // every name and filters them by the pattern.
     std::vector<std::string> subdirectories;
     NameList files;
-    list_directory(".", dateien_->mask(), [&](std::string_view name) { files.add(name); },
+    list_directory(".", "*", [&](std::string_view name) { files.add(name); },
                    [&](std::string_view name) { subdirectories.emplace_back(name); });
     sort_subdirectories(subdirectories);
     files.sort_for_display();
     verzeichnis_->show_directory(here, subdirectories);
-    dateien_->show(std::move(files));
+    dateien_->show_listing(std::move(files));
 }
 
 void Thauptfenster::reread_file_list() { dateien_->reread(); }
@@ -499,11 +506,7 @@ void Thauptfenster::keep_in_range(const FieldSpec& spec)
         field->setText(QString::fromStdString(kept));  // runs this handler once more
 }
 
-void Thauptfenster::suchmusterChange()
-{
-    dateien_->set_mask(suchmuster_->text().toStdString());
-    dateien_->reread();
-}
+void Thauptfenster::suchmusterChange() { dateien_->set_mask(suchmuster_->text().toStdString()); }
 
 // ---------------------------------------------------------------------------------
 // Go buttons, timers, menu

@@ -1,11 +1,14 @@
 #include "file_list.h"
 
 #include "platform/dir_search.h"
+#include "platform/wildcard.h"
 
 #include <QFile>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cctype>
+#include <ctime>
+#include <sys/stat.h>
 #include <vector>
 
 namespace nimbrel {
@@ -142,9 +145,64 @@ void FileList::set_row_height(int pixels)
     doItemsLayout();
 }
 
-void FileList::reread() { show(matching_files(mask_)); }
+namespace {
 
-void FileList::show(NameList names) { model_->set_names(std::move(names)); }
+long long nanoseconds(const struct timespec& time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
+
+// Two changes within one tick of the kernel's clock, or of a file system that keeps whole
+// seconds (FAT keeps two), share their modification time: a reading that close to the
+// last change may miss the next one.
+constexpr long long kClockTickNs = 20000000LL;
+constexpr long long kCoarseTickNs = 2000000000LL;
+
+} // namespace
+
+bool FileList::listing_current() const
+{
+    struct stat st;
+    if (stat(".", &st) != 0)
+        return false;
+    const long long modified = nanoseconds(st.st_mtim);
+    const long long tick = st.st_mtim.tv_nsec == 0 ? kCoarseTickNs : kClockTickNs;
+    return st.st_dev == reading_.device && st.st_ino == reading_.inode && modified == reading_.modified_ns &&
+           reading_.read_ns - modified >= tick;
+}
+
+void FileList::set_mask(const std::string& mask)
+{
+    mask_ = mask;
+    if (listing_current())
+        show_filtered();
+    else
+        reread();
+}
+
+void FileList::use_mask(const std::string& mask) { mask_ = mask; }
+
+void FileList::reread() { show_listing(matching_files("*")); }
+
+void FileList::show_listing(NameList every_name)
+{
+    // What identifies this reading, taken before the names could go stale.
+    struct stat st;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    reading_ = {};
+    if (stat(".", &st) == 0)
+        reading_ = {st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(now)};
+    listing_ = std::move(every_name);
+    show_filtered();
+}
+
+void FileList::show_filtered()
+{
+    NameList shown;
+    if (!mask_.empty())
+        for (std::size_t i = 0; i < listing_.size(); ++i)
+            if (wildcard_match(mask_, listing_[i]))
+                shown.add(listing_[i]);
+    model_->set_names(std::move(shown));
+}
 
 QStringList FileList::names() const
 {

@@ -52,24 +52,43 @@ private:
 // The file list: shows what a rename process would work on in the current directory.
 // Uniform rows and text made only for the rows shown keep a directory of 100 000 files
 // quick.
+// The file list keeps every name a rename process could take in its directory, whatever
+// the mask, and filters them again when the mask changes: typing a pattern costs no
+// reading of a large directory. It reads the directory again when its modification time
+// shows a change (or may hide one: a change in the same coarse tick as the reading).
 class FileList : public QListView {
     Q_OBJECT
 public:
     explicit FileList(QWidget* parent = nullptr);
 
-    void set_mask(const std::string& mask) { mask_ = mask; }
+    // Shows the names of the current directory that `mask` takes.
+    void set_mask(const std::string& mask);
     const std::string& mask() const { return mask_; }
+    // The mask for the next listing shown, without showing anything now.
+    void use_mask(const std::string& mask);
     // Reads the current directory again.
     void reread();
-    // Shows names found with mask() and sorted for display.
-    void show(NameList names);
+    // Shows `every_name` (every name a process could take in the current directory, sorted
+    // for display) filtered by the mask, and keeps it for the next masks.
+    void show_listing(NameList every_name);
     // The rows' texts, in their order.
     QStringList names() const;
     void set_row_height(int pixels);
 
 private:
+    // The listing still shows the current directory.
+    bool listing_current() const;
+    void show_filtered();
+
     FileNames* model_;
     std::string mask_ = "*.*";
+    NameList listing_;
+    struct Reading {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long modified_ns = -1;
+        long long read_ns = 0;
+    } reading_;
     int row_height_ = 13;
 };
 

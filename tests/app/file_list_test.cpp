@@ -1,5 +1,6 @@
 // The file list's order and rows against the straightforward way: strcasecmp over a
-// vector of strings, one text per name.
+// vector of strings, one text per name; its masks on a kept listing against a fresh
+// reading of the directory.
 #include "test_dir.h"
 
 #include "platform/widgets/file_list.h"
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <random>
 #include <string>
 #include <strings.h>
@@ -100,6 +105,78 @@ TEST(FileListOrder, RowsHoldTheNamesAsText)
         EXPECT_FALSE(model->data(model->index(row, 0), Qt::DecorationRole).isValid());
     }
     EXPECT_EQ(model->rowCount(model->index(0, 0)), 0);
+}
+
+QStringList texts_of(const NameList& names)
+{
+    QStringList texts;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        texts.append(QFile::decodeName(QByteArray(names[i].data(), static_cast<qsizetype>(names[i].size()))));
+    return texts;
+}
+
+// The directory as it was last changed long enough ago for a kept listing to be trusted.
+void settle(const std::string& path)
+{
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= 10;
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+TEST(FileListMask, FiltersTheKeptListingAsAFreshReadingWould)
+{
+    TestDir dir;
+    const std::vector<std::string> names = random_names();
+    for (const std::string& name : names)
+        dir.write(name, "");
+    dir.make_dir("sub.jpg");  // never a file of the list
+    dir.enter();
+    settle(dir.path());
+
+    FileList list;
+    list.reread();
+    std::mt19937 random(7);
+    const std::vector<std::string> patterns = {"*.*", "*", "", "a*", "*A*", "?", "??*", "*.t?t", "h*", "*.*.*", "\xc3*"};
+    for (int round = 0; round < 40; ++round) {
+        const std::string pattern = patterns[random() % patterns.size()] + (random() % 3 == 0 ? "*" : "");
+        SCOPED_TRACE(pattern);
+        list.set_mask(pattern);
+        EXPECT_EQ(list.names(), texts_of(matching_files(pattern, dir.path())));
+    }
+}
+
+TEST(FileListMask, ShowsAChangeOfTheDirectoryBetweenKeystrokes)
+{
+    TestDir dir;
+    dir.write("a.jpg", "");
+    dir.write("b.txt", "");
+    dir.enter();
+    settle(dir.path());
+    FileList list;
+    list.use_mask("*.jpg");
+    list.reread();
+    EXPECT_EQ(list.names(), QStringList({"a.jpg"}));
+
+    // Another program adds and removes files while the user types.
+    dir.write("c.jpg", "");
+    unlink((dir / "a.jpg").c_str());
+    list.set_mask("*.jp");
+    EXPECT_EQ(list.names(), QStringList());
+    list.set_mask("*.jpg");
+    EXPECT_EQ(list.names(), QStringList({"c.jpg"}));
+
+    // A change in the same tick of a coarse clock as the reading: the directory keeps its
+    // modification time (whole seconds, as FAT keeps them), yet the next mask reads again.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct timespec whole_second[2] = {{0, UTIME_OMIT}, {now.tv_sec, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), whole_second, 0), 0);
+    list.reread();
+    dir.write("d.jpg", "");
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), whole_second, 0), 0);
+    list.set_mask("*.jpg");
+    EXPECT_EQ(list.names(), QStringList({"c.jpg", "d.jpg"}));
 }
 
 } // namespace
