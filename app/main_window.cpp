@@ -16,6 +16,7 @@
 #include "platform/widgets/directory_list.h"
 #include "platform/widgets/drive_box.h"
 #include "platform/widgets/file_list.h"
+#include "platform/widgets/progress_window.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/spin_button.h"
 #include "undo/undo_commands.h"
@@ -133,7 +134,8 @@ Thauptfenster::Thauptfenster(const std::string& command_line, WindowParts parts)
       files_(parts.files),
       error_display_(parts.boxes),
       drive_roots_(parts.drive_roots ? std::move(parts.drive_roots)
-                                     : std::function<std::vector<std::string>()>([] { return mounted_roots(); }))
+                                     : std::function<std::vector<std::string>()>([] { return mounted_roots(); })),
+      progress_delay_ms_(parts.progress_delay_ms)
 {
     setObjectName("hauptfenster");
     setWindowTitle("Brasquil's Nimbrel 1.2");
@@ -515,21 +517,32 @@ void Thauptfenster::go(const OperationSpec& operation)
 {
     // The timer starts an automated run once; ticks during its boxes find it stopped.
     timer(operation.timer)->stop();
-    if (!files_.formed() || !engine_)
+    if (!files_.formed() || !engine_ || engine_->running())
         return;
+    WindowProgress progress(this, tr("Renaming %1 of %2 files"), progress_delay_ms_);
+    session_.progress = &progress;
     error_display_.guard([&] { engine_->go(operation.operation); });
+    session_.progress = nullptr;
 }
 
 void Thauptfenster::Undo1Click()
 {
-    if (files_.formed() && undo_)
-        error_display_.guard([&] { undo_->undo_click(); });
+    if (!files_.formed() || !undo_)
+        return;
+    WindowProgress progress(this, tr("Renaming back %1 of %2 files"), progress_delay_ms_);
+    undo_->watch(&progress);
+    error_display_.guard([&] { undo_->undo_click(); });
+    undo_->watch(nullptr);
 }
 
 void Thauptfenster::ConvertACDCdescription1Click()
 {
-    if (files_.formed() && undo_)
-        error_display_.guard([&] { undo_->convert_click(); });
+    if (!files_.formed() || !undo_)
+        return;
+    WindowProgress progress(this, tr("Converting description %1 of %2"), progress_delay_ms_);
+    undo_->watch(&progress);
+    error_display_.guard([&] { undo_->convert_click(); });
+    undo_->watch(nullptr);
 }
 
 void Thauptfenster::AboutNimbrel1Click() { aboutfenster_->show_centred(); }

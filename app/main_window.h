@@ -45,6 +45,7 @@ struct WindowParts {
     nimbrel::MessageBoxes& boxes;
     nimbrel::WorkingFiles& files;  // formed when the window is first shown
     std::function<std::vector<std::string>()> drive_roots;
+    int progress_delay_ms = 500;  // how long a run works before its progress window shows
 };
 
 class Thauptfenster : public QMainWindow, public nimbrel::Controls {
@@ -130,6 +131,7 @@ private:
     nimbrel::WorkingFiles& files_;
     nimbrel::ErrorDisplay error_display_;
     std::function<std::vector<std::string>()> drive_roots_;
+    int progress_delay_ms_;
     nimbrel::RenameEngine* engine_ = nullptr;
     nimbrel::UndoCommands* undo_ = nullptr;
     nimbrel::CommandLineAutomation* automation_ = nullptr;

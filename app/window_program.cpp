@@ -21,7 +21,8 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
         QCoreApplication::exit(code);
     };
     window_ = std::make_unique<Thauptfenster>(command_line,
-                                              WindowParts{session_, *boxes_, files_, std::move(hooks.drive_roots)});
+                                              WindowParts{session_, *boxes_, files_, std::move(hooks.drive_roots),
+                                                                          hooks.progress_delay_ms});
     // Boxes parented to the window: closing one never ends the event loop.
     if (own_boxes_)
         own_boxes_->set_parent(window_.get());

@@ -27,6 +27,7 @@ struct ProgramHooks {
     std::function<void(int)> end_process;               // null: QCoreApplication::exit
     std::function<std::vector<std::string>()> drive_roots;  // null: the mounted volumes
     bool echo_boxes = false;  // every box's text to stderr as well
+    int progress_delay_ms = 500;  // how long a run works before its progress window shows
 };
 
 class WindowProgram {

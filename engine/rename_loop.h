@@ -6,6 +6,8 @@
 #include "fields.h"
 #include "name_rules.h"
 
+#include "platform/progress.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -31,14 +33,6 @@ public:
     virtual StepResult rename(const std::string& old_name, const std::string& new_name) = 0;
     // The rule made no new name. Renamed is never answered; Stopped ends the process.
     virtual StepResult rule_failed(const std::string& name, RuleFailure failure) = 0;
-};
-
-// Told before each name how far the process has come; answers false to stop it after the
-// name in hand.
-class Progress {
-public:
-    virtual ~Progress() = default;
-    virtual bool keep_going(std::size_t done, std::size_t total) = 0;
 };
 
 // Reads the fields of an operation's page at the moments a rename process reads them, and

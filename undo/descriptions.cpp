@@ -1,7 +1,9 @@
 #include "undo_commands.h"
 
 #include "description_text.h"
+#include "engine/messages.h"
 #include "platform/ascii.h"
+#include "platform/progress.h"
 #include "platform/whole_file.h"
 
 #include <cerrno>
@@ -42,10 +44,15 @@ bool UndoCommands::convert_descriptions()
         free_undo_tables();
         return false;
     }
-    rewrite_descriptions(n);
-    const int saved = save_descriptions(n);
+    const int rewritten = rewrite_descriptions(n);
+    // Stopped part way: the description file stays as it was.
+    const int saved = rewritten < 0 ? 0 : save_descriptions(n);
     free_undo_tables();
     free_descriptions(n);
+    if (saved == 1)
+        conversion_ = {true, static_cast<std::size_t>(rewritten), false};
+    else if (rewritten < 0)
+        conversion_.stopped_by_user = true;
     return saved == 1;
 }
 
@@ -80,6 +87,8 @@ int UndoCommands::rewrite_descriptions(int n)
 
     int rewritten = 0;
     for (int i = 0; i < n; ++i) {
+        if (progress_ && !progress_->keep_going(static_cast<std::size_t>(i), static_cast<std::size_t>(n)))
+            return -1;
         std::string_view line = without_line_end(description_lines[i]);
         std::string_view byte_order_mark;
         if (i == 0 && line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {

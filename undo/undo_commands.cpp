@@ -1,7 +1,7 @@
 #include "undo_commands.h"
 
 #include "engine/messages.h"
-#include "engine/rename_loop.h"
+#include "platform/progress.h"
 #include "engine/undo_log.h"
 #include "platform/errors.h"
 #include "platform/file_ops.h"
@@ -41,6 +41,15 @@ std::string undo_summary_line(const UndoSummary& summary)
     return line;
 }
 
+std::string conversion_summary_line(const ConversionSummary& summary)
+{
+    if (summary.stopped_by_user)
+        return "stopped before the end, the description file is unchanged";
+    if (!summary.saved)
+        return {};
+    return grouped(summary.changed) + (summary.changed == 1 ? " description" : " descriptions") + " changed";
+}
+
 UndoCommands::UndoCommands(Controls& controls, MessageBoxes& boxes, const WorkingFiles& files)
     : controls_(controls), boxes_(boxes), files_(files)
 {
@@ -78,9 +87,10 @@ void UndoCommands::convert_click()
     RunLock lock;
     if (!take_lock(lock))
         return;
+    conversion_ = {};
     convert_descriptions();
     lock.release();
-    boxes_.done(std::string());
+    boxes_.done(conversion_summary_line(conversion_));
     controls_.reread_file_list();
 }
 

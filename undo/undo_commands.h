@@ -37,6 +37,15 @@ struct UndoSummary {
 // "12 files renamed back, 1 failed".
 std::string undo_summary_line(const UndoSummary& summary);
 
+// What one description conversion came to.
+struct ConversionSummary {
+    bool saved = false;
+    std::size_t changed = 0;  // lines of renamed files
+    bool stopped_by_user = false;
+};
+// "3 descriptions changed", "stopped before the end, the description file is unchanged".
+std::string conversion_summary_line(const ConversionSummary& summary);
+
 class UndoCommands {
 public:
     UndoCommands(Controls& controls, MessageBoxes& boxes, const WorkingFiles& files);
@@ -67,7 +76,8 @@ public:
     // (a last one may have none, the first one keeps a UTF-8 byte-order mark); joined, they
     // are the file's bytes, so every line that is not rewritten is saved as it was.
     int load_descriptions();
-    // The lines of renamed files as "NEWNAME" DESCRIPTION with CR LF; the number rewritten.
+    // The lines of renamed files as "NEWNAME" DESCRIPTION with CR LF; the number rewritten,
+    // -1 when stopped part way (the lines are then not to be saved).
     int rewrite_descriptions(int n);
     int save_descriptions(int n);
     void free_descriptions(int n);
@@ -84,6 +94,7 @@ private:
     MessageBoxes& boxes_;
     const WorkingFiles& files_;
     UndoSummary summary_;
+    ConversionSummary conversion_;
     Progress* progress_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "qt_message_boxes.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -57,7 +58,10 @@ Answer QtMessageBoxes::ask(const std::string& title, const std::string& text, Bu
     // The close box and Escape answer with the second button (OK where it is alone).
     box.setEscapeButton(second != QMessageBox::NoButton ? second : first);
     keep_lines_whole(box);
+    // A box during long work shows the pointer, not the busy cursor of the work.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
+    QApplication::restoreOverrideCursor();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     switch (pressed) {
     case QMessageBox::Ok:

@@ -48,6 +48,7 @@ protected:
         hooks.end_process = [this](int code) { exit_codes.push_back(code); };
         hooks.drive_roots = [this] { return drive_roots; };
         hooks.today = today;
+        hooks.progress_delay_ms = progress_delay_ms;
         program = std::make_unique<WindowProgram>(line, hooks);
         program->window().show();
         return program->window();
@@ -60,6 +61,7 @@ protected:
     std::string work;
     std::vector<std::string> drive_roots{"/"};
     std::function<CalendarDate()> today;  // empty: the real date
+    int progress_delay_ms = 500;
     ScriptedMessageBoxes boxes;
     std::vector<int> exit_codes;
     std::unique_ptr<WindowProgram> program;

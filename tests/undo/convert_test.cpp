@@ -109,7 +109,7 @@ TEST_F(ConvertTest, RewritesTheLinesOfRenamedFiles)
     EXPECT_EQ(result, crlf_lines(written));
     EXPECT_EQ(read_file(files.acdc_undo_file_path), crlf_lines(read));
     EXPECT_EQ(read_file(files.undo_file_path), undo_bytes);
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{convert_done("7")});
     EXPECT_GE(controls.file_list_rereads, 1);
     expect_tables_released();
 }
@@ -141,7 +141,7 @@ TEST_F(ConvertTest, TextOfTheFileAsWrittenBack)
 
         EXPECT_EQ(dir.read("photos/descript.ion"), c.after);
         EXPECT_EQ(read_file(files.acdc_undo_file_path), c.copy);
-        EXPECT_EQ(shown_texts(), c.texts);
+        EXPECT_EQ(shown_first_lines(), c.texts);
         expect_tables_released();
     }
 }
@@ -162,7 +162,7 @@ TEST_F(ConvertTest, LongLinesStayWhole)
     EXPECT_EQ(dir.read("photos/descript.ion"),
               crlf_lines({"\"b.jpg\" " + long_description, long_unmatched, long_bare,
                           "\"" + std::string(280, 'm') + "\" " + long_description, "\"a.jpg\" short"}));
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{convert_done("3")});
 }
 
 TEST_F(ConvertTest, EmptyNameMatchesNoLine)
@@ -205,7 +205,7 @@ TEST_F(ConvertTest, ShownDirectoryGivesTheCopyRecordedOneIsConverted)
     EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\r\n");
     EXPECT_EQ(controls.directory(), photos);
     EXPECT_EQ(controls.directory_refreshes, 1);
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{convert_done("1")});
 }
 
 TEST_F(ConvertTest, StopsWithItsBoxAndChangesNoDescription)
@@ -307,7 +307,7 @@ TEST_F(ConvertTest, SecondConversionMatchesTheOldNamesAgain)
     EXPECT_EQ(once, "\"b.jpg\" Holiday\r\n\"a.jpg\" At the lake\r\n");
     EXPECT_EQ(dir.read("photos/descript.ion"), "\"b.jpg\" Holiday\r\n\"b.jpg\" At the lake\r\n");
     EXPECT_EQ(read_file(files.acdc_undo_file_path), once);
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{kDone, kDone}));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{convert_done("2"), convert_done("1")}));
 }
 
 TEST_F(ConvertTest, UndoAnsweredYesRestoresTheDescriptions)
@@ -327,7 +327,7 @@ TEST_F(ConvertTest, UndoAnsweredYesRestoresTheDescriptions)
     EXPECT_EQ(dir.read("photos/c.jpg"), "was c");
     EXPECT_FALSE(dir.exists("photos/b.jpg"));
     EXPECT_EQ(shown_texts(),
-              (std::vector<std::string>{kDone, "Do you wish to undo the ACDC-filedescriptions, too ?",
+              (std::vector<std::string>{convert_done("2"), "Do you wish to undo the ACDC-filedescriptions, too ?",
                                         undo_done("2 files renamed back")}));
     EXPECT_FALSE(undo_file_exists());
     EXPECT_FALSE(acdc_file_exists());
@@ -399,7 +399,7 @@ TEST_F(ConvertTest, EveryByteOutsideRenamedLinesStaysAndTheUndoGivesTheFileBack)
 
         EXPECT_EQ(dir.read("photos/descript.ion"), c.after);
         EXPECT_EQ(read_file(files.acdc_undo_file_path), c.before);
-        EXPECT_EQ(shown_texts(), std::vector<std::string>{kDone});
+        EXPECT_EQ(shown_first_lines(), std::vector<std::string>{kDone});
 
         boxes.shown.clear();
         dir.enter("elsewhere");
@@ -566,7 +566,7 @@ TEST_F(ConvertTest, DescriptionFileBehindALinkIsChangedWhereItLies)
 
     EXPECT_EQ(dir.read("shared/descript.ion"), "a.jpg Holiday\nd.jpg Other");
     expect_kept();
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{kDone, kQuestion, undo_done("2 files renamed back")}));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{convert_done("1"), kQuestion, undo_done("2 files renamed back")}));
 }
 
 TEST_F(ConvertTest, CopyIsNeverWrittenThroughALink)

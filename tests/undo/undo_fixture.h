@@ -37,6 +37,19 @@ protected:
     bool acdc_file_exists() const { return dir.exists(files.acdc_undo_file_path); }
 
     std::vector<std::string> shown_texts() const { return boxes.texts(); }
+    // Each box's first line: what the box says, without the counts below it.
+    std::vector<std::string> shown_first_lines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& text : boxes.texts())
+            lines.push_back(text.substr(0, text.find('\n')));
+        return lines;
+    }
+    // The done box after a conversion that changed `count` lines.
+    static std::string convert_done(const std::string& count)
+    {
+        return std::string(kDoneText) + "\n" + count + (count == "1" ? " description" : " descriptions") + " changed";
+    }
     std::vector<std::string> shown_titles() const
     {
         std::vector<std::string> titles;

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstddef>
+
+namespace nimbrel {
+
+// Told before each step of a long piece of work how far it has come; answers false to
+// stop it after the step in hand.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual bool keep_going(std::size_t done, std::size_t total) = 0;
+};
+
+} // namespace nimbrel

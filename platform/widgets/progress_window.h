@@ -1,0 +1,43 @@
+#pragma once
+// How far a long rename process, undo or conversion has come: after a short delay a small
+// modal window ("Renaming 12 345 of 100 000 files") with a Stop button. While the work goes
+// on the windows repaint, the main window takes no input and the cursor is busy.
+#include "platform/progress.h"
+
+#include <QPointer>
+#include <QString>
+#include <chrono>
+
+class QDialog;
+class QLabel;
+class QWidget;
+
+namespace nimbrel {
+
+class WindowProgress : public Progress {
+public:
+    // `what` holds %1 for the names done and %2 for all of them.
+    WindowProgress(QWidget* window, QString what, int delay_ms);
+    ~WindowProgress() override;
+    WindowProgress(const WindowProgress&) = delete;
+    WindowProgress& operator=(const WindowProgress&) = delete;
+
+    bool keep_going(std::size_t done, std::size_t total) override;
+    bool shown() const { return dialog_ != nullptr; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void show(std::size_t done, std::size_t total);
+
+    QWidget* window_;
+    QString what_;
+    Clock::duration delay_;
+    Clock::time_point started_;
+    Clock::time_point last_look_;
+    unsigned calls_ = 0;
+    bool stopped_ = false;
+    QPointer<QDialog> dialog_;
+    QLabel* label_ = nullptr;
+};
+
+} // namespace nimbrel

@@ -1,0 +1,154 @@
+// Long runs in the window: the progress window with its Stop, what a stopped run leaves
+// behind, and the done box's counts.
+#include "window_fixture.h"
+
+#include "engine/messages.h"
+#include "platform/widgets/progress_window.h"
+#include "undo/undo_commands.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace nimbrel::test {
+namespace {
+
+constexpr int kFiles = 20000;
+
+std::string name_of(int i) { return "IMG_" + std::to_string(100000 + i) + ".JPG"; }
+
+class LongRun : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        progress_delay_ms = 0;
+        for (int i = 0; i < kFiles; ++i)
+            dir.write("work/" + name_of(i), name_of(i));
+    }
+
+    int renamed_now() const
+    {
+        const std::vector<std::string> names = dir.names("work");
+        return static_cast<int>(std::count_if(names.begin(), names.end(),
+                                              [](const std::string& name) { return name.rfind("Pic_", 0) == 0; }));
+    }
+
+    // Presses Stop in the progress window the second time it is seen, and notes how many
+    // files had their new names then, and what the window said.
+    void stop_on_second_look()
+    {
+        watcher_.setInterval(0);
+        QObject::connect(&watcher_, &QTimer::timeout, [this] {
+            auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!progress || progress->objectName() != "progress")
+                return;
+            if (++looks_ < 2)
+                return;
+            watcher_.stop();
+            shown_text = progress->findChild<QLabel*>()->text().toStdString();
+            renamed_at_stop = renamed_now();
+            progress->findChild<QPushButton*>("stop")->click();
+        });
+        watcher_.start();
+    }
+
+    std::string shown_text;
+    int renamed_at_stop = -1;
+
+private:
+    QTimer watcher_;
+    int looks_ = 0;
+};
+
+TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
+{
+    Thauptfenster& w = start();
+    w.set_text("text_exchange", "IMG");
+    w.set_text("with_exchange", "Pic");
+    stop_on_second_look();
+    w.control_as<QPushButton>("ok_exchange")->click();
+
+    ASSERT_GE(renamed_at_stop, 0) << "the progress window never showed";
+    EXPECT_EQ(shown_text.rfind("Renaming ", 0), 0u) << shown_text;
+    EXPECT_NE(shown_text.find(" of 20 000 files"), std::string::npos) << shown_text;
+    // The loop ends at once: at most the file in hand is renamed after Stop.
+    const int renamed = renamed_now();
+    EXPECT_GE(renamed, renamed_at_stop);
+    EXPECT_LE(renamed, renamed_at_stop + 1);
+    EXPECT_LT(renamed, kFiles);
+    // The undo file holds exactly the renames made.
+    std::vector<std::string> pairs = lines_of_crlf(read_file(w.working_files().undo_file_path));
+    pairs.erase(pairs.begin());
+    ASSERT_EQ(pairs.size(), 2u * static_cast<std::size_t>(renamed));
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        EXPECT_EQ(pairs[i + 1], "Pic" + pairs[i].substr(3));
+        EXPECT_EQ(dir.read("work/" + pairs[i + 1]), pairs[i]);
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\nstopped after " + grouped(renamed) +
+                                       " of 20 000 files, " + grouped(renamed) + " renamed");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the progress window is gone
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    // The undo in a fresh start gives every file its name back.
+    program.reset();
+    boxes.shown.clear();
+    progress_delay_ms = 500;
+    Thauptfenster& again = start();
+    again.control_as<QAction>("Undo1")->trigger();
+    EXPECT_EQ(renamed_now(), 0);
+    EXPECT_EQ(dir.names("work").size(), static_cast<std::size_t>(kFiles));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(renamed) + " renamed back");
+}
+
+TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
+{
+    Thauptfenster& w = start();
+    w.set_text("text_exchange", "IMG");
+    w.set_text("with_exchange", "Pic");
+    progress_delay_ms = 500;
+    w.control_as<QPushButton>("ok_exchange")->click();
+    ASSERT_EQ(renamed_now(), kFiles);
+
+    program.reset();
+    boxes.shown.clear();
+    progress_delay_ms = 0;
+    Thauptfenster& undoing = start();
+    stop_on_second_look();
+    undoing.control_as<QAction>("Undo1")->trigger();
+    EXPECT_EQ(shown_text.rfind("Renaming back ", 0), 0u) << shown_text;
+    const int left = renamed_now();
+    EXPECT_GT(left, 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("stopped before the end, the rest can be undone again"), std::string::npos)
+        << boxes.shown[0].text;
+
+    // The next undo passes over the files that have their names back, without a box.
+    boxes.shown.clear();
+    undoing.control_as<QAction>("Undo1")->trigger();
+    EXPECT_EQ(renamed_now(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(left) + " renamed back, " +
+                                       grouped(kFiles - left) + " had their old name already");
+}
+
+TEST(WindowProgress, ShowsOnlyAfterItsDelay)
+{
+    QWidget window;
+    WindowProgress slow(&window, "Renaming %1 of %2 files", 60000);
+    for (std::size_t i = 0; i < 1000; ++i)
+        ASSERT_TRUE(slow.keep_going(i, 1000));
+    EXPECT_FALSE(slow.shown());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+}
+
+} // namespace
+} // namespace nimbrel::test
