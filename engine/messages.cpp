@@ -1,6 +1,18 @@
 #include "messages.h"
 
+#include <cerrno>
+
 namespace nimbrel {
+
+std::string failure_text(const std::string& first_line, const std::string& path, const Status& status,
+                         const std::string& tail)
+{
+    // A missing file is the usual case (nothing to undo, no description file) and needs
+    // no more words; any other cause does.
+    if (status.error == ENOENT && status.detail.empty())
+        return first_line;
+    return first_line + "\n" + path + ": " + status.reason() + tail;
+}
 
 std::string grouped(std::size_t number)
 {

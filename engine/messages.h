@@ -1,5 +1,7 @@
 #pragma once
 // The texts of the rename process's boxes that more than one place says.
+#include "platform/status.h"
+
 #include <cstddef>
 #include <string>
 
@@ -15,6 +17,11 @@ inline std::string cannot_rename(const std::string& name)
 {
     return "Cannot rename " + name + ", perhaps the file is opened by another application !";
 }
+
+// A box's text: `first_line`, and where the cause is more than a missing file, the file
+// and the reason on a second line (followed by `tail`).
+std::string failure_text(const std::string& first_line, const std::string& path, const Status& status,
+                         const std::string& tail = {});
 
 // 12 345: digits in groups of three, as the boxes show counts.
 std::string grouped(std::size_t number);

@@ -192,9 +192,7 @@ LoopEnd RenameEngine::real_loop(NameRule& rule)
 bool RenameEngine::make_temp_file()
 {
     if (const Status opened = temp_writer_.open(files_.temp_file_path); !opened) {
-        boxes_.error(opened.error == ENOENT ? "Cannot create tempfile !"
-                                            : "Cannot create tempfile !\n" + files_.temp_file_path + ": " +
-                                                  opened.reason());
+        boxes_.error(failure_text("Cannot create tempfile !", files_.temp_file_path, opened));
         return false;
     }
     const std::string pattern = controls_.text(control::suchmuster);
@@ -223,9 +221,7 @@ TempRead RenameEngine::read_temp_line(std::string& name)
     if (first_read) {
         first_read = false;
         if (const Status opened = temp_reader_.open(files_.temp_file_path); !opened) {
-            boxes_.error(opened.error == ENOENT ? "Cannot open tempfile !"
-                                                : "Cannot open tempfile !\n" + files_.temp_file_path + ": " +
-                                                      opened.reason());
+            boxes_.error(failure_text("Cannot open tempfile !", files_.temp_file_path, opened));
             return TempRead::Failed;
         }
     }
@@ -264,9 +260,7 @@ bool RenameEngine::sort_temp_file()
     std::sort(names.begin(), names.end());
 
     if (const Status opened = temp_writer_.open(files_.temp_file_path); !opened) {
-        boxes_.error(opened.error == ENOENT ? "Cannot create tempfile !"
-                                            : "Cannot create tempfile !\n" + files_.temp_file_path + ": " +
-                                                  opened.reason());
+        boxes_.error(failure_text("Cannot create tempfile !", files_.temp_file_path, opened));
         return false;
     }
     for (const std::string& sorted : names)
@@ -305,9 +299,7 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         if (!created) {
             undo_log_.close();
             delete_file(files_.undo_file_path);
-            boxes_.error(created.error == ENOENT ? "Cannot open undofile !"
-                                                 : "Cannot open undofile !\n" + files_.undo_file_path + ": " +
-                                                       created.reason() + ". No file was renamed.");
+            boxes_.error(failure_text("Cannot open undofile !", files_.undo_file_path, created, ". No file was renamed."));
             return StepResult::NoUndoFile;
         }
     }

@@ -1,5 +1,7 @@
 #include "undo_commands.h"
 
+#include "engine/messages.h"
+
 #include "platform/whole_file.h"
 
 #include <cerrno>
@@ -11,9 +13,7 @@ bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links link
     const Status read = read_file_bytes(source, bytes, links);
     if (read.ok())
         return true;
-    // A missing file is the usual case and needs no more words; any other cause does.
-    boxes.error(read.error == ENOENT ? "Cannot open the source-file !"
-                                     : "Cannot open the source-file !\n" + full_path(source) + ": " + read.reason());
+    boxes.error(failure_text("Cannot open the source-file !", full_path(source), read));
     return false;
 }
 

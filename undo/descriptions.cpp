@@ -60,9 +60,7 @@ int UndoCommands::load_descriptions()
 {
     std::string bytes;
     if (const Status read = read_file_bytes(kDescriptionFileName, bytes, Links::Follow); !read) {
-        boxes_.error(read.error == ENOENT ? "Cannot open the description file !"
-                                          : "Cannot open the description file !\n" +
-                                                full_path(kDescriptionFileName) + ": " + read.reason());
+        boxes_.error(failure_text("Cannot open the description file !", full_path(kDescriptionFileName), read));
         return 0;
     }
     if (!changeable(boxes_, bytes))

@@ -98,9 +98,7 @@ bool UndoCommands::load_undo_file()
 {
     std::vector<std::string> lines;
     if (const Status read = read_text_lines(files_.undo_file_path, lines); !read) {
-        // No undo file is the usual case and needs no more words; any other cause does.
-        boxes_.error(read.error == ENOENT ? "Cannot open undofile !"
-                                          : "Cannot open undofile !\n" + files_.undo_file_path + ": " + read.reason());
+        boxes_.error(failure_text("Cannot open undofile !", files_.undo_file_path, read));
         return false;
     }
     const long after_directory = static_cast<long>(lines.size()) - 1;
