@@ -3,11 +3,12 @@
 set -euo pipefail
 
 # fonts-dejavu-extra: a condensed face lets the window's fixed places take a larger font.
-# --test adds what the headless tests need; further arguments name more packages.
+# --test adds what the headless tests need (a display server, and the tools that make, mount
+# and unmount the FAT and exFAT volumes the rename tests run on); further arguments name more packages.
 packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-extra)
 for arg in "$@"; do
     case "$arg" in
-    --test) packages+=(xvfb xauth) ;;
+    --test) packages+=(xvfb xauth dosfstools exfatprogs fusefat exfat-fuse fuse3) ;;
     *) packages+=("$arg") ;;
     esac
 done

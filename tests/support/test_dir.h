@@ -52,6 +52,9 @@ private:
 // Lines joined as a text stream stores them: each followed by CR LF.
 std::string crlf_lines(const std::vector<std::string>& lines);
 
+// Names in a folder (hidden ones too), sorted.
+std::vector<std::string> names_in(const std::string& folder);
+
 // Reads a whole file's bytes; throws when it cannot be opened.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
