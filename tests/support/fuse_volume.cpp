@@ -113,6 +113,18 @@ dev_t device_of(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
+// The current directory lies in `folder`; read from /proc without asking the volume, whose
+// driver might not answer.
+bool standing_in(const std::string& folder)
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/cwd", buffer, sizeof buffer - 1);
+    if (length < 0)
+        return false;
+    const std::string cwd(buffer, static_cast<std::size_t>(length));
+    return cwd == folder || cwd.rfind(folder + "/", 0) == 0;
+}
+
 } // namespace
 
 std::string volume_kind_name(VolumeKind kind) { return kind == VolumeKind::Fat ? "FAT" : "exFAT"; }
@@ -128,8 +140,6 @@ FuseVolume::FuseVolume(VolumeKind kind)
     if (!unavailable_.empty())
         return;
     mounted_ = kind == VolumeKind::Fat ? mount_fat() : mount_exfat();
-    if (mounted_)
-        watchdog_ = std::thread([this] { watch_driver(); });
 }
 
 FuseVolume::~FuseVolume() { unmount(); }
@@ -141,8 +151,10 @@ void FuseVolume::watch_driver()
         return;
     // Ending the driver aborts the volume's connection: every call waiting on it fails. The
     // driver stays an unreaped child until unmount() waits for it, so the number is still its own.
-    driver_hung_ = true;
-    kill(driver_, SIGKILL);
+    if (driver_ > 0) {
+        driver_hung_ = true;
+        kill(driver_, SIGKILL);
+    }
 }
 
 void FuseVolume::stop_watching()
@@ -235,13 +247,16 @@ bool FuseVolume::wait_until_mounted()
         failure_ = "the FUSE driver could not be started";
         return false;
     }
+    watchdog_ = std::thread([this] { watch_driver(); });
     const dev_t folder = device_of(dir_.path());
     const auto deadline = Clock::now() + kMountTime;
     while (Clock::now() < deadline) {
         if (device_of(mount_point_) != folder)
             return true;
-        if (wait_for(driver_, std::chrono::milliseconds(0)) >= 0) {
-            driver_ = -1;
+        // Looked at, not reaped: the driver's number stays its own while the watchdog may use it.
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(driver_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == driver_) {
             failure_ = "the FUSE driver ended without mounting the volume: " + read_text(log_);
             return false;
         }
@@ -257,11 +272,13 @@ void FuseVolume::unmount()
     if (mounted_) {
         mounted_ = false;
         // A test that entered the volume would keep it busy.
-        if (device_of(".") == device_of(mount_point_) && chdir(test_root().c_str()) != 0)
+        if (standing_in(mount_point_) && chdir(test_root().c_str()) != 0)
             (void)!chdir("/");
-        // The umount tool, not the call: a hung driver would leave the call waiting for ever.
+        // The umount tool rather than the call: a hung driver would leave the call waiting for ever.
         const std::string umount = find_tool("umount");
-        if (umount.empty() || run({umount, mount_point_}, log_) != 0) {
+        const bool unmounted =
+            umount.empty() ? umount2(mount_point_.c_str(), 0) == 0 : run({umount, mount_point_}, log_) == 0;
+        if (!unmounted) {
             if (driver_ > 0) {
                 stop(driver_);
                 driver_ = -1;
