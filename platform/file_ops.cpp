@@ -1,33 +1,228 @@
 #include "file_ops.h"
 
+#include "ascii.h"
 #include "errors.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace nimbrel {
 
 namespace {
 
+// statfs's f_type of every volume served through FUSE.
+constexpr unsigned long kFuseMagic = 0x65735546;
+
 bool acceptable_name(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// The new name reaches the very same entry as the old one only in letter case (a
-// case-insensitive volume). Two hard links of one file are not that: a plain rename
-// would report success and change nothing.
-bool same_file(const std::string& a, const std::string& b)
+// How a volume renames without ever replacing another entry, best first.
+enum class Way {
+    NoReplaceFlag,  // renameat2 with RENAME_NOREPLACE: one atomic call
+    HardLink,       // link to the new name, then unlink the old one: never replaces either
+    CheckFirst,     // lstat finds the new name free, then rename: not atomic, the best left on
+                    // volumes that know neither (FAT and exFAT through FUSE)
+};
+
+// renameat2 fails so where the volume does not know the no-replace flag. The kernel looks the
+// new name up before the volume refuses the flag: a taken name has answered EEXIST already.
+bool flag_refused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// link fails so where the volume keeps no hard links (and for every directory).
+bool links_refused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+Status renamed(int result) { return result == 0 ? Status::success() : Status::from_errno(); }
+
+// The ways learned for the volumes (by device) that refused the no-replace flag. An ordinary disk
+// never comes here: its rename stays one renameat2 call and nothing more. A volume is learned by
+// the first rename that worked another way there, so a run over many files tries the failing
+// calls once. While the last rename was on a learned volume, each rename checks with one stat of
+// "." that the current directory is still there (anyone may chdir) and goes straight to its way;
+// the first rename elsewhere costs that one call and clears it. A device number that a later
+// mount reuses only makes that volume rename the slower way, never replace.
+class LearnedVolumes {
+public:
+    // The way for a rename in the current directory as far as known without trying.
+    Way way_here()
+    {
+        if (!here_.load(std::memory_order_relaxed))
+            return Way::NoReplaceFlag;
+        return way_of_current_directory().value_or(Way::NoReplaceFlag);
+    }
+
+    // The learned way of the volume holding "."; none when it has not been learned.
+    std::optional<Way> way_of_current_directory()
+    {
+        struct stat dot;
+        const bool looked_up = stat(".", &dot) == 0;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [device, way] : ways_) {
+            if (looked_up && device == dot.st_dev) {
+                here_ = true;
+                return way;
+            }
+        }
+        here_ = false;
+        return std::nullopt;
+    }
+
+    void learn_current_directory(Way way)
+    {
+        struct stat dot;
+        if (stat(".", &dot) != 0)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [device, known] : ways_) {
+            if (device == dot.st_dev) {
+                known = way;
+                here_ = true;
+                return;
+            }
+        }
+        ways_.emplace_back(dot.st_dev, way);
+        here_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<dev_t, Way>> ways_;
+    std::atomic<bool> here_{false};
+};
+
+LearnedVolumes learned_volumes;
+
+struct Moved {
+    Status status;
+    Way way;  // the way that answered
+};
+
+// Renames `from` to `to` the first way the volume does not refuse, from `way` on. EEXIST
+// (without words) when `to` answers for an entry.
+Moved move_from(Way way, const std::string& from, const std::string& to)
 {
-    struct stat sa, sb;
-    return strcasecmp(a.c_str(), b.c_str()) == 0 && lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (way == Way::NoReplaceFlag) {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return {Status::success(), way};
+        if (!flag_refused(errno))
+            return {Status::from_errno(), way};
+        way = Way::HardLink;
+    }
+    if (way == Way::HardLink) {
+        if (link(from.c_str(), to.c_str()) == 0) {
+            if (unlink(from.c_str()) != 0) {
+                const Status failed = Status::from_errno();
+                unlink(to.c_str());
+                return {failed, way};
+            }
+            return {Status::success(), way};
+        }
+        if (!links_refused(errno))
+            return {Status::from_errno(), way};
+        way = Way::CheckFirst;
+    }
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0)
+        return {Status::failure(EEXIST), way};
+    if (errno != ENOENT)
+        return {Status::from_errno(), way};
+    return {renamed(std::rename(from.c_str(), to.c_str())), way};
+}
+
+// The volume's way where it has been learned; otherwise renameat2, and where the volume refuses
+// its flag, the next ways, learning the one that worked.
+Status move_without_replacing(const std::string& from, const std::string& to)
+{
+    const Way here = learned_volumes.way_here();
+    if (here != Way::NoReplaceFlag)
+        return move_from(here, from, to).status;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Status::success();
+    if (!flag_refused(errno))
+        return Status::from_errno();
+    if (const std::optional<Way> known = learned_volumes.way_of_current_directory())
+        return move_from(*known, from, to).status;
+    const Moved moved = move_from(Way::HardLink, from, to);
+    if (moved.status.ok())
+        learned_volumes.learn_current_directory(moved.way);
+    return moved.status;
+}
+
+// Like move_without_replacing, for a `to` that has just been looked up while another entry (or
+// this one in another letter case) answered for it: lstat could answer from the kernel's cache
+// of that lookup, renameat2 looks the name up anew before it refuses the flag.
+Status move_to_name_looked_up_anew(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Status::success();
+    if (!flag_refused(errno))
+        return Status::from_errno();
+    return move_from(Way::HardLink, from, to).status;
+}
+
+// A name in the current directory that nothing answers for.
+std::optional<std::string> free_name()
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".nimbrel-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
+    return std::nullopt;
+}
+
+// A FUSE volume gives each name looked up an inode number of its own, so lstat cannot tell two
+// names of one entry; and some of their drivers mishandle a rename onto a name their own entry
+// answers to (fusefat frees the file's clusters). So the entry goes to a free name first: if then
+// nothing answers for the new name, it was this entry's, and the entry moves there; if something
+// does, it is another entry, and this one goes back.
+Status change_case_through_free_name(const std::string& old_name, const std::string& new_name, const Status& taken)
+{
+    const std::optional<std::string> parked = free_name();
+    if (!parked)
+        return Status::failure(EEXIST, "no free name to change the letter case of " + old_name + " through");
+    if (Status moved = move_without_replacing(old_name, *parked); !moved)
+        return moved;
+    const Status placed = move_to_name_looked_up_anew(*parked, new_name);
+    if (placed)
+        return placed;
+    if (const Status back = move_to_name_looked_up_anew(*parked, old_name); !back)
+        return Status::failure(back.error, old_name + " is left as " + *parked + ": " + back.reason());
+    return placed.error == EEXIST ? taken : placed;
+}
+
+// The new name answers for an entry. It may be the old name's own entry in another letter case
+// (a case-insensitive volume): then the rename goes on; any other entry makes the name taken.
+Status taken_or_case_change(const std::string& old_name, const std::string& new_name)
+{
+    Status taken = Status::failure(EEXIST, new_name + " already exists");
+    if (!ascii_equal_folded(old_name, new_name))
+        return taken;
+    struct statfs volume;
+    if (statfs(".", &volume) == 0 && static_cast<unsigned long>(volume.f_type) == kFuseMagic)
+        return change_case_through_free_name(old_name, new_name, taken);
+    // Elsewhere an inode is the file: one inode that has a single link (or is a directory, which
+    // has no hard links) reached by both names is one entry. Two hard links are two entries.
+    struct stat old_entry, new_entry;
+    if (lstat(old_name.c_str(), &old_entry) != 0)
+        return Status::from_errno();
+    if (lstat(new_name.c_str(), &new_entry) == 0 && old_entry.st_dev == new_entry.st_dev &&
+        old_entry.st_ino == new_entry.st_ino && (S_ISDIR(old_entry.st_mode) || old_entry.st_nlink == 1))
+        return renamed(std::rename(old_name.c_str(), new_name.c_str()));
+    return taken;
 }
 
 } // namespace
@@ -36,33 +231,12 @@ Status move_file(const std::string& old_name, const std::string& new_name)
 {
     if (!acceptable_name(old_name) || !acceptable_name(new_name))
         return Status::failure(EINVAL, "a file cannot have that name");
-    const auto taken = [&] { return Status::failure(EEXIST, new_name + " already exists"); };
-    const auto plain_rename = [&] {
-        return std::rename(old_name.c_str(), new_name.c_str()) == 0 ? Status::success() : Status::from_errno();
-    };
-    struct stat st;
-    if (old_name == new_name)
+    if (old_name == new_name) {
+        struct stat st;
         return lstat(old_name.c_str(), &st) == 0 ? Status::success() : Status::from_errno();
-    if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0)
-        return Status::success();
-    const int error = errno;
-    if (error == EEXIST)
-        return same_file(old_name, new_name) ? plain_rename() : taken();
-    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-        // The volume does not know the no-replace flag: a hard link never replaces either.
-        if (link(old_name.c_str(), new_name.c_str()) != 0) {
-            if (errno == EEXIST)
-                return same_file(old_name, new_name) ? plain_rename() : taken();
-            return Status::from_errno();
-        }
-        if (unlink(old_name.c_str()) != 0) {
-            const Status failed = Status::from_errno();
-            unlink(new_name.c_str());
-            return failed;
-        }
-        return Status::success();
     }
-    return Status::failure(error);
+    const Status moved = move_without_replacing(old_name, new_name);
+    return moved.error == EEXIST ? taken_or_case_change(old_name, new_name) : moved;
 }
 
 bool delete_file(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -5,11 +5,14 @@
 
 namespace nimbrel {
 
-// Renames old_name to new_name in the current directory, never replacing another entry.
-// Same name: succeeds, changes nothing. New name the very same file (same device and
-// inode, as a change of letter case on a case-insensitive volume): plain rename.
-// A name that is empty, "." or "..", or holds '/', is refused (EINVAL). A taken name
-// fails with EEXIST and says which name is taken.
+// Renames old_name to new_name in the current directory, never replacing another entry
+// (file or directory, hidden or not). Same name: succeeds, changes nothing. The same entry
+// in another letter case (a case-insensitive volume): the letter case changes, also on FUSE
+// volumes whose inode numbers cannot tell. A name that is empty, "." or "..", or holds '/',
+// is refused (EINVAL). A taken name fails with EEXIST and says which name is taken.
+// On volumes that know neither renameat2's no-replace flag nor hard links (FAT and exFAT
+// through FUSE) the name is checked free first and then renamed: not atomic, the best such
+// a volume allows. The way that works is learned once per volume.
 Status move_file(const std::string& old_name, const std::string& new_name);
 
 // unlink; false when it failed (callers that ignore the result may).

@@ -67,12 +67,15 @@ int create_new_file(const std::string& new_path, Status& status)
 
 // Gives the new file the old one's owner where the system allows it (only root may give a
 // file away; a member of the old file's group may still keep the group), then its mode; the
-// mode comes second because a change of owner clears set-user-ID bits.
+// mode comes second because a change of owner clears set-user-ID bits. A volume that keeps
+// no owners and modes (FAT through FUSE answers ENOSYS or EPERM) has nothing to keep.
 Status take_over_owner_and_mode(int fd, const struct stat& old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    return fchmod(fd, old.st_mode & 07777) == 0 ? Status::success() : Status::from_errno();
+    if (fchmod(fd, old.st_mode & 07777) == 0 || errno == ENOSYS || errno == EPERM)
+        return Status::success();
+    return Status::from_errno();
 }
 
 } // namespace

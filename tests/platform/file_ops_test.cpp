@@ -52,6 +52,28 @@ TEST(Move, TwoHardLinksOfOneFileAreNotTheSameName)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
+// On a disk that keeps letter case apart, a name differing only in case is another entry.
+TEST(Move, AnotherEntryInAnotherLetterCaseIsTaken)
+{
+    TestDir dir;
+    dir.write("a.txt", "a");
+    dir.write("A.TXT", "A");
+    dir.make_dir("sub");
+    dir.make_dir("SUB");
+    dir.enter();
+    ASSERT_EQ(link("a.txt", "A.txt"), 0);  // the same file under a second name is a second entry
+
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"a.txt", "A.TXT"}, {"A.TXT", "a.txt"}, {"a.txt", "A.txt"}, {"sub", "SUB"}}) {
+        const Status moved = move_file(from, to);
+        EXPECT_EQ(moved.error, EEXIST) << from << " -> " << to;
+        EXPECT_EQ(moved.reason(), to + " already exists");
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"A.TXT", "A.txt", "SUB", "a.txt", "sub"}));
+    EXPECT_EQ(dir.read("a.txt"), "a");
+    EXPECT_EQ(dir.read("A.TXT"), "A");
+}
+
 TEST(Move, RefusesNamesThatLeaveTheDirectoryOrNameNothing)
 {
     TestDir dir;

@@ -110,18 +110,7 @@ bool TestDir::exists(const std::string& name) const
 
 std::vector<std::string> TestDir::names(const std::string& sub) const
 {
-    std::vector<std::string> result;
-    std::string dir_path = sub.empty() ? path_ : path_ + "/" + sub;
-    if (DIR* dir = opendir(dir_path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                result.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(result.begin(), result.end());
-    return result;
+    return names_in(sub.empty() ? path_ : path_ + "/" + sub);
 }
 
 void TestDir::enter(const std::string& sub) const
@@ -175,6 +164,21 @@ std::vector<std::string> lines_of_crlf(const std::string& bytes)
         start = end + 2;
     }
     return lines;
+}
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> result;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                result.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
 std::string read_file(const std::string& path)

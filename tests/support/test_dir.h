@@ -58,6 +58,9 @@ std::string crlf_lines(const std::vector<std::string>& lines);
 // LF, is reported as a test failure (and still returned).
 std::vector<std::string> lines_of_crlf(const std::string& bytes);
 
+// Names in a folder (hidden ones too), sorted.
+std::vector<std::string> names_in(const std::string& folder);
+
 // Reads a whole file's bytes; throws when it cannot be opened.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -1,0 +1,198 @@
+// The Go sequence, the undo of its run and the description conversion on real FAT and exFAT
+// volumes mounted through FUSE, as on a camera card or a USB drive. The working files stay on
+// the disk, the renamed folder is on the volume; every file holds its own name. After each test
+// fsck checks the volume the driver leaves behind.
+#include "engine_fixture.h"
+#include "fuse_volume.h"
+
+#include "platform/text_stream.h"
+#include "undo/undo_commands.h"
+
+#include <sys/stat.h>
+
+namespace nimbrel::test {
+namespace {
+
+using Origins = std::map<std::string, std::string>;  // new name -> the name it had
+
+class VolumeRun : public EngineFixture, public ::testing::WithParamInterface<VolumeKind> {
+protected:
+    void SetUp() override
+    {
+        if (!volume.unavailable().empty())
+            GTEST_SKIP() << volume.unavailable();
+        ASSERT_TRUE(volume.mounted()) << volume.failure();
+    }
+
+    void TearDown() override
+    {
+        if (volume.mounted()) {
+            EXPECT_EQ(volume.unmount_and_check(), "") << "the volume is damaged";
+        }
+    }
+
+    // A fresh folder on the volume holding `names`, made the current directory.
+    std::string folder_on_volume(const std::vector<std::string>& names)
+    {
+        const std::string folder = volume / ("DCIM" + std::to_string(++folders_));
+        EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
+        for (const auto& name : names)
+            write_file(folder + "/" + name, name);
+        controls.set_directory(folder);
+        return folder;
+    }
+
+    static Origins origins_in(const std::string& folder)
+    {
+        Origins result;
+        for (const auto& name : names_in(folder))
+            result[name] = read_file(folder + "/" + name);
+        return result;
+    }
+
+    // Runs one Go sequence over a fresh folder of `names` on the volume.
+    Origins go_on_volume(Operation operation, const std::vector<std::string>& names)
+    {
+        boxes.shown.clear();
+        last_folder = folder_on_volume(names);
+        engine.go(operation);
+        return origins_in(last_folder);
+    }
+
+    FuseVolume volume{GetParam()};
+    UndoCommands undo{controls, boxes, files};
+    std::string last_folder;  // of go_on_volume
+
+private:
+    int folders_ = 0;
+};
+
+std::string kind_name(const ::testing::TestParamInfo<VolumeKind>& info) { return volume_kind_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Volumes, VolumeRun, ::testing::Values(VolumeKind::Fat, VolumeKind::Exfat), kind_name);
+
+const std::vector<std::string> kCardNames = {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"};
+
+std::string cannot_rename(const std::string& name)
+{
+    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
+}
+
+TEST_P(VolumeRun, EveryOperationRenamesEveryFile)
+{
+    struct Row {
+        const char* what;
+        Operation operation;
+        std::map<std::string, std::string> texts;
+        Origins result;
+    };
+    const std::vector<Row> rows = {
+        {"exchange", Operation::Exchange, {{"text_exchange", "IMG"}, {"with_exchange", "Holiday"}},
+         {{"Holiday_0001.JPG", "IMG_0001.JPG"}, {"Holiday_0002.JPG", "IMG_0002.JPG"}, {"notes.txt", "notes.txt"}}},
+        {"delete", Operation::Delete, {{"position_delete", "1"}, {"anzahl_delete", "4"}},
+         {{"0001.JPG", "IMG_0001.JPG"}, {"0002.JPG", "IMG_0002.JPG"}, {"s.txt", "notes.txt"}}},
+        {"add", Operation::Add, {{"text_add", "Trip_"}, {"position_add", "0"}},
+         {{"Trip_IMG_0001.JPG", "IMG_0001.JPG"}, {"Trip_IMG_0002.JPG", "IMG_0002.JPG"}, {"Trip_notes.txt", "notes.txt"}}},
+        {"number", Operation::Number, {{"digits_number", "3"}, {"position_number", "0"}, {"start_number", "7"}},
+         {{"007IMG_0001.JPG", "IMG_0001.JPG"}, {"008IMG_0002.JPG", "IMG_0002.JPG"}, {"009notes.txt", "notes.txt"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& [field, text] : row.texts)
+            controls.texts[field] = text;
+
+        EXPECT_EQ(go_on_volume(row.operation, kCardNames), row.result);
+
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed")});
+        // The undo file: the folder, then each old name with its new one.
+        std::vector<std::string> lines;
+        ASSERT_TRUE(read_text_lines(files.undo_file_path, lines).ok());
+        ASSERT_EQ(lines.size(), 1 + 2 * row.result.size());
+        EXPECT_EQ(lines.front(), last_folder);
+        Origins logged;
+        for (std::size_t i = 1; i + 1 < lines.size(); i += 2)
+            logged[lines[i + 1]] = lines[i];
+        EXPECT_EQ(logged, row.result);
+    }
+}
+
+TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
+{
+    controls.texts["text_exchange"] = "JPG";
+    controls.texts["with_exchange"] = "jpg";
+    const std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "notes.txt"};
+
+    const std::string folder = folder_on_volume(names);
+
+    // Twice, as a card is renamed, restored and renamed again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        controls.set_directory(folder);
+        boxes.shown.clear();
+        engine.go(Operation::Exchange);
+        EXPECT_EQ(origins_in(folder), (Origins{{"IMG_0001.jpg", "IMG_0001.JPG"},
+                                               {"IMG_0002.jpg", "IMG_0002.JPG"},
+                                               {"IMG_0003.jpg", "IMG_0003.JPG"},
+                                               {"notes.txt", "notes.txt"}}));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("4 files renamed")});
+
+        boxes.shown.clear();
+        controls.set_directory(volume.path());  // the undo finds its folder itself
+        undo.undo_click();
+        EXPECT_EQ(origins_in(folder), (Origins{{"IMG_0001.JPG", "IMG_0001.JPG"},
+                                               {"IMG_0002.JPG", "IMG_0002.JPG"},
+                                               {"IMG_0003.JPG", "IMG_0003.JPG"},
+                                               {"notes.txt", "notes.txt"}}));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("4 files renamed back")});
+        EXPECT_EQ(controls.directory(), folder);
+        EXPECT_FALSE(exists(files.undo_file_path));
+    }
+}
+
+// The volume folds letter case: a new name that answers for another file is taken.
+TEST_P(VolumeRun, NameOfAnotherFileInAnotherLetterCaseIsRefused)
+{
+    controls.texts["text_exchange"] = "txt";
+    controls.texts["with_exchange"] = "JPG";
+    controls.texts["suchmuster"] = "*.txt";
+
+    EXPECT_EQ(go_on_volume(Operation::Exchange, {"photo.txt", "PHOTO.jpg", "plan.txt"}),
+              (Origins{{"PHOTO.jpg", "PHOTO.jpg"}, {"photo.txt", "photo.txt"}, {"plan.JPG", "plan.txt"}}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("photo.txt") + "\nphoto.JPG already exists",
+                                                       done_box("1 file renamed, 1 failed")}));
+}
+
+TEST_P(VolumeRun, DescriptionsFollowALetterCaseRenameAndGoBackWithItsUndo)
+{
+    const std::string descriptions = crlf_lines({"IMG_0001.JPG At the lake", "img_0002.jpg Sunset", "notes.txt Plans"});
+    controls.texts["suchmuster"] = "*.JPG";
+    controls.texts["text_exchange"] = "IMG";
+    controls.texts["with_exchange"] = "img";
+    const std::string folder = folder_on_volume(kCardNames);
+    write_file(folder + "/" + kDescriptionFileName, descriptions);
+
+    engine.go(Operation::Exchange);
+    ASSERT_TRUE(undo.convert_descriptions());
+
+    const std::string converted =
+        crlf_lines({"\"img_0001.JPG\" At the lake", "\"img_0002.JPG\" Sunset", "notes.txt Plans"});
+    EXPECT_EQ(origins_in(folder), (Origins{{"img_0001.JPG", "IMG_0001.JPG"},
+                                           {"img_0002.JPG", "IMG_0002.JPG"},
+                                           {"notes.txt", "notes.txt"},
+                                           {kDescriptionFileName, converted}}));
+
+    boxes.shown.clear();
+    boxes.answers = {Answer::Yes};
+    undo.undo_click();
+
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{"Do you wish to undo the ACDC-filedescriptions, too ?",
+                                        done_box("2 files renamed back")}));
+    EXPECT_EQ(origins_in(folder), (Origins{{"IMG_0001.JPG", "IMG_0001.JPG"},
+                                           {"IMG_0002.JPG", "IMG_0002.JPG"},
+                                           {"notes.txt", "notes.txt"},
+                                           {kDescriptionFileName, descriptions}}));
+}
+
+} // namespace
+} // namespace nimbrel::test
