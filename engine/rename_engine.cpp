@@ -300,14 +300,18 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
             return StepResult::NoUndoFile;
         }
         Status created = undo_log_.create(files_.undo_file_path, directory);
-        if (created)
+        std::string failed_file = files_.undo_file_path;
+        if (created) {
             created = write_directory_record(files_.directory_record_path, directory);
+            failed_file = files_.directory_record_path;
+        }
         if (!created) {
             undo_log_.close();
             delete_file(files_.undo_file_path);
+            delete_file(files_.directory_record_path);
             boxes_.error(created.error == ENOENT ? "Cannot open undofile !"
-                                                 : "Cannot open undofile !\n" + files_.undo_file_path + ": " +
-                                                       created.reason() + ". No file was renamed.");
+                                                 : "Cannot open undofile !\n" + failed_file + ": " + created.reason() +
+                                                       ". No file was renamed.");
             return StepResult::NoUndoFile;
         }
     }
