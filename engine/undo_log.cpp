@@ -196,10 +196,17 @@ Status write_directory_record(const std::string& record_path, const std::string&
     return writer.close();
 }
 
-DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory)
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, Status& why)
 {
     std::vector<std::string> lines;
-    if (!read_text_lines(record_path, lines).ok() || lines.size() < 2 || lines[1] != directory)
+    why = read_text_lines(record_path, lines);
+    // Only a missing record is an older undo file; one that cannot be read would otherwise
+    // turn the check off unseen.
+    if (why.error == ENOENT)
+        return DirectoryCheck::NoRecord;
+    if (!why)
+        return DirectoryCheck::Unreadable;
+    if (lines.size() < 2 || lines[1] != directory)
         return DirectoryCheck::NoRecord;
     struct stat st;
     if (stat(directory.c_str(), &st) != 0)

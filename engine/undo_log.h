@@ -56,7 +56,8 @@ enum class DirectoryCheck {
     NoRecord,        // no record for this directory (an older undo file): undo as ever
     Same,            // the path still names the directory the files were renamed in
     OtherDirectory,  // the path now names another directory
+    Unreadable,      // something is there that cannot be read as a record (`why` says why)
 };
-DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory);
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, Status& why);
 
 } // namespace nimbrel
