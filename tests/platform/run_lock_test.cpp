@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +83,42 @@ TEST(RunLock, AWaiterIsToldOnceWhomItWaitsForAndTakesTheLockWhenTheHolderEnds)
     EXPECT_TRUE(lock.held());
     EXPECT_EQ(told, std::vector<long>{holder.pid()});
     EXPECT_GE(ticks, 5);
+}
+
+// The moment between a holder's taking the lock and its writing its id: the file still
+// holds the id of a holder that was killed. The waiter names the new holder all the same.
+TEST(RunLock, AWaiterNamesAHolderThatHasNotYetWrittenItsId)
+{
+    TestDir dir;
+    const std::string path = dir / "rename.lock";
+    ChildProcess killed([](const std::function<void()>&) { return 0; });
+    killed.wait();
+    write_file(path, std::to_string(killed.pid()) + "\n");
+    ChildProcess holder([path](const std::function<void()>& ready) {
+        const int fd = open(path.c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            return 3;
+        ready();
+        usleep(60 * 1000);
+        const std::string id = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, id.data(), id.size(), 0) < 0)
+            return 4;
+        for (;;)
+            pause();
+    });
+    ASSERT_TRUE(holder.wait_ready());
+
+    RunLock lock;
+    std::vector<long> told;
+    int ticks = 0;
+    const Status taken = lock.take_waiting(
+        path, [&](long holder_id) { told.push_back(holder_id); },
+        [&] {
+            if (++ticks == 3)
+                holder.kill();
+        });
+    EXPECT_TRUE(taken.ok()) << taken.reason();
+    EXPECT_EQ(told, std::vector<long>{holder.pid()});
 }
 
 TEST(RunLock, AFreeLockIsTakenWithoutWaitingAndTwiceInOneProcessIsOnce)
