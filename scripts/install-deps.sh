@@ -5,12 +5,13 @@ set -euo pipefail
 # fonts-dejavu-extra: a condensed face lets the window's fixed places take a larger font.
 # --test adds what the headless tests need, the check of the installed program and its
 # Debian package among them (validators, man, X tools, dpkg-shlibdeps and the `file` that
-# CPack calls for it); further arguments name more packages.
+# CPack calls for it), and mkfs.ext4 for the small full volume the reliability tests mount;
+# further arguments name more packages.
 packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-extra)
 for arg in "$@"; do
     case "$arg" in
     --test)
-        packages+=(xvfb xauth x11-utils desktop-file-utils appstream man-db groff-base dpkg-dev file)
+        packages+=(xvfb xauth x11-utils desktop-file-utils appstream man-db groff-base dpkg-dev file e2fsprogs)
         ;;
     *) packages+=("$arg") ;;
     esac
