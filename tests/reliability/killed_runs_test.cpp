@@ -35,6 +35,8 @@ struct KillMoment {
     std::size_t renames;  // seen before the kill
 };
 
+void PrintTo(const KillMoment& moment, std::ostream* out) { *out << moment.name << " (" << moment.renames << ")"; }
+
 class KilledRun : public ::testing::TestWithParam<KillMoment> {};
 
 TEST_P(KilledRun, EveryRenameHasItsPairAndTheUndoGivesEveryNameBack)
