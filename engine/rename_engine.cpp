@@ -39,7 +39,7 @@ public:
     RealStep(RenameEngine& engine, MessageBoxes& boxes) : engine_(engine), boxes_(boxes) {}
     StepResult rename(const std::string& old_name, const std::string& new_name) override
     {
-        return engine_.rename_and_log(old_name, new_name);
+        return engine_.rename_and_log(old_name, new_name, RenameEngine::GoneFiles::SayAtTheEnd);
     }
     StepResult rule_failed(const std::string& name, RuleFailure failure) override
     {
@@ -125,6 +125,7 @@ void RenameEngine::go(Operation operation)
     try {
         run(operation);
     } catch (...) {
+        report_gone_files();
         close_undo_file();  // the pairs logged before the error are kept in full
         throw;
     }
@@ -170,6 +171,7 @@ void RenameEngine::arm()
     first_read = true;
     first_rename = true;
     renamed_ = 0;
+    gone_files_ = 0;
 }
 
 LoopEnd RenameEngine::real_loop(NameRule& rule)
@@ -183,7 +185,24 @@ LoopEnd RenameEngine::real_loop(NameRule& rule)
     summary_.counts = {};
     TempFileNames names(*this);
     RealStep step(*this, boxes_);
-    return run_names(names, rule, step, summary_.counts, session_.progress, summary_.listed);
+    const LoopEnd end = run_names(names, rule, step, summary_.counts, session_.progress, summary_.listed);
+    report_gone_files();
+    return end;
+}
+
+void RenameEngine::report_gone_files()
+{
+    if (gone_files_ == 0)
+        return;
+    const std::size_t others = gone_files_ - 1;
+    gone_files_ = 0;
+    if (current_directory_gone())
+        boxes_.error(cannot_rename(first_gone_file_) + "\n" + stop_text("the directory is gone"));
+    else if (others == 0)
+        boxes_.error(cannot_rename(first_gone_file_) + "\n" + reason_text(ENOENT));
+    else
+        boxes_.error(cannot_rename(first_gone_file_) + "\nthe file is gone, and " + files_phrase(others) +
+                     " after it were gone too: another program deletes or moves the files of this directory");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -282,7 +301,7 @@ std::string RenameEngine::stop_text(const std::string& cause) const
     return cause + ": the rename process stops here, " + renamed_so_far(renamed_);
 }
 
-StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::string& new_name)
+StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::string& new_name, GoneFiles gone)
 {
     if (first_rename) {
         first_rename = false;
@@ -294,12 +313,16 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
             return StepResult::NoUndoFile;
         }
         Status created = undo_log_.create(files_.undo_file_path, directory);
-        if (created)
+        std::string failed_file = files_.undo_file_path;
+        if (created) {
             created = write_directory_record(files_.directory_record_path, directory);
+            failed_file = files_.directory_record_path;
+        }
         if (!created) {
             undo_log_.close();
             delete_file(files_.undo_file_path);
-            boxes_.error(failure_text("Cannot open undofile !", files_.undo_file_path, created, ". No file was renamed."));
+            delete_file(files_.directory_record_path);
+            boxes_.error(failure_text("Cannot open undofile !", failed_file, created, ". No file was renamed."));
             return StepResult::NoUndoFile;
         }
     }
@@ -322,8 +345,17 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
     if (!moved) {
         undo_log_.take_back();
         if (hits_every_rename(moved)) {
+            if (current_directory_gone())
+                gone_files_ = 0;  // this box speaks for them too
             boxes_.error(cannot_rename(old_name) + "\n" + stop_text(moved.reason()));
             return StepResult::Stopped;
+        }
+        if (moved.error == ENOENT && gone == GoneFiles::SayAtTheEnd) {
+            // Gone while the directory stays: another program deletes or moves files here,
+            // often all of them (rm -r). One box at the end says so for every such file.
+            if (gone_files_++ == 0)
+                first_gone_file_ = old_name;
+            return StepResult::NotRenamed;
         }
         boxes_.error(cannot_rename(old_name) + "\n" + moved.reason());
         return StepResult::NotRenamed;

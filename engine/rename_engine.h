@@ -61,8 +61,12 @@ public:
     // Rename step: Renamed (the pair recorded, the file renamed), NotRenamed (this file
     // alone failed, its box shown), NoUndoFile (the undo file cannot be created: nothing
     // renamed), Stopped (the undo file cannot be written, or the failure will hit every
-    // remaining file: one box, and the process ends).
-    StepResult rename_and_log(const std::string& old_name, const std::string& new_name);
+    // remaining file: one box, and the process ends). In a rename process a file that is
+    // gone while its directory stays gets no box of its own: one box at the end of the
+    // process speaks for all of them (a directory being deleted would give thousands).
+    enum class GoneFiles { SayAtOnce, SayAtTheEnd };
+    StepResult rename_and_log(const std::string& old_name, const std::string& new_name,
+                              GoneFiles gone = GoneFiles::SayAtOnce);
 
     // Start flags, set by the caller, cleared by the callee that consumes them.
     bool first_read = false;
@@ -77,6 +81,9 @@ private:
     // reading stream is closed on every way out, an exception included.
     LoopEnd real_loop(NameRule& rule);
     bool take_lock(RunLock& lock);
+    // The one box for the files that were gone when their turn came (the stop box when the
+    // directory has gone with them).
+    void report_gone_files();
     void close_undo_file();
     std::string stop_text(const std::string& cause) const;
 
@@ -90,6 +97,8 @@ private:
     UndoLog undo_log_;
     RunSummary summary_;
     std::size_t renamed_ = 0;  // by the rename step since the last arming
+    std::size_t gone_files_ = 0;  // not renamed since the last arming: gone, the directory not
+    std::string first_gone_file_;
     bool running_ = false;
 };
 

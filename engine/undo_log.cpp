@@ -57,19 +57,18 @@ Status UndoLog::record(std::string_view old_name, std::string_view new_name)
 Status UndoLog::append(std::string_view first, std::string_view second, bool pair)
 {
     const std::size_t size = first.size() + 2 + (pair ? second.size() + 2 : 0);
+    if (!written_through_ && length_ + size > reserved_) {
+        if (Status grown = reserve(length_ + size); !grown)
+            return grown;
+    }
     if (!map_) {
+        // The volume can neither reserve nor map: each line written as it comes.
         std::string bytes;
         bytes.reserve(size);
         bytes.append(first).append("\r\n");
         if (pair)
             bytes.append(second).append("\r\n");
         return write_through(bytes);
-    }
-    if (length_ + size > reserved_) {
-        if (Status grown = reserve(length_ + size); !grown)
-            return grown;
-        if (!map_)
-            return append(first, second, pair);  // the volume cannot map it: written through from now on
     }
     char* at = map_ + length_;
     std::memcpy(at, first.data(), first.size());
@@ -87,6 +86,8 @@ Status UndoLog::append(std::string_view first, std::string_view second, bool pai
 }
 
 // Reserves real blocks (a mapped page on a full disk would end the process) and maps them.
+// A failure leaves the file and the mapping as they were; a volume that cannot reserve or
+// map makes the file one written through from then on.
 Status UndoLog::reserve(std::size_t needed)
 {
     std::size_t size = std::max(reserved_, kFirstReserve);
@@ -96,26 +97,38 @@ Status UndoLog::reserve(std::size_t needed)
         const int error = errno;
         if (error != EOPNOTSUPP && error != ENOSYS)
             return Status::failure(error);
-        // No reservation on this volume: no mapping either.
-        if (map_)
-            munmap(map_, reserved_);
-        map_ = nullptr;
-        reserved_ = 0;
-        return ftruncate(fd_, static_cast<off_t>(length_)) == 0 ? Status::success() : Status::from_errno();
+        return write_through_from_now();
     }
-    void* mapped = map_ ? mremap(map_, reserved_, size, MREMAP_MAYMOVE)
-                        : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (mapped == MAP_FAILED) {
-        const int error = errno;
-        map_ = nullptr;
-        reserved_ = 0;
-        if (ftruncate(fd_, static_cast<off_t>(length_)) != 0)
-            return Status::from_errno();
-        return error == ENODEV || error == EACCES ? Status::success() : Status::failure(error);
+    if (map_) {
+        void* grown = mremap(map_, reserved_, size, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED)
+            return Status::from_errno();  // the blocks beyond the mapping are cut at the close
+        map_ = static_cast<char*>(grown);
+    } else {
+        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        if (mapped == MAP_FAILED) {
+            const int error = errno;
+            if (error == ENODEV || error == EACCES)
+                return write_through_from_now();
+            if (ftruncate(fd_, static_cast<off_t>(length_)) != 0) {
+                // The reserved zeros stay; readers take them for the end.
+            }
+            return Status::failure(error);
+        }
+        map_ = static_cast<char*>(mapped);
     }
-    map_ = static_cast<char*>(mapped);
     reserved_ = size;
     return Status::success();
+}
+
+Status UndoLog::write_through_from_now()
+{
+    if (map_)
+        munmap(map_, reserved_);
+    map_ = nullptr;
+    reserved_ = 0;
+    written_through_ = true;
+    return ftruncate(fd_, static_cast<off_t>(length_)) == 0 ? Status::success() : Status::from_errno();
 }
 
 Status UndoLog::write_through(std::string_view bytes)
@@ -166,6 +179,7 @@ Status UndoLog::close()
         status = Status::from_errno();
     fd_ = -1;
     reserved_ = length_ = last_ = 0;
+    written_through_ = false;
     return status;
 }
 
@@ -182,10 +196,17 @@ Status write_directory_record(const std::string& record_path, const std::string&
     return writer.close();
 }
 
-DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory)
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, Status& why)
 {
     std::vector<std::string> lines;
-    if (!read_text_lines(record_path, lines).ok() || lines.size() < 2 || lines[1] != directory)
+    why = read_text_lines(record_path, lines);
+    // Only a missing record is an older undo file; one that cannot be read would otherwise
+    // turn the check off unseen.
+    if (why.error == ENOENT)
+        return DirectoryCheck::NoRecord;
+    if (!why)
+        return DirectoryCheck::Unreadable;
+    if (lines.size() < 2 || lines[1] != directory)
         return DirectoryCheck::NoRecord;
     struct stat st;
     if (stat(directory.c_str(), &st) != 0)

@@ -38,9 +38,11 @@ private:
     Status append(std::string_view first, std::string_view second, bool pair);
     Status reserve(std::size_t needed);
     Status write_through(std::string_view bytes);
+    Status write_through_from_now();
 
     int fd_ = -1;
-    char* map_ = nullptr;      // the reserved part of the file, mapped; null when written through
+    char* map_ = nullptr;      // the reserved part of the file, mapped
+    bool written_through_ = false;  // the volume cannot reserve or map: no mapping
     std::size_t reserved_ = 0;
     std::size_t length_ = 0;   // bytes of the file that hold lines
     std::size_t last_ = 0;     // length before the last pair
@@ -54,7 +56,8 @@ enum class DirectoryCheck {
     NoRecord,        // no record for this directory (an older undo file): undo as ever
     Same,            // the path still names the directory the files were renamed in
     OtherDirectory,  // the path now names another directory
+    Unreadable,      // something is there that cannot be read as a record (`why` says why)
 };
-DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory);
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, Status& why);
 
 } // namespace nimbrel

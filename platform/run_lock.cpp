@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -12,6 +13,12 @@
 #include <unistd.h>
 
 namespace nimbrel {
+
+namespace {
+
+bool process_alive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+} // namespace
 
 RunLock::~RunLock() { release(); }
 
@@ -46,8 +53,9 @@ Status RunLock::take(const std::string& path)
     holder_ = 0;
     // The id only helps another process say whom it waits for; the lock holds without it.
     const std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
-    if (ftruncate(fd_, 0) == 0)
-        holder_ = pwrite(fd_, pid.data(), pid.size(), 0) < 0 ? 0 : 0;
+    if (ftruncate(fd_, 0) != 0 || pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
+        // Waiters then name no process.
+    }
     return Status::success();
 }
 
@@ -57,8 +65,15 @@ Status RunLock::take_waiting(const std::string& path, const std::function<void(l
     Status status = take(path);
     if (status.error != EWOULDBLOCK)
         return status;
+    // A new holder writes its id just after it has taken the lock; until then the file holds
+    // nothing or the id of a holder that was killed. Give it a moment before naming it.
+    for (int i = 0; i < 40 && !process_alive(holder_); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if ((status = take(path)).error != EWOULDBLOCK)
+            return status;
+    }
     if (waiting)
-        waiting(holder_);
+        waiting(process_alive(holder_) ? holder_ : 0);
     while ((status = take(path)).error == EWOULDBLOCK) {
         if (tick)
             tick();

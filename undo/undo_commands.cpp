@@ -133,10 +133,15 @@ bool UndoCommands::enter_undo_directory()
             throw InputOutputError("Cannot enter the directory \"\": the undo file names none");
         // The path may now name another directory (the one renamed, another made in its
         // place): its files are none of the undo file's business.
-        if (check_directory_record(files_.directory_record_path, undo_directory) == DirectoryCheck::OtherDirectory) {
-            boxes_.error("Cannot undo the last rename process !\n" + undo_directory +
-                         " is no longer the directory in which the files were renamed (it was renamed or "
-                         "replaced). Nothing was changed.");
+        Status record;
+        const DirectoryCheck check = check_directory_record(files_.directory_record_path, undo_directory, record);
+        if (check == DirectoryCheck::OtherDirectory || check == DirectoryCheck::Unreadable) {
+            boxes_.error("Cannot undo the last rename process !\n" +
+                         (check == DirectoryCheck::OtherDirectory
+                              ? undo_directory + " is no longer the directory in which the files were renamed (it "
+                                                 "was renamed or replaced)"
+                              : files_.directory_record_path + ": " + record.reason()) +
+                         ". Nothing was changed.");
             free_undo_tables();
             return false;
         }

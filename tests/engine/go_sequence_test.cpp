@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace nimbrel::test {
@@ -112,6 +113,45 @@ TEST_F(GoSequence, FieldChangedDuringTheRunCountsFromTheNextName)
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result.count("1a") + result.count("1b"), 1u);
     EXPECT_EQ(result.count("2a") + result.count("2b"), 1u);
+}
+
+// Files deleted by another program while the run goes on (rm -r of the directory): one box
+// at the end for all of them, before the done box, never one per file.
+TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
+{
+    controls.texts["text_add"] = "x";
+    struct Case {
+        std::vector<std::string> deleted;  // when the first new name is made
+        std::string box_end;               // the box after its first line
+        std::string done;
+    };
+    const std::vector<Case> cases = {
+        {{"c"}, "\nthe file is gone", "3 files renamed, 1 failed"},
+        {{"a", "b", "c", "d"},
+         "\nthe file is gone, and 3 files after it were gone too: another program deletes or moves the files of "
+         "this directory",
+         "0 files renamed, 4 failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        int reads = 0;
+        controls.on_text_read = [&](std::string_view control) {
+            if (control == "text_add" && ++reads == 1)
+                for (const std::string& name : c.deleted)
+                    std::remove(name.c_str());
+        };
+        go_over(Operation::Add, {"a", "b", "c", "d"});
+        ASSERT_EQ(boxes.texts().size(), 2u);
+        const std::string box = boxes.texts()[0];
+        EXPECT_EQ(box.rfind("Cannot rename ", 0), 0u) << box;
+        EXPECT_EQ(box.substr(box.find('\n')), c.box_end);
+        if (c.deleted.size() == 1) {
+            EXPECT_EQ(box.substr(0, box.find('\n')), cannot_rename("c"));
+        }
+        EXPECT_EQ(boxes.texts()[1], done_box(c.done));
+        const std::vector<std::string> lines = lines_of_crlf(undo_bytes());
+        EXPECT_EQ(lines.size(), 1 + 2 * (4 - c.deleted.size())) << "a pair for a file that was not renamed";
+    }
 }
 
 TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)

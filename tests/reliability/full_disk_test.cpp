@@ -1,0 +1,155 @@
+// A full disk: the undo file or the temp file that cannot grow stops the run with one box
+// naming the file, the reason and how many were renamed; no file is ever renamed without
+// its pair, nor from a cut list of names; the undo gives every name back. The disk is a
+// file-size limit on the program, a full tmpfs as TMPDIR, and a full ext4 volume holding
+// the folder whose renames fail.
+#include "reliability_fixture.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace nimbrel::test {
+namespace {
+
+constexpr int kFiles = 5000;
+// Each name "IMG_00001.jpg" is 15 bytes in the temp file: 75 000 for the list, twice as
+// much for the pairs.
+constexpr std::size_t kListBytes = kFiles * 15;
+
+const std::vector<std::string> kFirstLines = {"Cannot ", "There ", "I'm done"};
+
+class FullDisk : public ::testing::Test {
+protected:
+    FullDisk() : photos(dir / "photos") { fill_folder(photos, "photos", kFiles); }
+
+    // A run that stopped when its undo file could not grow: the one box, every rename with
+    // its pair and no pair without a rename, then the undo gives every name back.
+    void expect_stopped_at_the_undo_file(const ProgramResult& result, const std::string& folder,
+                                         const std::string& reason)
+    {
+        ASSERT_TRUE(result.finished) << "hangs";
+        EXPECT_EQ(result.exit_code, 1);
+        const FolderState state = folder_state(photos, "photos");
+        const UndoFile undo = read_undo_file(folder + "rename_undo.tmp");
+        std::cout << "[ full   ] " << state.renamed.size() << " renamed, " << undo.pairs.size() << " pairs\n";
+        EXPECT_GT(state.renamed.size(), 0u);
+        EXPECT_LT(state.renamed.size(), static_cast<std::size_t>(kFiles));
+        EXPECT_EQ(boxes_told(result.err, kFirstLines),
+                  std::vector<std::string>{"Cannot write undofile !\n" + folder + "rename_undo.tmp: " +
+                                           stops_here(reason, state.renamed.size())});
+        Pairs pairs = undo.pairs;
+        std::sort(pairs.begin(), pairs.end());
+        EXPECT_EQ(pairs, state.renamed) << "renames without their pairs, or pairs without their renames";
+        EXPECT_EQ(undo.zero_tail, 0u) << "the undo file was not cut to its pairs";
+        expect_undone(folder, state.renamed.size());
+    }
+
+    // A run that could not write its list of names: one box, nothing renamed, no list left.
+    void expect_no_list(const ProgramResult& result, const std::string& folder, const std::string& reason)
+    {
+        ASSERT_TRUE(result.finished) << "hangs";
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(boxes_told(result.err, kFirstLines),
+                  std::vector<std::string>{"Cannot create tempfile !\n" + folder + "rename.tmp: " + reason +
+                                           ". No file was renamed."});
+        const FolderState state = folder_state(photos, "photos");
+        EXPECT_TRUE(state.renamed.empty());
+        EXPECT_EQ(state.unchanged, static_cast<std::size_t>(kFiles));
+        EXPECT_FALSE(dir.exists(folder + "rename.tmp")) << "a cut list of names stays";
+        EXPECT_FALSE(dir.exists(folder + "rename_undo.tmp"));
+    }
+
+    void expect_undone(const std::string& folder, std::size_t renamed)
+    {
+        EXPECT_EQ(undo_here(folder), std::vector<std::string>{undo_done_box(renamed)});
+        const FolderState back = folder_state(photos, "photos");
+        EXPECT_TRUE(back.renamed.empty());
+        EXPECT_EQ(back.unchanged, static_cast<std::size_t>(kFiles));
+    }
+
+    TestDir dir;
+    std::string photos;
+};
+
+const char* const kTooLarge = "the file would grow beyond the size allowed";
+const char* const kNoSpace = "no space left on the device";
+
+TEST_F(FullDisk, UndoFileThatCannotGrowUnderAFileSizeLimit)
+{
+    const std::string tmp = dir.make_dir("tmp");
+    ProgramCall call = exchange_call(tmp, photos, "Hol");
+    call.file_size_limit = kListBytes + 25000;  // the list fits, the pairs do not
+    const ProgramResult result = run_program(call);
+    expect_stopped_at_the_undo_file(result, private_folder(tmp), kTooLarge);
+}
+
+TEST_F(FullDisk, TempFileThatCannotBeWrittenWholeUnderAFileSizeLimit)
+{
+    const std::string tmp = dir.make_dir("tmp");
+    ProgramCall call = exchange_call(tmp, photos, "Hol");
+    call.file_size_limit = kListBytes / 2;
+    expect_no_list(run_program(call), private_folder(tmp), kTooLarge);
+}
+
+TEST_F(FullDisk, UndoFileOnAFullTmpfs)
+{
+    TestMount volume;
+    if (!volume.tmpfs(dir / "tmpfs", 1 << 20))
+        GTEST_SKIP() << volume.error();
+    const std::string tmp = dir / "tmpfs";
+    // Room for the list, the directory record and part of the pairs.
+    const std::size_t left = fill_volume(tmp, kListBytes + 120 * 1024);
+    ASSERT_LE(left, kListBytes + 120 * 1024);
+    ASSERT_GT(left, kListBytes + 80 * 1024);
+    expect_stopped_at_the_undo_file(run_program(exchange_call(tmp, photos, "Hol")), private_folder(tmp), kNoSpace);
+}
+
+TEST_F(FullDisk, TempFileOnAFullTmpfs)
+{
+    TestMount volume;
+    if (!volume.tmpfs(dir / "tmpfs", 1 << 20))
+        GTEST_SKIP() << volume.error();
+    const std::string tmp = dir / "tmpfs";
+    fill_volume(tmp, kListBytes / 2);
+    expect_no_list(run_program(exchange_call(tmp, photos, "Hol")), private_folder(tmp), kNoSpace);
+}
+
+// The folder itself on a full volume: a longer name needs room in the directory, and its
+// rename fails with ENOSPC; that failure would meet every further rename too.
+TEST(FullVolume, RenamesThatFailForLackOfSpaceStopTheRunWithOneBox)
+{
+    constexpr int kVolumeFiles = 2000;
+    TestDir dir;
+    TestMount volume;
+    if (!volume.ext4(dir / "volume.img", dir / "volume", 8 << 20))
+        GTEST_SKIP() << volume.error();
+    const std::string photos = dir / "volume/photos";
+    fill_folder(photos, "photos", kVolumeFiles);
+    fill_volume(dir / "volume", 0);
+    const std::string tmp = dir.make_dir("tmp");
+    const std::string folder = private_folder(tmp);
+
+    const ProgramResult result = run_program(exchange_call(tmp, photos, "A_much_longer_name_for_every_file_"));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exit_code, 1);
+    const FolderState state = folder_state(photos, "photos");
+    std::cout << "[ full   ] volume: " << state.renamed.size() << " renamed\n";
+    ASSERT_LT(state.renamed.size(), static_cast<std::size_t>(kVolumeFiles)) << "the volume did not fill up";
+    const std::vector<std::string> boxes = boxes_told(result.err, kFirstLines);
+    ASSERT_EQ(boxes.size(), 1u) << result.err;
+    EXPECT_EQ(boxes[0].substr(0, 12), "Cannot renam");
+    EXPECT_EQ(boxes[0].substr(boxes[0].find('\n') + 1), stops_here(kNoSpace, state.renamed.size()));
+    const UndoFile undo = read_undo_file(folder + "rename_undo.tmp");
+    Pairs pairs = undo.pairs;
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, state.renamed);
+
+    // The old names are shorter: they fit again.
+    EXPECT_EQ(undo_here(folder), std::vector<std::string>{undo_done_box(state.renamed.size())});
+    const FolderState back = folder_state(photos, "photos");
+    EXPECT_TRUE(back.renamed.empty());
+    EXPECT_EQ(back.unchanged, static_cast<std::size_t>(kVolumeFiles));
+}
+
+} // namespace
+} // namespace nimbrel::test
