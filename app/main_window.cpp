@@ -26,12 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <stdexcept>
 
@@ -94,17 +91,6 @@ const std::vector<PageText>& page_texts()
     };
     return table;
 }
-
-// Tabs with less padding, so that the four page captions fit the page control's width.
-class CompactTabs : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_TabBarTabHSpace)
-            return 8;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
 
 QRect rect_of(const Place& place) { return QRect(place.x, place.y, place.width, place.height); }
 
@@ -298,13 +284,9 @@ void Thauptfenster::build_controls()
     dateien_ = named(new FileList(client), "dateien");
     dateien_->setGeometry(8, 232, 361, 273);
 
-    funktionsseiten_ = named(new QTabWidget(client), "funktionsseiten");
+    funktionsseiten_ = named(new PageControl(client), "funktionsseiten");
     // One pixel narrower than 353, so that its right edge stays inside the window.
     funktionsseiten_->setGeometry(384, 232, 352, 273);
-    funktionsseiten_->setUsesScrollButtons(false);
-    auto* compact = new CompactTabs;
-    compact->setParent(funktionsseiten_);
-    funktionsseiten_->tabBar()->setStyle(compact);
     for (const OperationSpec& operation : operations())
         add_page(operation);
     funktionsseiten_->setCurrentIndex(static_cast<int>(Page::Exchange));
