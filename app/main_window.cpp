@@ -17,6 +17,7 @@
 #include "platform/widgets/drive_box.h"
 #include "platform/widgets/file_list.h"
 #include "platform/widgets/radio_group.h"
+#include "platform/widgets/readable_text.h"
 #include "platform/widgets/spin_button.h"
 #include "undo/undo_commands.h"
 
@@ -223,12 +224,8 @@ void Thauptfenster::add_page(const OperationSpec& operation)
             continue;
         for (const Label& label : texts.labels)
             add_label(page, label.name, label.caption, label.x, label.y);
-        for (const Label& line : {texts.notice_first, texts.notice_second}) {
-            QLabel* label = add_label(page, line.name, line.caption, line.x, line.y);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, texts.green ? kGreen : kRed);
-            label->setPalette(palette);
-        }
+        for (const Label& line : {texts.notice_first, texts.notice_second})
+            show_readable(add_label(page, line.name, line.caption, line.x, line.y), texts.green ? kGreen : kRed);
     }
     for (const FieldSpec& spec : fields())
         if (spec.page == operation.page)
