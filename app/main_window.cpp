@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -358,6 +359,9 @@ void Thauptfenster::fit_font()
     const int text_height = QFontMetrics(chosen).height();
     verzeichnis_->set_row_height(std::max(16, text_height + 4));
     dateien_->set_row_height(std::max(13, text_height + 3));
+    // The menus open as windows of their own, which take no font from this one.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        menu->setFont(chosen);
 }
 
 // ---------------------------------------------------------------------------------
