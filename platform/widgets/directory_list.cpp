@@ -61,6 +61,7 @@ void sort_subdirectories(std::vector<std::string>& names)
 
 DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent)
 {
+    setAccessibleName("Directory");
     setItemDelegate(new IndentDelegate(row_height_, this));
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "drive_box.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QStorageInfo>
 #include <algorithm>
 #include <set>
@@ -55,6 +56,16 @@ std::string volume_of(const std::vector<std::string>& roots, const std::string& 
 
 DriveBox::DriveBox(QWidget* parent) : QComboBox(parent)
 {
+    setAccessibleName("Volume");
+    // Screen readers on Linux take a combo box's name from the label that stands for it
+    // (its text is taken for the name otherwise); none stands beside the box, so an unseen
+    // one does.
+    if (parent) {
+        auto* label = new QLabel(accessibleName(), parent);
+        label->setBuddy(this);
+        label->setGeometry(QRect());
+        label->hide();
+    }
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(roots_.size()))
             emit root_chosen(QByteArray::fromStdString(roots_[index]));

@@ -129,6 +129,7 @@ QVariant FileNames::data(const QModelIndex& index, int role) const
 
 FileList::FileList(QWidget* parent) : QListView(parent), model_(new FileNames(this))
 {
+    setAccessibleName("Files matching the pattern");
     setModel(model_);
     setItemDelegate(new RowDelegate(row_height_, this));
     setUniformItemSizes(true);

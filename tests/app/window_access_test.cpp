@@ -1,0 +1,164 @@
+// The main window for users of screen readers: every control named, the spin buttons
+// read and stepped as spin boxes.
+#include "window_fixture.h"
+
+#include "platform/widgets/radio_group.h"
+#include "platform/widgets/spin_button.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+namespace nimbrel::test {
+namespace {
+
+QAccessibleInterface* accessible(QObject* object)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    EXPECT_NE(face, nullptr) << object->objectName().toStdString();
+    return face;
+}
+
+std::string read(QObject* object, QAccessible::Text kind = QAccessible::Name)
+{
+    QAccessibleInterface* face = accessible(object);
+    return face ? face->text(kind).toStdString() : std::string("<no interface>");
+}
+
+// The name a screen reader speaks. On Linux Qt gives a combo box its current item as name
+// and names it through the label that stands for it.
+std::string spoken_name(QObject* object)
+{
+    QAccessibleInterface* face = accessible(object);
+    if (!face)
+        return "<no interface>";
+    if (face->role() == QAccessible::ComboBox) {
+        const auto labels = face->relations(QAccessible::Label);
+        return labels.isEmpty() ? std::string("<no label>") : labels.first().first->text(QAccessible::Name).toStdString();
+    }
+    return face->text(QAccessible::Name).toStdString();
+}
+
+struct NameCase {
+    std::string_view control;
+    const char* name;
+    QAccessible::Role role;
+};
+
+TEST_F(WindowTest, ScreenReadersFindEveryControlByItsLabelOrItsOwnName)
+{
+    const std::vector<NameCase> cases = {
+        {"laufwerk", "Volume", QAccessible::ComboBox},
+        {"verzeichnis", "Directory", QAccessible::List},
+        {"dateien", "Files matching the pattern", QAccessible::List},
+        {control::suchmuster, "Filepattern:", QAccessible::EditableText},
+        {control::position_delete, "Start with character number:", QAccessible::EditableText},
+        {control::position_delete_regler, "Start with character number:", QAccessible::SpinBox},
+        {control::anzahl_delete, "Number of characters to remove:", QAccessible::EditableText},
+        {control::anzahl_delete_regler, "Number of characters to remove:", QAccessible::SpinBox},
+        {control::radio_delete_count, "Start counting", QAccessible::Grouping},
+        {control::radio_delete_direction, "Delete from first character", QAccessible::Grouping},
+        {control::text_add, "Charakters to add:", QAccessible::EditableText},
+        {control::position_add, "Add after character:", QAccessible::EditableText},
+        {control::position_add_regler, "Add after character:", QAccessible::SpinBox},
+        {control::radio_add, "Start counting", QAccessible::Grouping},
+        {control::digits_number, "Digits", QAccessible::EditableText},
+        {control::digits_number_regler, "Digits", QAccessible::SpinBox},
+        {control::position_number, "Add after character:", QAccessible::EditableText},
+        {control::position_number_regler, "Add after character:", QAccessible::SpinBox},
+        {control::radio_number, "Start counting", QAccessible::Grouping},
+        {control::replace_number, "Remove old numbers", QAccessible::CheckBox},
+        {control::start_number, "Number to start with", QAccessible::EditableText},
+        {control::start_regler, "Number to start with", QAccessible::SpinBox},
+        {control::text_exchange, "Exchange:", QAccessible::EditableText},
+        {control::with_exchange, "With:", QAccessible::EditableText},
+        {"ok_delete", "Go ! Delete Characters", QAccessible::Button},
+        {"ok_add", "Go ! Add Characters", QAccessible::Button},
+        {"ok_number", "Go ! Number", QAccessible::Button},
+        {"ok_exchange", "Go ! Exchange Characters", QAccessible::Button},
+    };
+    Thauptfenster& w = start();
+    for (const NameCase& c : cases) {
+        QObject* control = w.control(c.control);
+        ASSERT_NE(control, nullptr) << c.control;
+        EXPECT_EQ(spoken_name(control), c.name) << c.control;
+        if (QAccessibleInterface* face = accessible(control)) {
+            EXPECT_EQ(face->role(), c.role) << c.control;
+        }
+    }
+    // The Go buttons still show "Go !" and tell what the page does to the extension.
+    for (const char* go : {"ok_delete", "ok_add", "ok_number", "ok_exchange"})
+        EXPECT_EQ(w.control_as<QPushButton>(go)->text(), "Go !") << go;
+    EXPECT_EQ(read(w.control("ok_delete"), QAccessible::Description),
+              "This function does't change or count the filename extension (.jpg, .bmp ...) !");
+    EXPECT_EQ(read(w.control("ok_exchange"), QAccessible::Description),
+              "This function can change the file-name extension (.jpg, .bmp ...) !");
+
+    // Nothing the keyboard can reach in the window is left without a name.
+    for (QWidget* widget : w.findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || widget->window() != &w)
+            continue;
+        EXPECT_FALSE(QString::fromStdString(spoken_name(widget)).trimmed().isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    for (RadioGroup* group : w.findChildren<RadioGroup*>())
+        for (int i = 0; i < group->count(); ++i)
+            EXPECT_EQ(read(group->item(i)), group->item(i)->text().toStdString());
+}
+
+struct SpinCase {
+    std::string_view spin;
+    int value;
+    int minimum;
+    int maximum;
+};
+
+TEST_F(WindowTest, SpinButtonsAreSpinBoxesThatReadTheirFieldAndStepItForScreenReaders)
+{
+    const std::vector<SpinCase> cases = {
+        {control::position_delete_regler, 1, 1, 255}, {control::anzahl_delete_regler, 1, 1, 254},
+        {control::position_add_regler, 0, 0, 254},    {control::digits_number_regler, 2, 1, 6},
+        {control::position_number_regler, 0, 0, 254}, {control::start_regler, 1, 1, 32767},
+    };
+    Thauptfenster& w = start();
+    for (const SpinCase& c : cases) {
+        SpinButton* spin = w.spin(c.spin);
+        QAccessibleInterface* face = accessible(spin);
+        ASSERT_NE(face, nullptr) << c.spin;
+        EXPECT_EQ(face->role(), QAccessible::SpinBox) << c.spin;
+        EXPECT_EQ(face->text(QAccessible::Value), QString::number(c.value)) << c.spin;
+        QAccessibleValueInterface* value = face->valueInterface();
+        ASSERT_NE(value, nullptr) << c.spin;
+        EXPECT_EQ(value->currentValue().toInt(), c.value) << c.spin;
+        EXPECT_EQ(value->minimumValue().toInt(), c.minimum) << c.spin;
+        EXPECT_EQ(value->maximumValue().toInt(), c.maximum) << c.spin;
+        EXPECT_EQ(value->minimumStepSize().toInt(), 1) << c.spin;
+
+        // Stepping as a screen reader does moves the field as the arrows do.
+        QAccessibleActionInterface* actions = face->actionInterface();
+        ASSERT_NE(actions, nullptr) << c.spin;
+        EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction())) << c.spin;
+        actions->doAction(QAccessibleActionInterface::increaseAction());
+        EXPECT_EQ(spin->buddy()->text(), QString::number(c.value + 1)) << c.spin;
+        EXPECT_EQ(face->text(QAccessible::Value), QString::number(c.value + 1)) << c.spin;
+        actions->doAction(QAccessibleActionInterface::decreaseAction());
+        actions->doAction(QAccessibleActionInterface::decreaseAction());
+        EXPECT_EQ(spin->buddy()->text(), QString::number(std::max(c.minimum, c.value - 1))) << c.spin;
+
+        // A value set through it stays within the control's limits, and the field's own.
+        const int highest = std::min(c.maximum, field(spin->buddy()->objectName().toStdString()).upper);
+        value->setCurrentValue(c.maximum + 100);
+        EXPECT_EQ(value->currentValue().toInt(), highest) << c.spin;
+        value->setCurrentValue(c.minimum);
+        EXPECT_EQ(spin->buddy()->text(), QString::number(c.minimum)) << c.spin;
+    }
+}
+
+} // namespace
+} // namespace nimbrel::test
