@@ -19,6 +19,7 @@
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/readable_text.h"
 #include "platform/widgets/spin_button.h"
+#include "platform/widgets/window_placement.h"
 #include "undo/undo_commands.h"
 
 #include <QAction>
@@ -29,8 +30,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <stdexcept>
 
@@ -251,6 +250,8 @@ void Thauptfenster::add_page(const OperationSpec& operation)
 
     auto* button = named(new QPushButton("Go !", page), operation.go_button);
     button->setGeometry(232, 176, 89, 33);
+    // Return presses it as Space does: the window is no dialog that would do so for it.
+    button->setAutoDefault(true);
     button->setAccessibleName("Go ! " + caption);
     button->setAccessibleDescription(notice);
     connect(button, &QPushButton::clicked, this, [this, &operation] { go(operation); });
@@ -541,10 +542,7 @@ void Thauptfenster::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
-        if (QScreen* screen = this->screen())
-            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
-                                     screen->availableGeometry())
-                     .topLeft());
+        place_on_screen(this);
         FormShow();
     }
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QStorageInfo>
+#include <QWheelEvent>
 #include <algorithm>
 #include <set>
 #include <sys/stat.h>
@@ -66,6 +67,8 @@ DriveBox::DriveBox(QWidget* parent) : QComboBox(parent)
         label->setGeometry(QRect());
         label->hide();
     }
+    // Without wheel focus: a wheel turn over the box does not make it the focus and switch.
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(roots_.size()))
             emit root_chosen(QByteArray::fromStdString(roots_[index]));
@@ -91,6 +94,17 @@ void DriveBox::showPopup()
         setCurrentIndex(found == roots_.end() ? -1 : static_cast<int>(found - roots_.begin()));
     }
     QComboBox::showPopup();
+}
+
+void DriveBox::wheelEvent(QWheelEvent* event)
+{
+    // Switching the volume changes the directory: only a box the user works in follows the
+    // wheel; the page around it scrolls past it.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void DriveBox::show_volume_of(const std::string& path)

@@ -17,7 +17,8 @@ std::string volume_of(const std::vector<std::string>& roots, const std::string& 
 
 // The drive box: lists the roots the user can switch to and shows the one that holds
 // the current directory. Choosing a root emits root_chosen; the owner switches the
-// directory list and then calls show_volume_of again.
+// directory list and then calls show_volume_of again. The wheel chooses only while the
+// box has the focus.
 class DriveBox : public QComboBox {
     Q_OBJECT
 public:
@@ -33,6 +34,9 @@ public:
 
 signals:
     void root_chosen(const QByteArray& root);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     std::vector<std::string> roots_;

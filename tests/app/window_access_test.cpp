@@ -1,9 +1,12 @@
-// The main window for users of screen readers: every control named, the spin buttons
-// read and stepped as spin boxes.
+// The main window for users of the keyboard and of screen readers: every control named,
+// the spin buttons read and stepped as spin boxes, Return on a Go button, the drive box
+// deaf to a passing wheel, and a window larger than the screen still within reach.
 #include "window_fixture.h"
 
+#include "platform/widgets/drive_box.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/spin_button.h"
+#include "platform/widgets/window_placement.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -14,6 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+#include <set>
 
 namespace nimbrel::test {
 namespace {
@@ -158,6 +165,99 @@ TEST_F(WindowTest, SpinButtonsAreSpinBoxesThatReadTheirFieldAndStepItForScreenRe
         value->setCurrentValue(c.minimum);
         EXPECT_EQ(spin->buddy()->text(), QString::number(c.minimum)) << c.spin;
     }
+}
+
+TEST_F(WindowTest, ReturnAndEnterPressTheFocusedGoButton)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/IMG_2.jpg", "2");
+    Thauptfenster& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* go = w.control_as<QPushButton>("ok_exchange");
+
+    struct KeyCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* from;
+        const char* to;
+        std::vector<std::string> names;
+    };
+    const std::vector<KeyCase> cases = {
+        {Qt::Key_Return, Qt::NoModifier, "IMG_", "Holiday_", {"Holiday_1.jpg", "Holiday_2.jpg"}},
+        {Qt::Key_Enter, Qt::KeypadModifier, "Holiday_", "Trip_", {"Trip_1.jpg", "Trip_2.jpg"}},
+    };
+    for (const KeyCase& c : cases) {
+        boxes.shown.clear();
+        w.set_text(control::text_exchange, c.from);
+        w.set_text(control::with_exchange, c.to);
+        go->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(go->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(dir.names("work"), c.names) << c.to;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.to;
+        EXPECT_EQ(boxes.shown[0].text, "I'm done !");
+    }
+}
+
+// A wheel turn as the mouse sends it, over the middle of `widget`.
+void turn_wheel(QWidget* widget, int degrees_down)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -8 * degrees_down), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+TEST_F(WindowTest, WheelOverTheDriveBoxSwitchesTheVolumeOnlyWhileTheBoxHasTheFocus)
+{
+    const std::string volume = dir.make_dir("volume");
+    drive_roots = {"/", volume};
+    Thauptfenster& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    DriveBox* box = w.drive_box();
+    w.edit(control::suchmuster)->setFocus();
+
+    turn_wheel(box, 15);
+    EXPECT_EQ(current_directory(), work);
+    EXPECT_EQ(box->shown_root(), "/");
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_TRUE(w.edit(control::suchmuster)->hasFocus());
+
+    // Working in the box, the wheel is a choice like the arrow keys.
+    box->setFocus(Qt::TabFocusReason);
+    turn_wheel(box, 15);
+    EXPECT_EQ(current_directory(), volume);
+    EXPECT_EQ(box->shown_root(), volume);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+struct PlaceCase {
+    QSize frame;
+    QRect available;
+    QPoint expected;
+};
+
+TEST(WindowPlacement, CentredWhereItFitsOtherwiseAtTheTopLeftOfTheAvailableArea)
+{
+    const std::vector<PlaceCase> cases = {
+        {{752, 554}, {0, 0, 1280, 1024}, {264, 235}},
+        // QT_SCALE_FACTOR=2 on 1280x1024: the screen is 640x512 of the window's pixels.
+        {{752, 554}, {0, 0, 640, 512}, {0, 0}},
+        {{752, 554}, {0, 24, 640, 488}, {0, 24}},
+        // Too wide only, or too high only: centred along the side that fits.
+        {{752, 400}, {0, 0, 640, 512}, {0, 56}},
+        {{500, 554}, {0, 0, 640, 512}, {70, 0}},
+        // A second screen to the right of the first.
+        {{900, 500}, {1280, 0, 800, 600}, {1280, 50}},
+        {{800, 600}, {1280, 0, 800, 600}, {1280, 0}},
+    };
+    for (const PlaceCase& c : cases)
+        EXPECT_EQ(window_position(c.frame, c.available), c.expected)
+            << c.frame.width() << "x" << c.frame.height() << " in " << c.available.width() << "x"
+            << c.available.height();
 }
 
 } // namespace
