@@ -543,6 +543,8 @@ void Thauptfenster::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         place_on_screen(this);
+        // The focused control shows its focus from the start, not only after a Tab.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         FormShow();
     }
 }

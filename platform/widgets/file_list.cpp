@@ -2,6 +2,8 @@
 
 #include "platform/dir_search.h"
 
+#include "focus_frame.h"
+
 #include <QFile>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -135,6 +137,12 @@ FileList::FileList(QWidget* parent) : QListView(parent), model_(new FileNames(th
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
+}
+
+void FileList::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    draw_focus_frame(this);
 }
 
 void FileList::set_row_height(int pixels)

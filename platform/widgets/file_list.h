@@ -67,6 +67,9 @@ public:
     QStringList names() const;
     void set_row_height(int pixels);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     FileNames* model_;
     std::string mask_ = "*.*";

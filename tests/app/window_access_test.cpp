@@ -1,6 +1,7 @@
 // The main window for users of the keyboard and of screen readers: every control named,
-// the spin buttons read and stepped as spin boxes, Return on a Go button, the drive box
-// deaf to a passing wheel, and a window larger than the screen still within reach.
+// the spin buttons read and stepped as spin boxes, Return on a Go button, the focus always
+// visible, the drive box deaf to a passing wheel, and a window larger than the screen
+// still within reach.
 #include "window_fixture.h"
 
 #include "platform/widgets/drive_box.h"
@@ -16,6 +17,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -232,6 +235,83 @@ TEST_F(WindowTest, WheelOverTheDriveBoxSwitchesTheVolumeOnlyWhileTheBoxHasTheFoc
     EXPECT_EQ(current_directory(), volume);
     EXPECT_EQ(box->shown_root(), volume);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The application's style for one test, the earlier one back at its end.
+class StyleForTest {
+public:
+    explicit StyleForTest(const char* name) : previous_(QApplication::style()->name())
+    {
+        QApplication::setStyle(QStyleFactory::create(name));
+    }
+    ~StyleForTest() { QApplication::setStyle(previous_); }
+
+private:
+    QString previous_;
+};
+
+// Pixels whose colour changes so that an eye sees it: by at least 48 in some channel.
+int visibly_changed_pixels(const QImage& before, const QImage& after)
+{
+    int changed = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) >= 48)
+                ++changed;
+        }
+    return changed;
+}
+
+struct FocusCase {
+    const char* control;
+    Page page;
+    const char* resting;  // another control of the page, which holds the focus before
+    const char* pattern = "*.*";
+};
+
+// Each kind of control that takes the focus looks different once it has it, also when a
+// click or the program gave it the focus rather than the Tab key.
+TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
+{
+    StyleForTest fusion("Fusion");
+    dir.write("work/a.txt", "a");
+    const std::vector<FocusCase> cases = {
+        {"laufwerk", Page::Delete, "position_delete"},
+        {"verzeichnis", Page::Delete, "position_delete"},
+        {"dateien", Page::Delete, "position_delete"},
+        {"dateien", Page::Delete, "position_delete", "*.none"},
+        {"suchmuster", Page::Delete, "position_delete"},
+        {"funktionsseiten", Page::Delete, "position_delete"},
+        {"position_delete_regler", Page::Delete, "position_delete"},
+        {"radio_delete_count", Page::Delete, "position_delete"},
+        {"ok_delete", Page::Delete, "position_delete"},
+        {"replace_number", Page::Number, "start_number"},
+    };
+    Thauptfenster& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const FocusCase& c : cases) {
+        QWidget* widget = w.control_as<QWidget>(c.control);
+        if (auto* group = qobject_cast<RadioGroup*>(widget))
+            widget = group->item(0);
+        if (auto* pages = qobject_cast<QTabWidget*>(widget))
+            widget = pages->tabBar();
+        const auto looks = [&] {
+            QApplication::processEvents();
+            return w.grab(QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size())).toImage();
+        };
+        w.set_text(control::suchmuster, c.pattern);
+        w.pages()->setCurrentIndex(static_cast<int>(c.page));
+        w.control_as<QWidget>(c.resting)->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(w.control_as<QWidget>(c.resting)->hasFocus()) << c.control;
+        const QImage without = looks();
+        widget->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(widget->hasFocus()) << c.control;
+        const int changed = visibly_changed_pixels(without, looks());
+        EXPECT_GE(changed, 40) << c.control << " " << c.pattern;
+    }
 }
 
 struct PlaceCase {
