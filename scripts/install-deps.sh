@@ -3,11 +3,12 @@
 set -euo pipefail
 
 # fonts-dejavu-extra: a condensed face lets the window's fixed places take a larger font.
-# --test adds what the headless tests need; further arguments name more packages.
+# --test adds what the headless tests need (qt6ct: the window is tested under its theme);
+# further arguments name more packages.
 packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-extra)
 for arg in "$@"; do
     case "$arg" in
-    --test) packages+=(xvfb xauth) ;;
+    --test) packages+=(xvfb xauth qt6ct) ;;
     *) packages+=("$arg") ;;
     esac
 done
