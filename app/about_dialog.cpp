@@ -1,8 +1,7 @@
 #include "about_dialog.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QStyle>
+#include "platform/widgets/window_placement.h"
+
 #include <QVBoxLayout>
 
 Taboutfenster::Taboutfenster(QWidget* parent)
@@ -37,9 +36,6 @@ void Taboutfenster::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred on the screen rather than over the main window, frame included.
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
-                                 screen->availableGeometry())
-                 .topLeft());
+    nimbrel::place_on_screen(this);
     Button1->setFocus(Qt::OtherFocusReason);
 }

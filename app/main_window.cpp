@@ -18,7 +18,9 @@
 #include "platform/widgets/file_list.h"
 #include "platform/widgets/progress_window.h"
 #include "platform/widgets/radio_group.h"
+#include "platform/widgets/readable_text.h"
 #include "platform/widgets/spin_button.h"
+#include "platform/widgets/window_placement.h"
 #include "undo/undo_commands.h"
 
 #include <QAction>
@@ -26,13 +28,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <stdexcept>
 
@@ -49,12 +47,14 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
 
 // The captions of a page that are no fields: labels, and the two-line notice in red
-// (the extension stays) or green (the extension may change).
+// (the extension stays) or green (the extension may change). A label beside a field
+// names it for screen readers.
 struct Label {
     const char* name;
     const char* caption;
     int x;
     int y;
+    std::string_view names = {};
 };
 struct PageText {
     Page page;
@@ -70,42 +70,33 @@ const std::vector<PageText>& page_texts()
     static const char* const kKeeps2 = "the filename extension (.jpg, .bmp ...) !";
     static const std::vector<PageText> table = {
         {Page::Delete,
-         {{"Label2", "Start with character number:", 8, 12}, {"Label1", "Number of characters to remove:", 185, 12}},
+         {{"Label2", "Start with character number:", 8, 12, control::position_delete},
+          {"Label1", "Number of characters to remove:", 185, 12, control::anzahl_delete}},
          {"Label12", kKeeps1, 8, 176},
          {"Label13", kKeeps2, 8, 192},
          false},
         {Page::Add,
-         {{"Label3", "Charakters to add:", 8, 24}, {"Label4", "Add after character:", 8, 80}},
+         {{"Label3", "Charakters to add:", 8, 24, control::text_add},
+          {"Label4", "Add after character:", 8, 80, control::position_add}},
          {"Label14", kKeeps1, 160, 104},
          {"Label15", kKeeps2, 160, 120},
          false},
         {Page::Number,
-         {{"Label7", "Digits", 16, 8},
+         {{"Label7", "Digits", 16, 8, control::digits_number},
           {"Label9", "1, 01, 001...", 72, 36},
-          {"Label8", "Add after character:", 16, 80},
-          {"Label10", "Number to start with", 192, 68}},
+          {"Label8", "Add after character:", 16, 80, control::position_number},
+          {"Label10", "Number to start with", 192, 68, control::start_number}},
          {"Label16", kKeeps1, 160, 136},
          {"Label17", kKeeps2, 160, 152},
          false},
         {Page::Exchange,
-         {{"Label5", "Exchange:", 8, 8}, {"Label6", "With:", 8, 72}},
+         {{"Label5", "Exchange:", 8, 8, control::text_exchange}, {"Label6", "With:", 8, 72, control::with_exchange}},
          {"Label18", "This function can change the file-", 160, 104},
          {"Label19", "name extension (.jpg, .bmp ...) !", 160, 120},
          true},
     };
     return table;
 }
-
-// Tabs with less padding, so that the four page captions fit the page control's width.
-class CompactTabs : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_TabBarTabHSpace)
-            return 8;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
 
 QRect rect_of(const Place& place) { return QRect(place.x, place.y, place.width, place.height); }
 
@@ -233,26 +224,39 @@ void Thauptfenster::add_field(QWidget* page, const FieldSpec& spec)
 void Thauptfenster::add_page(const OperationSpec& operation)
 {
     auto* page = named(new QWidget, operation.page_name);
-    funktionsseiten_->addTab(page, QString::fromUtf8(operation.caption.data(), operation.caption.size()));
+    const QString caption = QString::fromUtf8(operation.caption.data(), operation.caption.size());
+    funktionsseiten_->addTab(page, caption);
 
+    std::vector<std::pair<QLabel*, std::string_view>> field_labels;
+    QString notice;
     for (const PageText& texts : page_texts()) {
         if (texts.page != operation.page)
             continue;
-        for (const Label& label : texts.labels)
-            add_label(page, label.name, label.caption, label.x, label.y);
+        for (const Label& label : texts.labels) {
+            QLabel* shown = add_label(page, label.name, label.caption, label.x, label.y);
+            if (!label.names.empty())
+                field_labels.emplace_back(shown, label.names);
+        }
         for (const Label& line : {texts.notice_first, texts.notice_second}) {
-            QLabel* label = add_label(page, line.name, line.caption, line.x, line.y);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, texts.green ? kGreen : kRed);
-            label->setPalette(palette);
+            show_readable(add_label(page, line.name, line.caption, line.x, line.y), texts.green ? kGreen : kRed);
+            // One sentence for screen readers: "file-" and "name" make one word again.
+            if (!notice.isEmpty() && !notice.endsWith('-'))
+                notice += ' ';
+            notice += line.caption;
         }
     }
     for (const FieldSpec& spec : fields())
         if (spec.page == operation.page)
             add_field(page, spec);
+    for (const auto& [label, field] : field_labels)
+        label->setBuddy(required<QWidget>(*this, "field", field));
 
     auto* button = named(new QPushButton("Go !", page), operation.go_button);
     button->setGeometry(232, 176, 89, 33);
+    // Return presses it as Space does: the window is no dialog that would do so for it.
+    button->setAutoDefault(true);
+    button->setAccessibleName("Go ! " + caption);
+    button->setAccessibleDescription(notice);
     connect(button, &QPushButton::clicked, this, [this, &operation] { go(operation); });
 
     auto* timer = named(new QTimer(this), operation.timer);
@@ -289,8 +293,9 @@ void Thauptfenster::build_controls()
     connect(laufwerk_, &DriveBox::root_chosen, this,
             [this](const QByteArray& root) { switch_to_root(root.toStdString()); });
 
-    add_label(client, "suchmuster_text", "Filepattern:", 192, 10);
+    QLabel* pattern_label = add_label(client, "suchmuster_text", "Filepattern:", 192, 10);
     suchmuster_ = add_edit(client, field(control::suchmuster));
+    pattern_label->setBuddy(suchmuster_);
 
     verzeichnis_ = named(new DirectoryList(client), "verzeichnis");
     verzeichnis_->setGeometry(8, 32, 721, 193);
@@ -307,13 +312,9 @@ void Thauptfenster::build_controls()
     dateien_ = named(new FileList(client), "dateien");
     dateien_->setGeometry(8, 232, 361, 273);
 
-    funktionsseiten_ = named(new QTabWidget(client), "funktionsseiten");
+    funktionsseiten_ = named(new PageControl(client), "funktionsseiten");
     // One pixel narrower than 353, so that its right edge stays inside the window.
     funktionsseiten_->setGeometry(384, 232, 352, 273);
-    funktionsseiten_->setUsesScrollButtons(false);
-    auto* compact = new CompactTabs;
-    compact->setParent(funktionsseiten_);
-    funktionsseiten_->tabBar()->setStyle(compact);
     for (const OperationSpec& operation : operations())
         add_page(operation);
     funktionsseiten_->setCurrentIndex(static_cast<int>(Page::Exchange));
@@ -388,6 +389,9 @@ void Thauptfenster::fit_font()
     const int text_height = QFontMetrics(chosen).height();
     verzeichnis_->set_row_height(std::max(16, text_height + 4));
     dateien_->set_row_height(std::max(13, text_height + 3));
+    // The menus open as windows of their own, which take no font from this one.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        menu->setFont(chosen);
 }
 
 // ---------------------------------------------------------------------------------
@@ -555,10 +559,9 @@ void Thauptfenster::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
-        if (QScreen* screen = this->screen())
-            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
-                                     screen->availableGeometry())
-                     .topLeft());
+        place_on_screen(this);
+        // The focused control shows its focus from the start, not only after a Tab.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         FormShow();
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/controls.h"
 #include "engine/fields.h"
 #include "platform/error_display.h"
+#include "platform/widgets/page_control.h"
 
 #include <QMainWindow>
 #include <exception>
@@ -18,7 +19,6 @@
 
 class QLabel;
 class QLineEdit;
-class QTabWidget;
 class QTimer;
 class Taboutfenster;
 
@@ -88,7 +88,7 @@ public:
     nimbrel::DriveBox* drive_box() const { return laufwerk_; }
     nimbrel::DirectoryList* directory_list() const { return verzeichnis_; }
     nimbrel::FileList* file_list() const { return dateien_; }
-    QTabWidget* pages() const { return funktionsseiten_; }
+    nimbrel::PageControl* pages() const { return funktionsseiten_; }
     Taboutfenster* about_dialog() const { return aboutfenster_; }
 
     // The file list shows what the pattern takes.
@@ -151,6 +151,6 @@ private:
     nimbrel::DirectoryList* verzeichnis_ = nullptr;
     nimbrel::FileList* dateien_ = nullptr;
     QLineEdit* suchmuster_ = nullptr;
-    QTabWidget* funktionsseiten_ = nullptr;
+    nimbrel::PageControl* funktionsseiten_ = nullptr;
     Taboutfenster* aboutfenster_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "caption_fit.h"
 
+#include "page_control.h"
 #include "radio_group.h"
 #include "spin_button.h"
 
@@ -24,17 +25,36 @@ namespace {
 
 constexpr int kLineEditMargin = 2;  // QLineEdit's fixed inner margin on either side
 
-// The inner width of a page of the page control.
-int page_width(QTabWidget* pages)
+QStyleOptionTabWidgetFrame frame_option(QTabWidget* pages)
 {
-    QStyle* style = pages->style();
     QStyleOptionTabWidgetFrame frame;
     frame.initFrom(pages);
     frame.rect = pages->geometry().translated(-pages->pos());
     frame.tabBarSize = pages->tabBar()->sizeHint();
     frame.shape = QTabBar::RoundedNorth;
-    frame.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages);
-    return style->subElementRect(QStyle::SE_TabWidgetTabContents, &frame, pages).width();
+    frame.lineWidth = pages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages);
+    return frame;
+}
+
+// The inner width of a page of the page control.
+int page_width(QTabWidget* pages)
+{
+    const QStyleOptionTabWidgetFrame frame = frame_option(pages);
+    return pages->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &frame, pages).width();
+}
+
+// The tabs stand within the page control, each caption whole where its tab draws it.
+bool tabs_fit(PageControl* pages)
+{
+    const QStyleOptionTabWidgetFrame frame = frame_option(pages);
+    const QRect bar = pages->style()->subElementRect(QStyle::SE_TabWidgetTabBar, &frame, pages);
+    if (bar.left() + frame.tabBarSize.width() > pages->width())
+        return false;
+    PageTabBar* tabs = pages->page_tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->caption_rect(i).width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+            return false;
+    return true;
 }
 
 bool label_fits(QLabel* label, QWidget* client, int inner_page_width)
@@ -92,9 +112,9 @@ bool spin_field_fits(SpinButton* spin)
 
 } // namespace
 
-bool captions_fit(QWidget* client, QTabWidget* pages, const std::vector<QLabel*>& labels)
+bool captions_fit(QWidget* client, PageControl* pages, const std::vector<QLabel*>& labels)
 {
-    if (pages->tabBar()->sizeHint().width() > pages->width())
+    if (!tabs_fit(pages))
         return false;
     const int inner = page_width(pages);
     for (QLabel* label : labels)

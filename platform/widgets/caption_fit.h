@@ -6,16 +6,18 @@
 #include <vector>
 
 class QLabel;
-class QTabWidget;
 class QWidget;
 
 namespace nimbrel {
 
+class PageControl;
+
 // Whether every caption below `client` shows whole at its current font: each label within
-// its parent (a page's inner width for labels on a page) and over no other control, the tab
-// captions within `pages`, the titles and items of the radio groups, the check boxes, and
-// the widest number each spin button's field can hold.
-bool captions_fit(QWidget* client, QTabWidget* pages, const std::vector<QLabel*>& labels);
+// its parent (a page's inner width for labels on a page) and over no other control, the
+// tabs within `pages` and each tab's caption whole where the style draws it, the titles
+// and items of the radio groups, the check boxes, and the widest number each spin
+// button's field can hold.
+bool captions_fit(QWidget* client, PageControl* pages, const std::vector<QLabel*>& labels);
 
 // Sets on `window` the largest font, in the application's family or an installed narrow
 // one, from 12 down to 8 pixels, at which `fits` holds (9 pixels of the application's

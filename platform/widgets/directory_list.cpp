@@ -1,5 +1,7 @@
 #include "directory_list.h"
 
+#include "focus_frame.h"
+
 #include "platform/dir_search.h"
 
 #include <QApplication>
@@ -61,11 +63,18 @@ void sort_subdirectories(std::vector<std::string>& names)
 
 DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent)
 {
+    setAccessibleName("Directory");
     setItemDelegate(new IndentDelegate(row_height_, this));
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { emit entry_activated(item->data(kPathRole).toByteArray()); });
+}
+
+void DirectoryList::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    draw_focus_frame(this);
 }
 
 void DirectoryList::set_row_height(int pixels)

@@ -33,6 +33,9 @@ public:
 signals:
     void entry_activated(const QByteArray& path);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void add_line(const std::string& name, const std::string& path, int depth, bool open);
 

@@ -1,12 +1,26 @@
 #include "drive_box.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace nimbrel {
 
 DriveBox::DriveBox(QWidget* parent) : QComboBox(parent)
 {
+    setAccessibleName("Volume");
+    // Screen readers on Linux take a combo box's name from the label that stands for it
+    // (its text is taken for the name otherwise); none stands beside the box, so an unseen
+    // one does.
+    if (parent) {
+        auto* label = new QLabel(accessibleName(), parent);
+        label->setBuddy(this);
+        label->setGeometry(QRect());
+        label->hide();
+    }
+    // Without wheel focus: a wheel turn over the box does not make it the focus and switch.
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(roots_.size()))
             emit root_chosen(QByteArray::fromStdString(roots_[index]));
@@ -32,6 +46,17 @@ void DriveBox::showPopup()
         setCurrentIndex(found == roots_.end() ? -1 : static_cast<int>(found - roots_.begin()));
     }
     QComboBox::showPopup();
+}
+
+void DriveBox::wheelEvent(QWheelEvent* event)
+{
+    // Switching the volume changes the directory: only a box the user works in follows the
+    // wheel; the page around it scrolls past it.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void DriveBox::show_volume_of(const std::string& path)

@@ -11,7 +11,8 @@ namespace nimbrel {
 
 // The drive box: lists the roots the user can switch to and shows the one that holds
 // the current directory. Choosing a root emits root_chosen; the owner switches the
-// directory list and then calls show_volume_of again.
+// directory list and then calls show_volume_of again. The wheel chooses only while the
+// box has the focus.
 class DriveBox : public QComboBox {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
 
 signals:
     void root_chosen(const QByteArray& root);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     std::vector<std::string> roots_;

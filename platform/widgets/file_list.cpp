@@ -3,6 +3,8 @@
 #include "platform/dir_search.h"
 #include "platform/wildcard.h"
 
+#include "focus_frame.h"
+
 #include <QFile>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -132,11 +134,18 @@ QVariant FileNames::data(const QModelIndex& index, int role) const
 
 FileList::FileList(QWidget* parent) : QListView(parent), model_(new FileNames(this))
 {
+    setAccessibleName("Files matching the pattern");
     setModel(model_);
     setItemDelegate(new RowDelegate(row_height_, this));
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
+}
+
+void FileList::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    draw_focus_frame(this);
 }
 
 void FileList::set_row_height(int pixels)

@@ -75,6 +75,9 @@ public:
     QStringList names() const;
     void set_row_height(int pixels);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     // The listing still shows the current directory.
     bool listing_current() const;

@@ -37,6 +37,10 @@ Answer QtMessageBoxes::ask(const std::string& title, const std::string& text, Bu
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::NoButton, parent_);
     box.setTextFormat(Qt::PlainText);
+    // A box is a window of its own and takes no font from its parent: it shows the font
+    // its window chose, as the window's menus do.
+    if (parent_)
+        box.setFont(parent_->window()->font());
     QMessageBox::StandardButton first = QMessageBox::Ok;
     QMessageBox::StandardButton second = QMessageBox::NoButton;
     switch (buttons) {

@@ -7,7 +7,7 @@
 namespace nimbrel {
 
 // Modal QMessageBoxes without icon, parented to the main window so that closing one
-// never ends the event loop.
+// never ends the event loop, in the main window's font.
 class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}

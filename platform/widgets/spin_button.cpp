@@ -3,6 +3,8 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,16 +15,92 @@
 namespace nimbrel {
 
 namespace {
+
 constexpr int kFirstRepeatMs = 400;
 constexpr int kRepeatMs = 60;
+
+// What a screen reader reads and does with a spin button: a spin box named as its field,
+// with the field's value, the control's limits, and steps up and down.
+class AccessibleSpinButton : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleSpinButton(SpinButton* spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return spin()->buddy()->text();
+        if (kind == QAccessible::Name && spin()->accessibleName().isEmpty())
+            if (QAccessibleInterface* field = QAccessible::queryAccessibleInterface(spin()->buddy()))
+                return field->text(QAccessible::Name);
+        return QAccessibleWidget::text(kind);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return spin()->value(); }
+    void setCurrentValue(const QVariant& value) override { spin()->set_value(value.toInt()); }
+    QVariant maximumValue() const override { return spin()->maximum(); }
+    QVariant minimumValue() const override { return spin()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == increaseAction())
+            spin()->step(1);
+        else if (action == decreaseAction())
+            spin()->step(-1);
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        if (action == increaseAction())
+            return {QStringLiteral("Up")};
+        if (action == decreaseAction())
+            return {QStringLiteral("Down")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    SpinButton* spin() const { return static_cast<SpinButton*>(widget()); }
+};
+
+QAccessibleInterface* accessible_spin_button(const QString&, QObject* object)
+{
+    if (auto* spin = qobject_cast<SpinButton*>(object))
+        return new AccessibleSpinButton(spin);
+    return nullptr;
 }
+
+} // namespace
 
 SpinButton::SpinButton(QLineEdit* buddy, int minimum, int maximum, int position, QWidget* parent)
     : QWidget(parent), buddy_(buddy), minimum_(minimum), maximum_(maximum), position_(minimum)
 {
+    [[maybe_unused]] static const bool factory_installed = [] {
+        QAccessible::installFactory(accessible_spin_button);
+        return true;
+    }();
     set_position(position);
     setFocusPolicy(Qt::StrongFocus);
     buddy_->installEventFilter(this);
+    connect(buddy_, &QLineEdit::textChanged, this, [this] {
+        if (QAccessible::isActive()) {
+            QAccessibleValueChangeEvent changed(this, value());
+            QAccessible::updateAccessibility(&changed);
+        }
+    });
     connect(&repeat_, &QTimer::timeout, this, [this] {
         repeat_.setInterval(kRepeatMs);
         step(pressed_);
@@ -31,18 +109,29 @@ SpinButton::SpinButton(QLineEdit* buddy, int minimum, int maximum, int position,
 
 void SpinButton::set_position(int position) { position_ = std::clamp(position, minimum_, maximum_); }
 
+int SpinButton::value() const
+{
+    try {
+        return to_int(buddy_->text().toStdString());
+    } catch (const ConversionError&) {
+        // No number in the field: its own position.
+        return position_;
+    }
+}
+
+void SpinButton::set_value(int value)
+{
+    position_ = std::clamp(value, minimum_, maximum_);
+    buddy_->setText(QString::number(position_));
+}
+
 void SpinButton::step(int direction)
 {
-    int value = position_;
-    try {
-        value = to_int(buddy_->text().toStdString());
-    } catch (const ConversionError&) {
-        // No number in the field: step on from the control's own position.
-    }
-    const long long wanted = static_cast<long long>(value) + (direction > 0 ? 1 : -1);
+    const int from = value();
+    const long long wanted = static_cast<long long>(from) + (direction > 0 ? 1 : -1);
     const int next = static_cast<int>(std::clamp<long long>(wanted, minimum_, maximum_));
     position_ = next;
-    if (next != value)
+    if (next != from)
         buddy_->setText(QString::number(next));
 }
 

@@ -9,7 +9,8 @@ namespace nimbrel {
 // current value (its own position when the field holds no number), adds or subtracts 1
 // within the control's minimum and maximum without wrapping, and writes the result into
 // the field as plain decimal digits, which runs the field's change handler. The Up and
-// Down keys do the same while the field or the control has the focus.
+// Down keys do the same while the field or the control has the focus. Screen readers see it
+// as a spin box named by its field's label, with the field's value and the control's limits.
 class SpinButton : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,10 @@ public:
     // The field itself is left as it is.
     void set_position(int position);
 
+    // The number a step starts from: the field's, or the position when it holds none.
+    int value() const;
+    // Writes `value`, kept within the limits, into the field as plain decimal digits.
+    void set_value(int value);
     // +1 up, -1 down.
     void step(int direction);
 

@@ -1,0 +1,344 @@
+// The main window for users of the keyboard and of screen readers: every control named,
+// the spin buttons read and stepped as spin boxes, Return on a Go button, the focus always
+// visible, the drive box deaf to a passing wheel, and a window larger than the screen
+// still within reach.
+#include "window_fixture.h"
+
+#include "platform/widgets/drive_box.h"
+#include "platform/widgets/radio_group.h"
+#include "platform/widgets/spin_button.h"
+#include "platform/widgets/window_placement.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+#include <set>
+
+namespace nimbrel::test {
+namespace {
+
+QAccessibleInterface* accessible(QObject* object)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    EXPECT_NE(face, nullptr) << object->objectName().toStdString();
+    return face;
+}
+
+std::string read(QObject* object, QAccessible::Text kind = QAccessible::Name)
+{
+    QAccessibleInterface* face = accessible(object);
+    return face ? face->text(kind).toStdString() : std::string("<no interface>");
+}
+
+// The name a screen reader speaks. On Linux Qt gives a combo box its current item as name
+// and names it through the label that stands for it.
+std::string spoken_name(QObject* object)
+{
+    QAccessibleInterface* face = accessible(object);
+    if (!face)
+        return "<no interface>";
+    if (face->role() == QAccessible::ComboBox) {
+        const auto labels = face->relations(QAccessible::Label);
+        return labels.isEmpty() ? std::string("<no label>") : labels.first().first->text(QAccessible::Name).toStdString();
+    }
+    return face->text(QAccessible::Name).toStdString();
+}
+
+struct NameCase {
+    std::string_view control;
+    const char* name;
+    QAccessible::Role role;
+};
+
+TEST_F(WindowTest, ScreenReadersFindEveryControlByItsLabelOrItsOwnName)
+{
+    const std::vector<NameCase> cases = {
+        {"laufwerk", "Volume", QAccessible::ComboBox},
+        {"verzeichnis", "Directory", QAccessible::List},
+        {"dateien", "Files matching the pattern", QAccessible::List},
+        {control::suchmuster, "Filepattern:", QAccessible::EditableText},
+        {control::position_delete, "Start with character number:", QAccessible::EditableText},
+        {control::position_delete_regler, "Start with character number:", QAccessible::SpinBox},
+        {control::anzahl_delete, "Number of characters to remove:", QAccessible::EditableText},
+        {control::anzahl_delete_regler, "Number of characters to remove:", QAccessible::SpinBox},
+        {control::radio_delete_count, "Start counting", QAccessible::Grouping},
+        {control::radio_delete_direction, "Delete from first character", QAccessible::Grouping},
+        {control::text_add, "Charakters to add:", QAccessible::EditableText},
+        {control::position_add, "Add after character:", QAccessible::EditableText},
+        {control::position_add_regler, "Add after character:", QAccessible::SpinBox},
+        {control::radio_add, "Start counting", QAccessible::Grouping},
+        {control::digits_number, "Digits", QAccessible::EditableText},
+        {control::digits_number_regler, "Digits", QAccessible::SpinBox},
+        {control::position_number, "Add after character:", QAccessible::EditableText},
+        {control::position_number_regler, "Add after character:", QAccessible::SpinBox},
+        {control::radio_number, "Start counting", QAccessible::Grouping},
+        {control::replace_number, "Remove old numbers", QAccessible::CheckBox},
+        {control::start_number, "Number to start with", QAccessible::EditableText},
+        {control::start_regler, "Number to start with", QAccessible::SpinBox},
+        {control::text_exchange, "Exchange:", QAccessible::EditableText},
+        {control::with_exchange, "With:", QAccessible::EditableText},
+        {"ok_delete", "Go ! Delete Characters", QAccessible::Button},
+        {"ok_add", "Go ! Add Characters", QAccessible::Button},
+        {"ok_number", "Go ! Number", QAccessible::Button},
+        {"ok_exchange", "Go ! Exchange Characters", QAccessible::Button},
+    };
+    Thauptfenster& w = start();
+    for (const NameCase& c : cases) {
+        QObject* control = w.control(c.control);
+        ASSERT_NE(control, nullptr) << c.control;
+        EXPECT_EQ(spoken_name(control), c.name) << c.control;
+        if (QAccessibleInterface* face = accessible(control)) {
+            EXPECT_EQ(face->role(), c.role) << c.control;
+        }
+    }
+    // The Go buttons still show "Go !" and tell what the page does to the extension.
+    for (const char* go : {"ok_delete", "ok_add", "ok_number", "ok_exchange"})
+        EXPECT_EQ(w.control_as<QPushButton>(go)->text(), "Go !") << go;
+    EXPECT_EQ(read(w.control("ok_delete"), QAccessible::Description),
+              "This function does't change or count the filename extension (.jpg, .bmp ...) !");
+    EXPECT_EQ(read(w.control("ok_exchange"), QAccessible::Description),
+              "This function can change the file-name extension (.jpg, .bmp ...) !");
+
+    // Nothing the keyboard can reach in the window is left without a name.
+    for (QWidget* widget : w.findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || widget->window() != &w)
+            continue;
+        EXPECT_FALSE(QString::fromStdString(spoken_name(widget)).trimmed().isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    for (RadioGroup* group : w.findChildren<RadioGroup*>())
+        for (int i = 0; i < group->count(); ++i)
+            EXPECT_EQ(read(group->item(i)), group->item(i)->text().toStdString());
+}
+
+struct SpinCase {
+    std::string_view spin;
+    int value;
+    int minimum;
+    int maximum;
+};
+
+TEST_F(WindowTest, SpinButtonsAreSpinBoxesThatReadTheirFieldAndStepItForScreenReaders)
+{
+    const std::vector<SpinCase> cases = {
+        {control::position_delete_regler, 1, 1, 255}, {control::anzahl_delete_regler, 1, 1, 254},
+        {control::position_add_regler, 0, 0, 254},    {control::digits_number_regler, 2, 1, 6},
+        {control::position_number_regler, 0, 0, 254}, {control::start_regler, 1, 1, 32767},
+    };
+    Thauptfenster& w = start();
+    for (const SpinCase& c : cases) {
+        SpinButton* spin = w.spin(c.spin);
+        QAccessibleInterface* face = accessible(spin);
+        ASSERT_NE(face, nullptr) << c.spin;
+        EXPECT_EQ(face->role(), QAccessible::SpinBox) << c.spin;
+        EXPECT_EQ(face->text(QAccessible::Value), QString::number(c.value)) << c.spin;
+        QAccessibleValueInterface* value = face->valueInterface();
+        ASSERT_NE(value, nullptr) << c.spin;
+        EXPECT_EQ(value->currentValue().toInt(), c.value) << c.spin;
+        EXPECT_EQ(value->minimumValue().toInt(), c.minimum) << c.spin;
+        EXPECT_EQ(value->maximumValue().toInt(), c.maximum) << c.spin;
+        EXPECT_EQ(value->minimumStepSize().toInt(), 1) << c.spin;
+
+        // Stepping as a screen reader does moves the field as the arrows do.
+        QAccessibleActionInterface* actions = face->actionInterface();
+        ASSERT_NE(actions, nullptr) << c.spin;
+        EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction())) << c.spin;
+        actions->doAction(QAccessibleActionInterface::increaseAction());
+        EXPECT_EQ(spin->buddy()->text(), QString::number(c.value + 1)) << c.spin;
+        EXPECT_EQ(face->text(QAccessible::Value), QString::number(c.value + 1)) << c.spin;
+        actions->doAction(QAccessibleActionInterface::decreaseAction());
+        actions->doAction(QAccessibleActionInterface::decreaseAction());
+        EXPECT_EQ(spin->buddy()->text(), QString::number(std::max(c.minimum, c.value - 1))) << c.spin;
+
+        // A value set through it stays within the control's limits, and the field's own.
+        const int highest = std::min(c.maximum, field(spin->buddy()->objectName().toStdString()).upper);
+        value->setCurrentValue(c.maximum + 100);
+        EXPECT_EQ(value->currentValue().toInt(), highest) << c.spin;
+        value->setCurrentValue(c.minimum);
+        EXPECT_EQ(spin->buddy()->text(), QString::number(c.minimum)) << c.spin;
+    }
+}
+
+TEST_F(WindowTest, ReturnAndEnterPressTheFocusedGoButton)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/IMG_2.jpg", "2");
+    Thauptfenster& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* go = w.control_as<QPushButton>("ok_exchange");
+
+    struct KeyCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* from;
+        const char* to;
+        std::vector<std::string> names;
+    };
+    const std::vector<KeyCase> cases = {
+        {Qt::Key_Return, Qt::NoModifier, "IMG_", "Holiday_", {"Holiday_1.jpg", "Holiday_2.jpg"}},
+        {Qt::Key_Enter, Qt::KeypadModifier, "Holiday_", "Trip_", {"Trip_1.jpg", "Trip_2.jpg"}},
+    };
+    for (const KeyCase& c : cases) {
+        boxes.shown.clear();
+        w.set_text(control::text_exchange, c.from);
+        w.set_text(control::with_exchange, c.to);
+        go->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(go->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(dir.names("work"), c.names) << c.to;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.to;
+        EXPECT_EQ(boxes.shown[0].text, "I'm done !\n2 files renamed");
+    }
+}
+
+// A wheel turn as the mouse sends it, over the middle of `widget`.
+void turn_wheel(QWidget* widget, int degrees_down)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -8 * degrees_down), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+TEST_F(WindowTest, WheelOverTheDriveBoxSwitchesTheVolumeOnlyWhileTheBoxHasTheFocus)
+{
+    const std::string volume = dir.make_dir("volume");
+    drive_roots = {"/", volume};
+    Thauptfenster& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    DriveBox* box = w.drive_box();
+    w.edit(control::suchmuster)->setFocus();
+
+    turn_wheel(box, 15);
+    EXPECT_EQ(current_directory(), work);
+    EXPECT_EQ(box->shown_root(), "/");
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_TRUE(w.edit(control::suchmuster)->hasFocus());
+
+    // Working in the box, the wheel is a choice like the arrow keys.
+    box->setFocus(Qt::TabFocusReason);
+    turn_wheel(box, 15);
+    EXPECT_EQ(current_directory(), volume);
+    EXPECT_EQ(box->shown_root(), volume);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The application's style for one test, the earlier one back at its end.
+class StyleForTest {
+public:
+    explicit StyleForTest(const char* name) : previous_(QApplication::style()->name())
+    {
+        QApplication::setStyle(QStyleFactory::create(name));
+    }
+    ~StyleForTest() { QApplication::setStyle(previous_); }
+
+private:
+    QString previous_;
+};
+
+// Pixels whose colour changes so that an eye sees it: by at least 48 in some channel.
+int visibly_changed_pixels(const QImage& before, const QImage& after)
+{
+    int changed = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) >= 48)
+                ++changed;
+        }
+    return changed;
+}
+
+struct FocusCase {
+    const char* control;
+    Page page;
+    const char* resting;  // another control of the page, which holds the focus before
+    const char* pattern = "*.*";
+};
+
+// Each kind of control that takes the focus looks different once it has it, also when a
+// click or the program gave it the focus rather than the Tab key.
+TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
+{
+    StyleForTest fusion("Fusion");
+    dir.write("work/a.txt", "a");
+    const std::vector<FocusCase> cases = {
+        {"laufwerk", Page::Delete, "position_delete"},
+        {"verzeichnis", Page::Delete, "position_delete"},
+        {"dateien", Page::Delete, "position_delete"},
+        {"dateien", Page::Delete, "position_delete", "*.none"},
+        {"suchmuster", Page::Delete, "position_delete"},
+        {"funktionsseiten", Page::Delete, "position_delete"},
+        {"position_delete_regler", Page::Delete, "position_delete"},
+        {"radio_delete_count", Page::Delete, "position_delete"},
+        {"ok_delete", Page::Delete, "position_delete"},
+        {"replace_number", Page::Number, "start_number"},
+    };
+    Thauptfenster& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const FocusCase& c : cases) {
+        QWidget* widget = w.control_as<QWidget>(c.control);
+        if (auto* group = qobject_cast<RadioGroup*>(widget))
+            widget = group->item(0);
+        if (auto* pages = qobject_cast<QTabWidget*>(widget))
+            widget = pages->tabBar();
+        const auto looks = [&] {
+            QApplication::processEvents();
+            return w.grab(QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size())).toImage();
+        };
+        w.set_text(control::suchmuster, c.pattern);
+        w.pages()->setCurrentIndex(static_cast<int>(c.page));
+        w.control_as<QWidget>(c.resting)->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(w.control_as<QWidget>(c.resting)->hasFocus()) << c.control;
+        const QImage without = looks();
+        widget->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(widget->hasFocus()) << c.control;
+        const int changed = visibly_changed_pixels(without, looks());
+        EXPECT_GE(changed, 40) << c.control << " " << c.pattern;
+    }
+}
+
+struct PlaceCase {
+    QSize frame;
+    QRect available;
+    QPoint expected;
+};
+
+TEST(WindowPlacement, CentredWhereItFitsOtherwiseAtTheTopLeftOfTheAvailableArea)
+{
+    const std::vector<PlaceCase> cases = {
+        {{752, 554}, {0, 0, 1280, 1024}, {264, 235}},
+        // QT_SCALE_FACTOR=2 on 1280x1024: the screen is 640x512 of the window's pixels.
+        {{752, 554}, {0, 0, 640, 512}, {0, 0}},
+        {{752, 554}, {0, 24, 640, 488}, {0, 24}},
+        // Too wide only, or too high only: centred along the side that fits.
+        {{752, 400}, {0, 0, 640, 512}, {0, 56}},
+        {{500, 554}, {0, 0, 640, 512}, {70, 0}},
+        // A second screen to the right of the first.
+        {{900, 500}, {1280, 0, 800, 600}, {1280, 50}},
+        {{800, 600}, {1280, 0, 800, 600}, {1280, 0}},
+    };
+    for (const PlaceCase& c : cases)
+        EXPECT_EQ(window_position(c.frame, c.available), c.expected)
+            << c.frame.width() << "x" << c.frame.height() << " in " << c.available.width() << "x"
+            << c.available.height();
+}
+
+} // namespace
+} // namespace nimbrel::test
