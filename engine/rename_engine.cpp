@@ -343,7 +343,11 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
     }
     Status moved = move_file(old_name, new_name);
     if (!moved) {
-        undo_log_.take_back();
+        // A pair that stayed would send the undo to rename whatever has the new name.
+        if (const Status taken_back = undo_log_.take_back(); !taken_back) {
+            boxes_.error("Cannot write undofile !\n" + files_.undo_file_path + ": " + stop_text(taken_back.reason()));
+            return StepResult::Stopped;
+        }
         if (hits_every_rename(moved)) {
             if (current_directory_gone())
                 gone_files_ = 0;  // this box speaks for them too
@@ -359,6 +363,10 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         }
         boxes_.error(cannot_rename(old_name) + "\n" + moved.reason());
         return StepResult::NotRenamed;
+    }
+    if (const Status confirmed = undo_log_.confirm(); !confirmed) {
+        boxes_.error("Cannot write undofile !\n" + files_.undo_file_path + ": " + stop_text(confirmed.reason()));
+        return StepResult::Stopped;
     }
     ++renamed_;
     return StepResult::Renamed;

@@ -32,15 +32,9 @@ Status UndoLog::create(const std::string& path, const std::string& directory)
 {
     close();
     Status status;
-    fd_ = open_regular_file(path, O_RDWR | O_CREAT, Links::Refuse, status);
+    fd_ = open_empty_regular_file(path, O_RDWR, Links::Refuse, status);
     if (fd_ < 0)
         return status;
-    if (ftruncate(fd_, 0) != 0) {
-        status = Status::from_errno();
-        ::close(fd_);
-        fd_ = -1;
-        return status;
-    }
     length_ = last_ = reserved_ = 0;
     return append(directory, {}, false);
 }
@@ -50,7 +44,22 @@ Status UndoLog::record(std::string_view old_name, std::string_view new_name)
     if (fd_ < 0)
         return Status::failure(EBADF);
     last_ = length_;
+    if (written_through_) {
+        // Such volumes (FAT through FUSE) spoil a file written anywhere but at its end: the
+        // pair waits for its rename and is appended once the rename succeeded.
+        pending_.assign(old_name).append("\r\n").append(new_name).append("\r\n");
+        return Status::success();
+    }
     return append(old_name, new_name, true);
+}
+
+Status UndoLog::confirm()
+{
+    if (pending_.empty())
+        return Status::success();
+    const Status written = write_through(pending_);
+    pending_.clear();
+    return written;
 }
 
 // One line, or two when `second` is given; each ended by CR LF.
@@ -128,7 +137,8 @@ Status UndoLog::write_through_from_now()
     map_ = nullptr;
     reserved_ = 0;
     written_through_ = true;
-    return ftruncate(fd_, static_cast<off_t>(length_)) == 0 ? Status::success() : Status::from_errno();
+    // Reserved room that is dropped holds zero bytes already: the data ends before it.
+    return Status::success();
 }
 
 Status UndoLog::write_through(std::string_view bytes)
@@ -140,9 +150,7 @@ Status UndoLog::write_through(std::string_view bytes)
             continue;
         if (n <= 0) {
             const Status failed = n < 0 ? Status::from_errno() : Status::failure(EIO);
-            if (ftruncate(fd_, static_cast<off_t>(length_)) != 0) {
-                // The part written stays; the reader takes a cut last line for no pair.
-            }
+            zero_from(length_, length_ + done);  // a cut line ends the data, never a half pair
             return failed;
         }
         done += static_cast<std::size_t>(n);
@@ -151,15 +159,29 @@ Status UndoLog::write_through(std::string_view bytes)
     return Status::success();
 }
 
-void UndoLog::take_back()
+Status UndoLog::take_back()
 {
+    pending_.clear();
     if (fd_ < 0 || last_ >= length_)
-        return;
-    if (map_)
-        std::memset(map_ + last_, 0, length_ - last_);
-    else if (ftruncate(fd_, static_cast<off_t>(last_)) != 0)
-        return;  // the pair stays; the undo passes over a pair whose new name is missing
+        return Status::success();
+    // Zero bytes end the data for every reader, and the next pair is written over them:
+    // no file needs cutting, which some volumes (FAT through FUSE) refuse.
+    if (Status zeroed = zero_from(last_, length_); !zeroed)
+        return zeroed;
     length_ = last_;
+    return Status::success();
+}
+
+Status UndoLog::zero_from(std::size_t from, std::size_t to)
+{
+    if (map_) {
+        std::memset(map_ + from, 0, to - from);
+        return Status::success();
+    }
+    const std::string zeros(to - from, '\0');
+    return pwrite(fd_, zeros.data(), zeros.size(), static_cast<off_t>(from)) == static_cast<ssize_t>(zeros.size())
+               ? Status::success()
+               : Status::from_errno();
 }
 
 Status UndoLog::close()
@@ -171,9 +193,13 @@ Status UndoLog::close()
         munmap(map_, reserved_);
         map_ = nullptr;
     }
-    if (ftruncate(fd_, static_cast<off_t>(length_)) != 0 && status.ok())
-        status = Status::from_errno();
-    if (fsync(fd_) != 0 && status.ok() && errno != EINVAL)
+    // Cut to its lines. Where the volume refuses (fusefat), the zero bytes after them stay,
+    // which every reader takes for the end.
+    struct stat st;
+    if (fstat(fd_, &st) == 0 && st.st_size != static_cast<off_t>(length_) &&
+        ftruncate(fd_, static_cast<off_t>(length_)) != 0) {
+    }
+    if (fsync(fd_) != 0 && status.ok() && errno != EINVAL && errno != ENOSYS)
         status = Status::from_errno();
     if (::close(fd_) != 0 && status.ok())
         status = Status::from_errno();

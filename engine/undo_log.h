@@ -4,7 +4,9 @@
 //
 // Every pair is in the kernel's hands (the page cache, through a shared mapping) before
 // its rename is tried and is taken back when the rename fails, so a process killed at any
-// moment leaves at most one pair whose rename never happened. The file grows in reserved
+// moment leaves at most one pair whose rename never happened. On a volume that can neither
+// reserve room nor map the file, each pair is appended right after its rename instead,
+// before the next one starts. The file grows in reserved
 // steps; until it is closed its tail is zero bytes, which readers take for the end. It is
 // synced once, when it is closed.
 #include "platform/status.h"
@@ -29,8 +31,12 @@ public:
     // The pair of a rename about to be tried. A failure (no space, a size limit) leaves
     // the file as it was.
     Status record(std::string_view old_name, std::string_view new_name);
-    // Takes the last recorded pair back: its rename failed.
-    void take_back();
+    // The rename of the last recorded pair succeeded. Where the volume can only append, the
+    // pair is written now, before the next rename.
+    Status confirm();
+    // Takes the last recorded pair back: its rename failed. A failure leaves a pair whose
+    // rename never happened; the process must then stop.
+    Status take_back();
     // Cuts the reserved tail, syncs and closes. Harmless when not open.
     Status close();
 
@@ -38,10 +44,12 @@ private:
     Status append(std::string_view first, std::string_view second, bool pair);
     Status reserve(std::size_t needed);
     Status write_through(std::string_view bytes);
+    Status zero_from(std::size_t from, std::size_t to);
     Status write_through_from_now();
 
     int fd_ = -1;
     char* map_ = nullptr;      // the reserved part of the file, mapped
+    std::string pending_;  // a pair waiting for its rename, where the file is only appended to
     bool written_through_ = false;  // the volume cannot reserve or map: no mapping
     std::size_t reserved_ = 0;
     std::size_t length_ = 0;   // bytes of the file that hold lines

@@ -58,6 +58,28 @@ int open_regular_file(const std::string& path, int flags, Links links, Status& s
     return fd;
 }
 
+int open_empty_regular_file(const std::string& path, int flags, Links links, Status& status)
+{
+    int fd = open_regular_file(path, flags | O_CREAT, links, status);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size == 0)
+        return fd;
+    if (links == Links::Refuse) {
+        ::close(fd);
+        if (unlink(path.c_str()) != 0) {
+            status = Status::from_errno();
+            return -1;
+        }
+        return open_regular_file(path, flags | O_CREAT | O_EXCL, links, status);
+    }
+    if (ftruncate(fd, 0) != 0) {
+        status = Status::from_errno();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 TextWriter::~TextWriter() { close(); }
 
 Status TextWriter::open(const std::string& path, Links links)
@@ -67,12 +89,7 @@ Status TextWriter::open(const std::string& path, Links links)
     buffer_.clear();
     buffer_.reserve(kBufferSize + 2);
     Status status;
-    fd_ = open_regular_file(path, O_WRONLY | O_CREAT, links, status);
-    if (fd_ >= 0 && ftruncate(fd_, 0) != 0) {
-        status = Status::from_errno();
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_ = open_empty_regular_file(path, O_WRONLY, links, status);
     return status;
 }
 

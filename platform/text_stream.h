@@ -22,6 +22,11 @@ enum class Links { Follow, Refuse };
 // reason when it cannot be opened or is something else (link, FIFO, directory, device).
 int open_regular_file(const std::string& path, int flags, Links links, Status& status);
 
+// An empty regular file at `path` to write: created, or emptied. A working file (links
+// refused) that holds bytes is replaced by a new one rather than cut: some volumes (FAT
+// through FUSE) damage a file that is cut and then written through the same handle.
+int open_empty_regular_file(const std::string& path, int flags, Links links, Status& status);
+
 class TextWriter {
 public:
     TextWriter() = default;

@@ -8,6 +8,8 @@
 #include "platform/text_stream.h"
 #include "undo/undo_commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace nimbrel::test {
@@ -192,6 +194,54 @@ TEST_P(VolumeRun, DescriptionsFollowALetterCaseRenameAndGoBackWithItsUndo)
                                            {"IMG_0002.JPG", "IMG_0002.JPG"},
                                            {"notes.txt", "notes.txt"},
                                            {kDescriptionFileName, descriptions}}));
+}
+
+// TMPDIR on the card itself: the working files are made, replaced by the next run, taken
+// back where a rename fails, and read back on the volume; none is cut and written through
+// one handle, which FAT through FUSE does not survive.
+TEST_P(VolumeRun, WorkingFilesOnTheVolumeSurviveRunAfterRun)
+{
+    const std::string private_folder = volume / "WORK";
+    ASSERT_EQ(mkdir(private_folder.c_str(), 0755), 0) << std::strerror(errno);
+    const WorkingFiles on_volume = WorkingFiles::in_folder(private_folder + "/");
+    RenameEngine card_engine(controls, boxes, session, on_volume);
+    UndoCommands card_undo(controls, boxes, on_volume);
+    const std::string folder = folder_on_volume(kCardNames);
+
+    // There and back again, each undo file replacing the last.
+    controls.texts["text_exchange"] = "IMG";
+    controls.texts["with_exchange"] = "Trip";
+    card_engine.go(Operation::Exchange);
+    controls.texts["text_exchange"] = "Trip";
+    controls.texts["with_exchange"] = "IMG";
+    card_engine.go(Operation::Exchange);
+    EXPECT_EQ(lines_of_crlf(read_file(on_volume.undo_file_path)).size(), 7u);
+
+    // A rename that fails, its pair taken back, then the undo of the run.
+    write_file(folder + "/TRIP_0002.JPG", "in the way");
+    controls.texts["text_exchange"] = "IMG";
+    controls.texts["with_exchange"] = "Trip";
+    boxes.shown.clear();
+    card_engine.go(Operation::Exchange);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_0002.JPG") + "\nTrip_0002.JPG already exists",
+                                                       done_box("3 files renamed, 1 failed")}));
+    std::vector<std::string> pairs = lines_of_crlf(read_file(on_volume.undo_file_path));
+    ASSERT_EQ(pairs.size(), 7u);
+    EXPECT_EQ(pairs.front(), folder);
+    pairs.erase(pairs.begin());
+    std::map<std::string, std::string> renamed;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        renamed[pairs[i]] = pairs[i + 1];
+    EXPECT_EQ(renamed, (std::map<std::string, std::string>{
+                           {"IMG_0001.JPG", "Trip_0001.JPG"}, {"TRIP_0002.JPG", "TRIP_0002.JPG"}, {"notes.txt", "notes.txt"}}));
+
+    boxes.shown.clear();
+    card_undo.undo_click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed back")});
+    EXPECT_EQ(origins_in(folder), (Origins{{"IMG_0001.JPG", "IMG_0001.JPG"},
+                                           {"IMG_0002.JPG", "IMG_0002.JPG"},
+                                           {"TRIP_0002.JPG", "in the way"},
+                                           {"notes.txt", "notes.txt"}}));
 }
 
 } // namespace
