@@ -14,6 +14,15 @@ std::string failure_text(const std::string& first_line, const std::string& path,
     return first_line + "\n" + path + ": " + status.reason() + tail;
 }
 
+std::string lock_refused(const Status& taken, long holder, const std::string& lock_path)
+{
+    if (taken.error == EWOULDBLOCK)
+        return "Another rename process is running !\n" +
+               (holder > 0 ? "Process " + std::to_string(holder) : std::string("Another process")) +
+               " is renaming files; try again when it has ended. Nothing was changed.";
+    return "Cannot start the rename process !\n" + lock_path + ": " + taken.reason() + ". Nothing was changed.";
+}
+
 std::string grouped(std::size_t number)
 {
     std::string digits = std::to_string(number);

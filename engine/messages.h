@@ -23,6 +23,10 @@ inline std::string cannot_rename(const std::string& name)
 std::string failure_text(const std::string& first_line, const std::string& path, const Status& status,
                          const std::string& tail = {});
 
+// Why a rename process, an undo or a conversion does not start: another process holds the
+// lock of the working files (`holder`, 0 when unknown), or the lock file cannot be used.
+std::string lock_refused(const Status& taken, long holder, const std::string& lock_path);
+
 // 12 345: digits in groups of three, as the boxes show counts.
 std::string grouped(std::size_t number);
 // "1 file", "12 345 files".

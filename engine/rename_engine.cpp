@@ -94,13 +94,7 @@ bool RenameEngine::take_lock(RunLock& lock)
     }
     if (taken)
         return true;
-    if (taken.error == EWOULDBLOCK)
-        boxes_.error("Another rename process is running !\n" +
-                     (lock.holder() > 0 ? "Process " + std::to_string(lock.holder()) : std::string("Another process")) +
-                     " is renaming files; try again when it has ended. Nothing was changed.");
-    else
-        boxes_.error("Cannot start the rename process !\n" + files_.lock_file_path + ": " + taken.reason() +
-                     ". Nothing was changed.");
+    boxes_.error(lock_refused(taken, lock.holder(), files_.lock_file_path));
     return false;
 }
 
@@ -225,6 +219,11 @@ bool RenameEngine::make_temp_file()
         temp_writer_.write_line(name);
         ++file_count_;
     });
+    return close_temp_file();
+}
+
+bool RenameEngine::close_temp_file()
+{
     if (const Status written = temp_writer_.close(); !written) {
         // A cut list of names must never be renamed from.
         delete_file(files_.temp_file_path);
@@ -284,13 +283,7 @@ bool RenameEngine::sort_temp_file()
     }
     for (const std::string& sorted : names)
         temp_writer_.write_line(sorted);
-    if (const Status written = temp_writer_.close(); !written) {
-        delete_file(files_.temp_file_path);
-        boxes_.error("Cannot create tempfile !\n" + files_.temp_file_path + ": " + written.reason() +
-                     ". No file was renamed.");
-        return false;
-    }
-    return true;
+    return close_temp_file();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -81,6 +81,8 @@ private:
     // reading stream is closed on every way out, an exception included.
     LoopEnd real_loop(NameRule& rule);
     bool take_lock(RunLock& lock);
+    // Closes the temp file being written; false, with its box, when it is not whole.
+    bool close_temp_file();
     // The one box for the files that were gone when their turn came (the stop box when the
     // directory has gone with them).
     void report_gone_files();

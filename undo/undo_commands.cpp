@@ -60,13 +60,7 @@ bool UndoCommands::take_lock(RunLock& lock)
     const Status taken = lock.take(files_.lock_file_path);
     if (taken)
         return true;
-    if (taken.error == EWOULDBLOCK)
-        boxes_.error("Another rename process is running !\n" +
-                     (lock.holder() > 0 ? "Process " + std::to_string(lock.holder()) : std::string("Another process")) +
-                     " is renaming files; try again when it has ended. Nothing was changed.");
-    else
-        boxes_.error("Cannot start the rename process !\n" + files_.lock_file_path + ": " + taken.reason() +
-                     ". Nothing was changed.");
+    boxes_.error(lock_refused(taken, lock.holder(), files_.lock_file_path));
     return false;
 }
 

@@ -144,8 +144,11 @@ TEST(FullVolume, RenamesThatFailForLackOfSpaceStopTheRunWithOneBox)
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(pairs, state.renamed);
 
-    // The old names are shorter: they fit again.
-    EXPECT_EQ(undo_here(folder), std::vector<std::string>{undo_done_box(state.renamed.size())});
+    // The old names are shorter: they fit again. (Where not even the first rename found room,
+    // the undo file holds its directory line alone.)
+    EXPECT_EQ(undo_here(folder), state.renamed.empty()
+                                     ? (std::vector<std::string>{"Nothing to undo !", kDoneText})
+                                     : std::vector<std::string>{undo_done_box(state.renamed.size())});
     const FolderState back = folder_state(photos, "photos");
     EXPECT_TRUE(back.renamed.empty());
     EXPECT_EQ(back.unchanged, static_cast<std::size_t>(kVolumeFiles));

@@ -96,6 +96,13 @@ TEST(GoneDirectory, RemovedWhileTheRunGoesOnGivesOneBoxNotOnePerFile)
 
         const std::vector<std::string> boxes = boxes_told(result.err, kFirstLines);
         std::cout << "[ gone   ] " << boxes.size() << " boxes" << (boxes.empty() ? "" : ": " + boxes.back()) << "\n";
+        if (boxes.empty()) {
+            // On a busy machine the run may have renamed every file before the removal began:
+            // then its undo file holds them all, and there was nothing to say.
+            EXPECT_EQ(read_undo_file(private_folder(tmp) + "rename_undo.tmp").pairs.size(),
+                      static_cast<std::size_t>(kFiles));
+            continue;
+        }
         ASSERT_EQ(boxes.size(), 1u) << result.err.substr(0, 2000);
         const std::string& box = boxes[0];
         EXPECT_EQ(box.rfind("Cannot rename IMG_", 0), 0u) << box;
