@@ -125,6 +125,8 @@ void RenameEngine::go(Operation operation)
     }
     close_undo_file();
     lock.release();
+    if (session_.progress)
+        session_.progress->finished();
 
     if (session_.automated()) {
         // The program's top level ends the process once this handler has returned.

@@ -9,6 +9,8 @@ class Progress {
 public:
     virtual ~Progress() = default;
     virtual bool keep_going(std::size_t done, std::size_t total) = 0;
+    // The work is over; what follows (the box that says what it did) stands alone.
+    virtual void finished() {}
 };
 
 } // namespace nimbrel

@@ -72,6 +72,8 @@ void UndoCommands::undo_click()
     summary_ = {};
     undo_last_rename();
     lock.release();
+    if (progress_)
+        progress_->finished();
     boxes_.done(summary_.loaded ? undo_summary_line(summary_) : std::string());
     controls_.reread_file_list();
 }
@@ -84,6 +86,8 @@ void UndoCommands::convert_click()
     conversion_ = {};
     convert_descriptions();
     lock.release();
+    if (progress_)
+        progress_->finished();
     boxes_.done(conversion_summary_line(conversion_));
     controls_.reread_file_list();
 }

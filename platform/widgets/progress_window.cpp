@@ -32,10 +32,14 @@ WindowProgress::WindowProgress(QWidget* window, QString what, int delay_ms)
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
-WindowProgress::~WindowProgress()
+WindowProgress::~WindowProgress() { finished(); }
+
+void WindowProgress::finished()
 {
     delete dialog_;
-    QApplication::restoreOverrideCursor();
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+    busy_ = false;
 }
 
 bool WindowProgress::keep_going(std::size_t done, std::size_t total)
@@ -45,7 +49,7 @@ bool WindowProgress::keep_going(std::size_t done, std::size_t total)
     const Clock::time_point now = Clock::now();
     if (now - last_look_ < kRepaintEvery && dialog_)
         return !stopped_;
-    if (!dialog_ && now - started_ >= delay_)
+    if (!dialog_ && busy_ && now - started_ >= delay_)
         show(done, total);
     if (dialog_)
         label_->setText(what_.arg(grouped(done), grouped(total)));
@@ -60,7 +64,7 @@ void WindowProgress::show(std::size_t done, std::size_t total)
 {
     dialog_ = new QDialog(window_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog_->setObjectName("progress");
-    dialog_->setWindowTitle(QApplication::applicationDisplayName());
+    dialog_->setWindowTitle("Nimbrel");
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->setFont(window_ ? window_->font() : QApplication::font());
     label_ = new QLabel(what_.arg(grouped(done), grouped(total)), dialog_);

@@ -23,6 +23,7 @@ public:
     WindowProgress& operator=(const WindowProgress&) = delete;
 
     bool keep_going(std::size_t done, std::size_t total) override;
+    void finished() override;
     bool shown() const { return dialog_ != nullptr; }
 
 private:
@@ -36,6 +37,7 @@ private:
     Clock::time_point last_look_;
     unsigned calls_ = 0;
     bool stopped_ = false;
+    bool busy_ = true;  // the busy cursor is set
     QPointer<QDialog> dialog_;
     QLabel* label_ = nullptr;
 };

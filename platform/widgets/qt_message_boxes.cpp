@@ -25,6 +25,8 @@ void keep_lines_whole(QMessageBox& box)
     int widest = 0;
     for (const QString& line : box.text().split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line) + 2);
+    // Nor is the title cut: a window manager draws it larger, beside its buttons.
+    widest = std::max(widest, metrics.horizontalAdvance(box.windowTitle()) * 3 / 2 + 100);
     if (QScreen* screen = box.screen())
         widest = std::min(widest, screen->availableGeometry().width() * 4 / 5);
     label->setMinimumWidth(widest);

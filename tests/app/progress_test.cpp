@@ -73,9 +73,15 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
     w.set_text("text_exchange", "IMG");
     w.set_text("with_exchange", "Pic");
     stop_on_second_look();
+    bool progress_under_the_box = true;
+    boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
+        const auto dialogs = w.findChildren<QDialog*>("progress");
+        progress_under_the_box = std::any_of(dialogs.begin(), dialogs.end(), [](QDialog* d) { return d->isVisible(); });
+    };
     w.control_as<QPushButton>("ok_exchange")->click();
 
     ASSERT_GE(renamed_at_stop, 0) << "the progress window never showed";
+    EXPECT_FALSE(progress_under_the_box) << "the done box must stand alone";
     EXPECT_EQ(shown_text.rfind("Renaming ", 0), 0u) << shown_text;
     EXPECT_NE(shown_text.find(" of 20 000 files"), std::string::npos) << shown_text;
     // The loop ends at once: at most the file in hand is renamed after Stop.
