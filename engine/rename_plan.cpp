@@ -101,7 +101,7 @@ std::string reason_of(PlanOutcome outcome, const std::string& new_name)
     case PlanOutcome::Renamed: return {};
     case PlanOutcome::NameTaken: return new_name + " already exists";
     case PlanOutcome::RefusedName:
-        return holds_line_break(new_name) ? "the new name holds a line break" : "a file cannot have that name";
+        return holds_line_break(new_name) ? kLineBreakInNewName : "a file cannot have that name";
     case PlanOutcome::NameTooLong: return "the name is too long for this file system";
     case PlanOutcome::RuleFailed:
     case PlanOutcome::NotReached: break;
@@ -162,30 +162,30 @@ private:
 RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory)
 {
     RenamePlan plan;
-    if (operation == Operation::Exchange && controls.text(control::text_exchange).empty()) {
+    // A run that stops before its first name lists none; the plan lists them all the same,
+    // as not reached, so that one sees what the pattern takes.
+    if (operation == Operation::Exchange && controls.text(control::text_exchange).empty())
         plan.stop = kNothingToExchange;
-        return plan;
-    }
     const std::string pattern = controls.text(control::suchmuster);
-    if (utf8_length(pattern) > static_cast<std::size_t>(kNameChars)) {
+    if (plan.stop.empty() && utf8_length(pattern) > static_cast<std::size_t>(kNameChars))
         plan.stop = kPatternTooLong;
-        return plan;
-    }
     std::vector<std::string> names;
     search_directory(pattern, [&](std::string_view name) { names.emplace_back(name); }, directory);
     if (operation == Operation::Number)
         std::sort(names.begin(), names.end());
 
-    DirectoryModel model(directory);
-    VectorSource source(names);
-    PlanStep step(model, plan);
-    LoopCounts counts;
-    try {
-        const auto rule = make_rule(operation, controls, static_cast<long long>(names.size()));
-        run_names(source, *rule, step, counts);
-    } catch (const ConversionError& error) {
-        // A run would show the error at this name and end there.
-        plan.stop = error.what();
+    if (plan.stop.empty()) {
+        DirectoryModel model(directory);
+        VectorSource source(names);
+        PlanStep step(model, plan);
+        LoopCounts counts;
+        try {
+            const auto rule = make_rule(operation, controls, static_cast<long long>(names.size()));
+            run_names(source, *rule, step, counts);
+        } catch (const ConversionError& error) {
+            // A run would show the error at this name and end there.
+            plan.stop = error.what();
+        }
     }
     const std::string not_reached = plan.stop.empty() ? std::string() : "not reached: " + plan.stop;
     for (std::size_t i = plan.entries.size(); i < names.size(); ++i)
