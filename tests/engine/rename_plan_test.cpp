@@ -203,6 +203,24 @@ TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
     }
 }
 
+TEST(PlanSummary, CountsEachKindOfEntryOnce)
+{
+    RenamePlan plan;
+    const auto add = [&](int count, PlanOutcome outcome, const std::string& old_name, const std::string& new_name) {
+        for (int i = 0; i < count; ++i)
+            plan.entries.push_back({old_name, new_name, outcome, {}});
+    };
+    add(1204, PlanOutcome::Renamed, "a", "b");
+    EXPECT_EQ(plan_summary(plan), "1 204 to rename, 0 will fail");
+    add(1, PlanOutcome::NameTaken, "c", "b");
+    add(1, PlanOutcome::RuleFailed, "d", "");
+    add(1, PlanOutcome::NameTooLong, "e", "");
+    add(2, PlanOutcome::Renamed, "f", "f");
+    add(5, PlanOutcome::NotReached, "g", "");
+    EXPECT_EQ(plan_summary(plan), "1 204 to rename, 3 will fail, 2 unchanged, 5 not reached");
+    EXPECT_EQ(plan_summary(RenamePlan{}), "0 to rename, 0 will fail");
+}
+
 // ---------------------------------------------------------------------------------------
 // The plan against the run, on random directories and random fields
 
