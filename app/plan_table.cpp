@@ -8,7 +8,7 @@ QString plan_note(const PlanEntry& entry)
 {
     if (entry.unchanged())
         return QStringLiteral("unchanged");
-    return QString::fromStdString(entry.reason);
+    return QString::fromUtf8(entry.reason.data(), static_cast<qsizetype>(entry.reason.size()));
 }
 
 void PlanTable::set_plan(std::shared_ptr<const RenamePlan> plan)

@@ -21,21 +21,32 @@ bool acceptable_name(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-std::string reason_of(PlanOutcome outcome, const std::string& new_name)
-{
-    switch (outcome) {
-    case PlanOutcome::Renamed: return {};
-    case PlanOutcome::NameTaken: return new_name + " already exists";
-    case PlanOutcome::RefusedName:
-        return holds_line_break(new_name) ? kLineBreakInNewName : "a file cannot have that name";
-    case PlanOutcome::NameTooLong: return "the name is too long for this file system";
-    case PlanOutcome::RuleFailed:
-    case PlanOutcome::NotReached: break;
-    }
-    return {};
-}
+constexpr std::string_view kStartOutsideStemNote = "the starting point is not within the name";
+constexpr std::string_view kNotEnoughDigitsNote = "not enough digits to number all files";
+constexpr std::string_view kRefusedNote = "a file cannot have that name";
+constexpr std::string_view kTooLongNote = "the name is too long for this file system";
+
+// Blocks of this size hold the names; a longer text gets a block of its own.
+constexpr std::size_t kTextBlock = 64 * 1024;
 
 } // namespace
+
+std::string_view PlanText::keep(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (text.size() > room_) {
+        const std::size_t size = std::max(text.size(), kTextBlock);
+        blocks_.emplace_back(new char[size]);  // not zeroed: every byte is written before it is read
+        used_ = 0;
+        room_ = size;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::copy(text.begin(), text.end(), at);
+    used_ += text.size();
+    room_ -= text.size();
+    return {at, text.size()};
+}
 
 // ---------------------------------------------------------------------------------------
 // The directory, read once
@@ -200,32 +211,48 @@ private:
 class PlanStep : public NameStep {
 public:
     PlanStep(PlanModel& model, const EntrySource& source, RenamePlan& plan)
-        : model_(model), source_(source), plan_(plan)
+        : model_(model), source_(source), plan_(plan), text_(*plan.text)
     {
     }
 
     StepResult rename(const std::string& old_name, const std::string& new_name) override
     {
         const PlanOutcome outcome = model_.take(source_.current(), old_name, new_name);
-        plan_.entries.push_back({old_name, new_name, outcome, reason_of(outcome, new_name)});
+        const std::string_view kept_old = text_.keep(old_name);
+        const std::string_view kept_new = new_name == old_name ? kept_old : text_.keep(new_name);
+        plan_.entries.push_back({kept_old, kept_new, outcome, reason_of(outcome, kept_new)});
         return outcome == PlanOutcome::Renamed ? StepResult::Renamed : StepResult::NotRenamed;
     }
 
     StepResult rule_failed(const std::string& name, RuleFailure failure) override
     {
         if (failure == RuleFailure::NotEnoughDigits) {
-            plan_.entries.push_back({name, {}, PlanOutcome::RuleFailed, "not enough digits to number all files"});
+            plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, kNotEnoughDigitsNote});
             plan_.stop = kNotEnoughDigits;
             return StepResult::Stopped;
         }
-        plan_.entries.push_back({name, {}, PlanOutcome::RuleFailed, "the starting point is not within the name"});
+        plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, kStartOutsideStemNote});
         return StepResult::NotRenamed;
     }
 
 private:
+    std::string_view reason_of(PlanOutcome outcome, std::string_view new_name)
+    {
+        switch (outcome) {
+        case PlanOutcome::Renamed: return {};
+        case PlanOutcome::NameTaken: return text_.keep(std::string(new_name) + " already exists");
+        case PlanOutcome::RefusedName: return holds_line_break(new_name) ? kLineBreakInNewName : kRefusedNote;
+        case PlanOutcome::NameTooLong: return kTooLongNote;
+        case PlanOutcome::RuleFailed:
+        case PlanOutcome::NotReached: break;
+        }
+        return {};
+    }
+
     PlanModel& model_;
     const EntrySource& source_;
     RenamePlan& plan_;
+    PlanText& text_;
 };
 
 } // namespace
@@ -256,9 +283,10 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
             plan.stop = error.what();
         }
     }
-    const std::string not_reached = plan.stop.empty() ? std::string() : "not reached: " + plan.stop;
+    const std::string_view not_reached =
+        plan.stop.empty() ? std::string_view() : plan.text->keep("not reached: " + plan.stop);
     for (std::size_t i = plan.entries.size(); i < taken.size(); ++i)
-        plan.entries.push_back({std::string(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached});
+        plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached});
     for (const PlanEntry& entry : plan.entries)
         ++(entry.renamed() ? plan.renamed : plan.failed);
     return plan;

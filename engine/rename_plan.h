@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,11 +25,31 @@ enum class PlanOutcome {
     NotReached,   // the run would end before this name
 };
 
+// The text of a plan's entries, kept in blocks that never move: the entries' views stay
+// valid however much is added, and a plan of 100 000 names costs a few allocations, not
+// 100 000.
+class PlanText {
+public:
+    PlanText() = default;
+    PlanText(const PlanText&) = delete;
+    PlanText& operator=(const PlanText&) = delete;
+
+    // A lasting copy of `text`.
+    std::string_view keep(std::string_view text);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;  // of the last block
+    std::size_t room_ = 0;  // in the last block
+};
+
+// The entries' texts are views into the plan's text (or into texts that live as long as
+// the program).
 struct PlanEntry {
-    std::string old_name;
-    std::string new_name;
+    std::string_view old_name;
+    std::string_view new_name;  // empty where the rule makes none
     PlanOutcome outcome = PlanOutcome::Renamed;
-    std::string reason;  // why it would fail; empty when renamed
+    std::string_view reason;  // why it would fail; empty when renamed
 
     bool renamed() const { return outcome == PlanOutcome::Renamed; }
     bool unchanged() const { return renamed() && new_name == old_name; }
@@ -40,6 +61,8 @@ struct RenamePlan {
     std::string stop;
     std::size_t renamed = 0;  // unchanged names included
     std::size_t failed = 0;   // every entry that is not renamed
+    // Holds what the entries show; shared by the copies of the plan.
+    std::shared_ptr<PlanText> text = std::make_shared<PlanText>();
 };
 
 // A directory read once, for any number of plans of any page, pattern and fields: every

@@ -33,7 +33,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const PlanEntry& entry : plan.entries)
-            names.push_back(entry.old_name);
+            names.emplace_back(entry.old_name);
         return names;
     }
 };
@@ -203,10 +203,26 @@ TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
     }
 }
 
+TEST(PlanText, KeptTextsStayWhereTheyAreWhateverIsAddedAfter)
+{
+    PlanText text;
+    std::vector<std::string> originals;
+    std::vector<std::string_view> kept;
+    for (int i = 0; i < 20000; ++i) {
+        originals.push_back(i % 1000 == 0 ? std::string(70000 + i, 'L') : "IMG_" + std::to_string(i) + ".JPG");
+        kept.push_back(text.keep(originals.back()));
+    }
+    EXPECT_TRUE(text.keep("").empty());
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+        ASSERT_EQ(kept[i], originals[i]) << i;
+        EXPECT_NE(static_cast<const void*>(kept[i].data()), static_cast<const void*>(originals[i].data()));
+    }
+}
+
 TEST(PlanSummary, CountsEachKindOfEntryOnce)
 {
     RenamePlan plan;
-    const auto add = [&](int count, PlanOutcome outcome, const std::string& old_name, const std::string& new_name) {
+    const auto add = [&](int count, PlanOutcome outcome, std::string_view old_name, std::string_view new_name) {
         for (int i = 0; i < count; ++i)
             plan.entries.push_back({old_name, new_name, outcome, {}});
     };
@@ -440,10 +456,11 @@ protected:
             switch (entry.outcome) {
             case PlanOutcome::Renamed: {
                 undo_file_made = true;
-                expected_undo.insert(expected_undo.end(), {entry.old_name, entry.new_name});
-                std::string content = expected_files.at(entry.old_name);
-                expected_files.erase(entry.old_name);
-                expected_files[entry.new_name] = content;
+                const std::string old_name(entry.old_name), new_name(entry.new_name);
+                expected_undo.insert(expected_undo.end(), {old_name, new_name});
+                std::string content = expected_files.at(old_name);
+                expected_files.erase(old_name);
+                expected_files[new_name] = content;
                 break;
             }
             case PlanOutcome::NameTaken:
@@ -451,12 +468,12 @@ protected:
             case PlanOutcome::NameTooLong:
                 undo_file_made = true;
                 ++failed;
-                expected_boxes.push_back(cannot_rename(entry.old_name) + "\n" + entry.reason);
+                expected_boxes.push_back(cannot_rename(std::string(entry.old_name)) + "\n" + std::string(entry.reason));
                 break;
             case PlanOutcome::RuleFailed:
                 ++failed;
                 expected_boxes.push_back(plan.stop == kNotEnoughDigits ? std::string(kNotEnoughDigits)
-                                                                        : kStartOutsideStem + entry.old_name);
+                                                                        : kStartOutsideStem + std::string(entry.old_name));
                 break;
             case PlanOutcome::NotReached:
                 break;
