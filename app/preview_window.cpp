@@ -72,6 +72,7 @@ PreviewWindow::PreviewWindow(Thauptfenster& main_window)
     choose_colours();
 
     pause_.setSingleShot(true);
+    pause_.setTimerType(Qt::PreciseTimer);  // a coarse one may end the pause 5 % early or late
     pause_.setInterval(kPreviewPauseMs);
     connect(&pause_, &QTimer::timeout, this, &PreviewWindow::request_plan);
     connect(&main_, &Thauptfenster::fields_changed, this, &PreviewWindow::fields_changed);
