@@ -8,6 +8,8 @@ QString plan_note(const PlanEntry& entry)
 {
     if (entry.unchanged())
         return QStringLiteral("unchanged");
+    if (entry.outcome == PlanOutcome::NameTaken)
+        return QStringLiteral("already exists");  // the name stands beside it
     return QString::fromUtf8(entry.reason.data(), static_cast<qsizetype>(entry.reason.size()));
 }
 

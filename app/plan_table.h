@@ -35,8 +35,8 @@ private:
     QColor muted_{115, 115, 115};
 };
 
-// The note of an entry as the preview shows it: why it fails, what stops the run before
-// it, or "unchanged".
+// The note of an entry as the preview shows it: why it fails ("already exists" for a name
+// that is taken), what stops the run before it, or "unchanged".
 QString plan_note(const PlanEntry& entry);
 
 } // namespace nimbrel

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,7 +20,21 @@ namespace nimbrel {
 namespace {
 
 constexpr int kWidth = 560;
+constexpr int kNameColumnWidth = 150;
 constexpr int kGap = 8;
+
+// Names lose their middle where they are too long, keeping the extension; notes their end.
+class NoteDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
 
 // `a` drawn over `b` with `share` of its strength.
 QColor mixed(const QColor& a, const QColor& b, double share)
@@ -57,8 +72,9 @@ PreviewWindow::PreviewWindow(Thauptfenster& main_window)
     view_->setTextElideMode(Qt::ElideMiddle);
     view_->header()->setStretchLastSection(true);
     view_->header()->setSectionsMovable(false);
-    view_->header()->resizeSection(PlanTable::OldName, 180);
-    view_->header()->resizeSection(PlanTable::NewName, 180);
+    view_->header()->resizeSection(PlanTable::OldName, kNameColumnWidth);
+    view_->header()->resizeSection(PlanTable::NewName, kNameColumnWidth);
+    view_->setItemDelegateForColumn(PlanTable::Note, new NoteDelegate(view_));
 
     count_->setObjectName("vorschau_anzahl");
     count_->setWordWrap(true);

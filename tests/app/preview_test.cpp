@@ -267,7 +267,7 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
     w.set_text("text_exchange", "a");
     w.set_text("with_exchange", "b");
     wait_for_plan(preview);
-    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", "b.txt already exists"},
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", "already exists"},
                                                {"b.txt", "b.txt", "unchanged"},
                                                {"xyz.txt", "xyz.txt", "unchanged"}}));
     EXPECT_EQ(colour_of(preview, "a.txt"), failure);
