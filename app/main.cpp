@@ -4,7 +4,6 @@
 
 #include "platform/error_display.h"
 #include "platform/errors.h"
-#include "platform/memory.h"
 #include "platform/temp_dir.h"
 #include "platform/widgets/nimbrel_application.h"
 #include "platform/widgets/qt_message_boxes.h"
@@ -42,8 +41,6 @@ int main(int argc, char** argv)
             command_line += ' ';
         command_line += argv[i];
     }
-
-    nimbrel::keep_freed_memory();
 
     // Qt sees none of them: "-style" or "-platform" in a field must stay text.
     int qt_argc = 1;

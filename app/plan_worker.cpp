@@ -1,5 +1,7 @@
 #include "plan_worker.h"
 
+#include "platform/memory.h"
+
 #include <exception>
 
 namespace nimbrel {
@@ -7,6 +9,9 @@ namespace nimbrel {
 PlanWorker::PlanWorker(std::function<void(Result)> deliver)
     : deliver_(std::move(deliver)), thread_([this] { run(); })
 {
+    // Plans are made and freed over and over from now on: their memory is kept for the
+    // next one rather than faulted in again page by page.
+    keep_freed_memory();
 }
 
 PlanWorker::~PlanWorker()

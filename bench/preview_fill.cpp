@@ -17,7 +17,6 @@
 #include "app/plan_table.h"
 #include "app/preview_window.h"
 #include "app/window_program.h"
-#include "platform/memory.h"
 #include "engine/field_values.h"
 #include "engine/rename_plan.h"
 #include "platform/widgets/nimbrel_application.h"
@@ -105,7 +104,6 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    nimbrel::keep_freed_memory();  // as the program's entry does
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);

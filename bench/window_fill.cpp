@@ -6,7 +6,6 @@
 // alone. Exits 1 when the list does not hold EXPECTED_COUNT names.
 #include "app/main_window.h"
 #include "app/window_program.h"
-#include "platform/memory.h"
 #include "platform/widgets/file_list.h"
 #include "platform/widgets/nimbrel_application.h"
 
@@ -40,7 +39,6 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    nimbrel::keep_freed_memory();  // as the program's entry does
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
