@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_dialog.h"
+#include "preview_window.h"
 
 #include "automation/command_line.h"
 #include "engine/rename_engine.h"
@@ -181,6 +182,7 @@ QLineEdit* Thauptfenster::add_edit(QWidget* parent, const FieldSpec& spec)
     std::string& mirror = field_texts_[std::string(spec.name)];
     mirror = field->text().toStdString();
     connect(field, &QLineEdit::textChanged, this, [&mirror](const QString& now) { mirror = now.toStdString(); });
+    connect(field, &QLineEdit::textChanged, this, &Thauptfenster::fields_changed);
     return field;
 }
 
@@ -209,13 +211,18 @@ void Thauptfenster::add_field(QWidget* page, const FieldSpec& spec)
         spin->setGeometry(rect_of(spec.spin.place));
         break;
     }
-    case FieldKind::Radio:
-        named(new RadioGroup(caption, items(), spec.start_item, page), spec.name)->setGeometry(rect_of(spec.place));
+    case FieldKind::Radio: {
+        auto* group = named(new RadioGroup(caption, items(), spec.start_item, page), spec.name);
+        group->setGeometry(rect_of(spec.place));
+        for (int i = 0; i < group->count(); ++i)
+            connect(group->item(i), &QRadioButton::toggled, this, &Thauptfenster::fields_changed);
         break;
+    }
     case FieldKind::Check: {
         auto* box = named(new QCheckBox(caption, page), spec.name);
         box->setChecked(spec.start_checked);
         box->setGeometry(rect_of(spec.place));
+        connect(box, &QCheckBox::toggled, this, &Thauptfenster::fields_changed);
         break;
     }
     }
@@ -318,6 +325,7 @@ void Thauptfenster::build_controls()
     for (const OperationSpec& operation : operations())
         add_page(operation);
     funktionsseiten_->setCurrentIndex(static_cast<int>(Page::Exchange));
+    connect(funktionsseiten_, &QTabWidget::currentChanged, this, &Thauptfenster::fields_changed);
 
     // The lists show the process's current directory from the start.
     const std::string here = current_directory();
@@ -340,6 +348,8 @@ void Thauptfenster::build_menu()
             &Thauptfenster::Undo1Click);
     connect(named(extra->addAction("Convert ACDC description"), "ConvertACDCdescription1"), &QAction::triggered,
             this, &Thauptfenster::ConvertACDCdescription1Click);
+    connect(named(extra->addAction("Preview new names"), "PreviewNewNames1"), &QAction::triggered, this,
+            &Thauptfenster::PreviewNewNames1Click);
     QMenu* info = named(bar->addMenu("Info"), "Info1");
     connect(named(info->addAction("About Nimbrel"), "AboutNimbrel1"), &QAction::triggered, this,
             &Thauptfenster::AboutNimbrel1Click);
@@ -408,6 +418,15 @@ QLineEdit* Thauptfenster::edit(std::string_view name) const { return required<QL
 SpinButton* Thauptfenster::spin(std::string_view name) const { return required<SpinButton>(*this, "spin button", name); }
 
 QTimer* Thauptfenster::timer(std::string_view name) const { return required<QTimer>(*this, "timer", name); }
+
+Operation Thauptfenster::operation_in_front() const
+{
+    const auto page = static_cast<Page>(funktionsseiten_->currentIndex());
+    for (const OperationSpec& operation : operations())
+        if (operation.page == page)
+            return operation.operation;
+    throw std::logic_error("no operation has the page in front");
+}
 
 // ---------------------------------------------------------------------------------
 // Controls
@@ -490,9 +509,14 @@ void Thauptfenster::show_lists(const std::string& here)
     files.sort_for_display();
     verzeichnis_->show_directory(here, subdirectories);
     dateien_->show_listing(std::move(files));
+    emit files_changed();
 }
 
-void Thauptfenster::reread_file_list() { dateien_->reread(); }
+void Thauptfenster::reread_file_list()
+{
+    dateien_->reread();
+    emit files_changed();
+}
 
 void Thauptfenster::switch_to_root(const std::string& root)
 {
@@ -547,6 +571,13 @@ void Thauptfenster::ConvertACDCdescription1Click()
     undo_->watch(&progress);
     error_display_.guard([&] { undo_->convert_click(); });
     undo_->watch(nullptr);
+}
+
+void Thauptfenster::PreviewNewNames1Click()
+{
+    if (!preview_)
+        preview_ = new PreviewWindow(*this);
+    preview_->open();
 }
 
 void Thauptfenster::AboutNimbrel1Click() { aboutfenster_->show_centred(); }

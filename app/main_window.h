@@ -29,6 +29,7 @@ class DirectoryList;
 class DriveBox;
 class FileList;
 class MessageBoxes;
+class PreviewWindow;
 class RenameEngine;
 class Session;
 class SpinButton;
@@ -90,13 +91,24 @@ public:
     nimbrel::FileList* file_list() const { return dateien_; }
     nimbrel::PageControl* pages() const { return funktionsseiten_; }
     Taboutfenster* about_dialog() const { return aboutfenster_; }
+    // Null until "Preview new names" is first chosen.
+    nimbrel::PreviewWindow* preview_window() const { return preview_; }
+    // The operation of the page in front.
+    nimbrel::Operation operation_in_front() const;
 
     // The file list shows what the pattern takes.
     void suchmusterChange();
 
+signals:
+    // A field, a choice, the pattern or the page in front changed.
+    void fields_changed();
+    // The directory shown changed, or its files may have (after a rename process or an undo).
+    void files_changed();
+
 public slots:
     void Undo1Click();
     void ConvertACDCdescription1Click();
+    void PreviewNewNames1Click();
     void AboutNimbrel1Click();
 
 protected:
@@ -153,4 +165,5 @@ private:
     QLineEdit* suchmuster_ = nullptr;
     nimbrel::PageControl* funktionsseiten_ = nullptr;
     Taboutfenster* aboutfenster_ = nullptr;
+    nimbrel::PreviewWindow* preview_ = nullptr;
 };

@@ -123,18 +123,19 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
         return exit_code;
 
     const RenamePlan plan = plan_rename(operation->operation, fields, current_directory());
+    std::string line;
     for (const PlanEntry& entry : plan.entries) {
-        std::string line = entry.old_name;
+        line.assign(entry.old_name);
         if (!entry.new_name.empty() || entry.renamed())
-            line += " -> " + entry.new_name;
+            line.append(" -> ").append(entry.new_name);
         if (!entry.renamed())
-            line += " (fails: " + entry.reason + ")";
+            line.append(" (fails: ").append(entry.reason).append(")");
         std::fprintf(run.out, "%s\n", line.c_str());
     }
     std::fflush(run.out);
     if (!plan.stop.empty())
         say(run.err, plan.stop);
-    say(run.err, grouped(plan.renamed) + " to rename, " + grouped(plan.failed) + " would fail");
+    say(run.err, plan_summary(plan));
     return plan.failed == 0 && plan.stop.empty() ? kExitDone : kExitRun;
 }
 

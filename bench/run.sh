@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Times nimbrel's automated Exchange and Numbering on directories of N files against the
-# floor (a C program doing nothing but the renames) and against perl rename and mmv, and
-# the start of the window on a directory of N files. Whole processes, a fresh copy of the
-# directory before every run (not timed), the commands taking turns round by round.
+# floor (a C program doing nothing but the renames) and against perl rename and mmv, the
+# start of the window on a directory of N files, and how quickly the preview of new names
+# follows a change of a field. Whole processes, a fresh copy of the directory before every
+# run (not timed), the commands taking turns round by round.
 #
-#   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--only "exchange numbering window"]
-#                [--build-dir DIR] [--no-build]
+#   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R]
+#                [--only "exchange numbering window preview"] [--build-dir DIR] [--no-build]
 #
 # --quick is --sizes "1000 10000" --runs 3. Everything it makes goes to bench/out/.
 set -euo pipefail
@@ -16,7 +17,7 @@ sizes="10000 100000"
 runs=10
 build_dir="$repo/build-bench"
 build=1
-only="exchange numbering window"
+only="exchange numbering window preview"
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -26,24 +27,29 @@ while [ $# -gt 0 ]; do
     --only) only="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --no-build) build=0 ;;
-    -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
     shift
 done
 
+wanted() { [[ " $only " == *" $1 "* ]]; }
+
 # --- tools ------------------------------------------------------------------------------
-bash "$repo/scripts/install-deps.sh" hyperfine time rename mmv
+tools=(hyperfine time)
+wanted exchange && tools+=(rename mmv)
+bash "$repo/scripts/install-deps.sh" "${tools[@]}"
 
 out="$here/out"
 mkdir -p "$out"
 if [ "$build" = 1 ]; then
     cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DNIMBREL_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build_dir" -j"$(nproc)" --target nimbrel window_fill >/dev/null
+    cmake --build "$build_dir" -j"$(nproc)" --target nimbrel window_fill preview_fill >/dev/null
 fi
 nimbrel="$build_dir/nimbrel/app/nimbrel"
 window_fill="$build_dir/window_fill"
-for f in "$nimbrel" "$window_fill"; do
+preview_fill="$build_dir/preview_fill"
+for f in "$nimbrel" "$window_fill" "$preview_fill"; do
     [ -x "$f" ] || { echo "missing $f (build first, or drop --no-build)" >&2; exit 1; }
 done
 cc -O2 -Wall -o "$out/floor" "$here/floor.c"
@@ -138,7 +144,6 @@ for n in $sizes; do
     # Written out before the clock starts, so no run inherits the copy's writeback.
     prepare="rm -rf '$work' && cp -a '$data/template' '$work' && sync"
 
-    wanted() { [[ " $only " == *" $1 "* ]]; }
 
     wanted exchange && compare "Exchange IMG -> Holiday" "$n" "$prepare" \
         "floor=cd '$work' && '$out/floor' exchange IMG Holiday" \
@@ -149,6 +154,27 @@ for n in $sizes; do
     wanted numbering && compare "Numbering, 6 digits in front" "$n" "$prepare" \
         "floor=cd '$work' && '$out/floor' number 6 1" \
         "nimbrel=$env_nimbrel '$nimbrel' 'n,$work,*.*,6,0,l,n,1'"
+
+    # The preview of new names on the directory: Exchange IMG -> Holiday, the "With" field
+    # changed one character at a time; each process opens the preview and makes 10 changes.
+    if wanted preview; then
+        previews="$out/preview.txt"
+        : >"$previews"
+        for round in $(seq 0 "$runs"); do
+            line=$(env QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg" \
+                "$preview_fill" "$data/template" "$n" 10 2>"$out/preview.err") ||
+                { cat "$out/preview.err" >&2; exit 1; }
+            [ "$round" = 0 ] || echo "$line" >>"$previews"
+        done
+        say ""
+        say "Preview of new names, N = $n ($runs runs, medians)"
+        say "$(printf '  a change of a field until its plan is in the table %6.1f ms (the pause of 150 ms included)' \
+            "$(cut -d' ' -f2 "$previews" | median)")"
+        say "$(printf '  the window thread busy in one go, longest         %6.1f ms' "$(cut -d' ' -f3 "$previews" | median)")"
+        say "$(printf '  one plan alone / the directory read for plans      %6.1f ms / %.1f ms' \
+            "$(cut -d' ' -f4 "$previews" | median)" "$(cut -d' ' -f5 "$previews" | median)")"
+        say "$(printf '  from the menu item to the first plan in the table  %6.1f ms' "$(cut -d' ' -f1 "$previews" | median)")"
+    fi
 
     # The window on the directory: from the entry to the shown window with every name
     # in its file list, and the file list's re-read alone.

@@ -39,6 +39,27 @@ FieldValues::FieldValues()
     }
 }
 
+FieldValues FieldValues::copy_of(const Controls& controls)
+{
+    FieldValues copy;
+    for (const FieldSpec& spec : fields()) {
+        const std::string name(spec.name);
+        switch (spec.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+            copy.texts[name] = controls.text(spec.name);
+            break;
+        case FieldKind::Radio:
+            copy.items[name] = controls.item_index(spec.name);
+            break;
+        case FieldKind::Check:
+            copy.checks[name] = controls.is_checked(spec.name);
+            break;
+        }
+    }
+    return copy;
+}
+
 std::string FieldValues::text(std::string_view control) const { return value_of(texts, control, "edit field"); }
 
 void FieldValues::set_text(std::string_view control, const std::string& text)

@@ -15,6 +15,9 @@ class FieldValues : public Controls {
 public:
     // Every field at its start value.
     FieldValues();
+    // Every field as `controls` holds it now: a copy of the window's fields that another
+    // thread may read while the window changes.
+    static FieldValues copy_of(const Controls& controls);
 
     std::string text(std::string_view control) const override;
     // A number field is brought within its bounds; text that is no whole number is kept

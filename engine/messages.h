@@ -12,6 +12,8 @@ inline constexpr const char* kNothingToExchange =
 inline constexpr const char* kPatternTooLong = "The filepattern is too long, it may have at most 259 characters !";
 inline constexpr const char* kStartOutsideStem = "The starting point of the action is not within the filename ";
 inline constexpr const char* kNotEnoughDigits = "Not enough digits to number all files !";
+// Why a new name cannot be given: the second line of its box, the note of the rename plan.
+inline constexpr const char* kLineBreakInNewName = "the new name holds a line break, which the undo file cannot carry";
 
 inline std::string cannot_rename(const std::string& name)
 {

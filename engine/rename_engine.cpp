@@ -326,7 +326,7 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
 
     // A name holding a line break could not be read back from the undo file.
     if (holds_line_break(new_name)) {
-        boxes_.error(cannot_rename(old_name) + "\nthe new name holds a line break, which the undo file cannot carry");
+        boxes_.error(cannot_rename(old_name) + "\n" + kLineBreakInNewName);
         return StepResult::NotRenamed;
     }
     // The pair is recorded before the rename and taken back when the rename fails, so no

@@ -9,11 +9,8 @@
 #include "platform/utf8.h"
 
 #include <algorithm>
-#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace nimbrel {
 
@@ -24,175 +21,301 @@ bool acceptable_name(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// The entries of the directory as the run will meet them: names taken and freed rename by
-// rename. On a volume that ignores letter case (FAT, exFAT) names meet by their folded form.
-class DirectoryModel {
+constexpr std::string_view kStartOutsideStemNote = "the starting point is not within the name";
+constexpr std::string_view kNotEnoughDigitsNote = "not enough digits to number all files";
+constexpr std::string_view kRefusedNote = "a file cannot have that name";
+constexpr std::string_view kTooLongNote = "the name is too long for this file system";
+
+// Blocks of this size hold the names; a longer text gets a block of its own.
+constexpr std::size_t kTextBlock = 64 * 1024;
+
+} // namespace
+
+std::string_view PlanText::keep(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (text.size() > room_) {
+        const std::size_t size = std::max(text.size(), kTextBlock);
+        blocks_.emplace_back(new char[size]);  // not zeroed: every byte is written before it is read
+        used_ = 0;
+        room_ = size;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::copy(text.begin(), text.end(), at);
+    used_ += text.size();
+    room_ -= text.size();
+    return {at, text.size()};
+}
+
+// ---------------------------------------------------------------------------------------
+// The directory, read once
+
+PlanDirectory::PlanDirectory(std::string directory) : path_(std::move(directory))
+{
+    list_entries(path_, [this](std::string_view name, bool file) {
+        entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()), NameTable::kNone, file});
+        bytes_ += name;
+    });
+    const long most = pathconf(path_.c_str(), _PC_NAME_MAX);
+    name_max_ = most > 0 ? static_cast<std::size_t>(most) : 255;
+
+    NameTable names(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        names.insert(name(i));
+    ignores_case_ = detect_ignored_case(names);
+    if (!ignores_case_) {
+        // Each name its own key: the names of a directory differ.
+        keys_ = std::move(names);
+        key_counts_.assign(entries_.size(), 1);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            entries_[i].key = static_cast<std::uint32_t>(i);
+        return;
+    }
+    keys_ = NameTable(entries_.size());
+    for (Entry& entry : entries_) {
+        const auto [key, added] = keys_.insert(ascii_folded(std::string_view(bytes_.data() + entry.start, entry.size)));
+        if (added)
+            key_counts_.push_back(0);
+        entry.key = key;
+        ++key_counts_[key];
+    }
+}
+
+// A name of the directory in other letter case reaches the same entry.
+bool PlanDirectory::detect_ignored_case(const NameTable& names) const
+{
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::string other(name(i));
+        for (char& c : other)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        if (other == name(i) || names.find(other) != NameTable::kNone)
+            continue;
+        struct stat st;
+        return lstat((path_ + "/" + other).c_str(), &st) == 0;
+    }
+    return false;
+}
+
+std::vector<std::uint32_t> PlanDirectory::taken_entries(std::string_view pattern, bool sorted) const
+{
+    std::vector<std::uint32_t> taken;
+    if (pattern.empty())
+        return taken;
+    const auto take = [&](std::uint32_t entry) {
+        if (entries_[entry].file && pattern_takes(pattern, name(entry)))
+            taken.push_back(entry);
+    };
+    if (!sorted) {
+        for (std::uint32_t entry = 0; entry < entries_.size(); ++entry)
+            take(entry);
+        return taken;
+    }
+    std::call_once(sorted_once_, [this] {
+        for (std::uint32_t entry = 0; entry < entries_.size(); ++entry)
+            if (entries_[entry].file)
+                sorted_files_.push_back(entry);
+        // Byte-wise, each byte unsigned, as the run sorts its temp file.
+        std::sort(sorted_files_.begin(), sorted_files_.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return name(a) < name(b); });
+    });
+    for (const std::uint32_t entry : sorted_files_)
+        take(entry);
+    return taken;
+}
+
+// ---------------------------------------------------------------------------------------
+// One plan
+
+// The directory's names as one run meets them: names taken and freed rename by rename.
+// The directory's own counts are copied; names it does not have are counted apart.
+class PlanModel {
 public:
-    explicit DirectoryModel(const std::string& directory)
+    PlanModel(const PlanDirectory& directory, std::size_t renames)
+        : directory_(directory), counts_(directory.key_counts_), others_(renames)
     {
-        list_entry_names(directory, [this](std::string_view name) { names_.emplace(name); });
-        const long most = pathconf(directory.c_str(), _PC_NAME_MAX);
-        name_max_ = most > 0 ? static_cast<std::size_t>(most) : 255;
-        ignores_case_ = ignores_letter_case(directory);
-        if (ignores_case_)
-            for (const std::string& name : names_)
-                ++folded_[ascii_folded(name)];
     }
 
-    PlanOutcome move(const std::string& old_name, const std::string& new_name) const
+    // Whether the file of `old_entry` can be renamed to `new_name` now; when it can, the
+    // model takes the new name and frees the old one.
+    PlanOutcome take(std::uint32_t old_entry, const std::string& old_name, const std::string& new_name)
     {
         if (!acceptable_name(new_name) || holds_line_break(new_name))
             return PlanOutcome::RefusedName;
         if (old_name == new_name)
             return PlanOutcome::Renamed;
-        if (new_name.size() > name_max_)
+        if (new_name.size() > directory_.name_max_)
             return PlanOutcome::NameTooLong;
-        if (names_.count(new_name) != 0)
+        const std::uint32_t old_key = directory_.entries_[old_entry].key;
+        int* count = directory_.ignores_case_ ? count_of(ascii_folded(new_name), old_key) : count_of(new_name, old_key);
+        if (!count)
             return PlanOutcome::NameTaken;
-        if (ignores_case_) {
-            const std::string folded_new = ascii_folded(new_name);
-            const auto found = folded_.find(folded_new);
-            if (found != folded_.end() && found->second > 0 && folded_new != ascii_folded(old_name))
-                return PlanOutcome::NameTaken;
-        }
+        ++*count;
+        --counts_[old_key];
         return PlanOutcome::Renamed;
     }
 
-    void renamed(const std::string& old_name, const std::string& new_name)
-    {
-        if (old_name == new_name)
-            return;
-        names_.erase(old_name);
-        names_.insert(new_name);
-        if (ignores_case_) {
-            --folded_[ascii_folded(old_name)];
-            ++folded_[ascii_folded(new_name)];
-        }
-    }
-
 private:
-    // A name of the directory in other letter case reaches the same entry.
-    bool ignores_letter_case(const std::string& directory) const
+    // The count of names under `key` when no other name than the old one holds it; null
+    // when the name is taken.
+    int* count_of(std::string_view key, std::uint32_t old_key)
     {
-        for (const std::string& name : names_) {
-            std::string other = name;
-            for (char& c : other)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 32);
-                else if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c + 32);
-            if (other == name || names_.count(other) != 0)
-                continue;
-            struct stat st;
-            return lstat((directory + "/" + other).c_str(), &st) == 0;
+        const std::uint32_t known = directory_.keys_.find(key);
+        if (known != NameTable::kNone) {
+            int& count = counts_[known];
+            return count > 0 && known != old_key ? nullptr : &count;
         }
-        return false;
+        const auto [other, added] = others_.insert(key);
+        if (added)
+            other_counts_.push_back(0);
+        int& count = other_counts_[other];
+        return count > 0 ? nullptr : &count;
     }
 
-    std::unordered_set<std::string> names_;
-    std::unordered_map<std::string, int> folded_;
-    std::size_t name_max_ = 255;
-    bool ignores_case_ = false;
+    const PlanDirectory& directory_;
+    std::vector<int> counts_;  // of the directory's own keys
+    NameTable others_;         // keys the directory does not have
+    std::vector<int> other_counts_;
 };
 
-std::string reason_of(PlanOutcome outcome, const std::string& new_name)
-{
-    switch (outcome) {
-    case PlanOutcome::Renamed: return {};
-    case PlanOutcome::NameTaken: return new_name + " already exists";
-    case PlanOutcome::RefusedName:
-        return holds_line_break(new_name) ? "the new name holds a line break" : "a file cannot have that name";
-    case PlanOutcome::NameTooLong: return "the name is too long for this file system";
-    case PlanOutcome::RuleFailed:
-    case PlanOutcome::NotReached: break;
-    }
-    return {};
-}
+namespace {
 
-class VectorSource : public NameSource {
+// The names a run takes, one at a time, each with its entry in the directory.
+class EntrySource : public NameSource {
 public:
-    explicit VectorSource(const std::vector<std::string>& names) : names_(names) {}
+    EntrySource(const PlanDirectory& directory, const std::vector<std::uint32_t>& entries)
+        : directory_(directory), entries_(entries)
+    {
+    }
     Next next(std::string& name) override
     {
-        if (next_ == names_.size())
+        if (next_ == entries_.size())
             return Next::End;
-        name = names_[next_++];
+        current_ = entries_[next_++];
+        name.assign(directory_.name(current_));
         return Next::Name;
     }
-    std::size_t taken() const { return next_; }
+    std::uint32_t current() const { return current_; }
 
 private:
-    const std::vector<std::string>& names_;
+    const PlanDirectory& directory_;
+    const std::vector<std::uint32_t>& entries_;
     std::size_t next_ = 0;
+    std::uint32_t current_ = 0;
 };
 
 // The dry step: each name against the model, recorded in the plan.
 class PlanStep : public NameStep {
 public:
-    PlanStep(DirectoryModel& model, RenamePlan& plan) : model_(model), plan_(plan) {}
+    PlanStep(PlanModel& model, const EntrySource& source, RenamePlan& plan)
+        : model_(model), source_(source), plan_(plan), text_(*plan.text)
+    {
+    }
 
     StepResult rename(const std::string& old_name, const std::string& new_name) override
     {
-        const PlanOutcome outcome = model_.move(old_name, new_name);
-        plan_.entries.push_back({old_name, new_name, outcome, reason_of(outcome, new_name)});
-        if (outcome != PlanOutcome::Renamed)
-            return StepResult::NotRenamed;
-        model_.renamed(old_name, new_name);
-        return StepResult::Renamed;
+        const PlanOutcome outcome = model_.take(source_.current(), old_name, new_name);
+        const std::string_view kept_old = text_.keep(old_name);
+        const std::string_view kept_new = new_name == old_name ? kept_old : text_.keep(new_name);
+        plan_.entries.push_back({kept_old, kept_new, outcome, reason_of(outcome, kept_new)});
+        return outcome == PlanOutcome::Renamed ? StepResult::Renamed : StepResult::NotRenamed;
     }
 
     StepResult rule_failed(const std::string& name, RuleFailure failure) override
     {
         if (failure == RuleFailure::NotEnoughDigits) {
-            plan_.entries.push_back({name, {}, PlanOutcome::RuleFailed, "not enough digits to number all files"});
+            plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, kNotEnoughDigitsNote});
             plan_.stop = kNotEnoughDigits;
             return StepResult::Stopped;
         }
-        plan_.entries.push_back({name, {}, PlanOutcome::RuleFailed, "the starting point is not within the name"});
+        plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, kStartOutsideStemNote});
         return StepResult::NotRenamed;
     }
 
 private:
-    DirectoryModel& model_;
+    std::string_view reason_of(PlanOutcome outcome, std::string_view new_name)
+    {
+        switch (outcome) {
+        case PlanOutcome::Renamed: return {};
+        case PlanOutcome::NameTaken: return text_.keep(std::string(new_name) + " already exists");
+        case PlanOutcome::RefusedName: return holds_line_break(new_name) ? kLineBreakInNewName : kRefusedNote;
+        case PlanOutcome::NameTooLong: return kTooLongNote;
+        case PlanOutcome::RuleFailed:
+        case PlanOutcome::NotReached: break;
+        }
+        return {};
+    }
+
+    PlanModel& model_;
+    const EntrySource& source_;
     RenamePlan& plan_;
+    PlanText& text_;
 };
 
 } // namespace
 
-RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory)
+RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory)
 {
     RenamePlan plan;
-    if (operation == Operation::Exchange && controls.text(control::text_exchange).empty()) {
+    // A run that stops before its first name lists none; the plan lists them all the same,
+    // as not reached, so that one sees what the pattern takes.
+    if (operation == Operation::Exchange && controls.text(control::text_exchange).empty())
         plan.stop = kNothingToExchange;
-        return plan;
-    }
     const std::string pattern = controls.text(control::suchmuster);
-    if (utf8_length(pattern) > static_cast<std::size_t>(kNameChars)) {
+    if (plan.stop.empty() && utf8_length(pattern) > static_cast<std::size_t>(kNameChars))
         plan.stop = kPatternTooLong;
-        return plan;
-    }
-    std::vector<std::string> names;
-    search_directory(pattern, [&](std::string_view name) { names.emplace_back(name); }, directory);
-    if (operation == Operation::Number)
-        std::sort(names.begin(), names.end());
+    const std::vector<std::uint32_t> taken = directory.taken_entries(pattern, operation == Operation::Number);
+    plan.entries.reserve(taken.size());
 
-    DirectoryModel model(directory);
-    VectorSource source(names);
-    PlanStep step(model, plan);
-    LoopCounts counts;
-    try {
-        const auto rule = make_rule(operation, controls, static_cast<long long>(names.size()));
-        run_names(source, *rule, step, counts);
-    } catch (const ConversionError& error) {
-        // A run would show the error at this name and end there.
-        plan.stop = error.what();
+    if (plan.stop.empty()) {
+        PlanModel model(directory, taken.size());
+        EntrySource source(directory, taken);
+        PlanStep step(model, source, plan);
+        LoopCounts counts;
+        try {
+            const auto rule = make_rule(operation, controls, static_cast<long long>(taken.size()));
+            run_names(source, *rule, step, counts);
+        } catch (const ConversionError& error) {
+            // A run would show the error at this name and end there.
+            plan.stop = error.what();
+        }
     }
-    const std::string not_reached = plan.stop.empty() ? std::string() : "not reached: " + plan.stop;
-    for (std::size_t i = plan.entries.size(); i < names.size(); ++i)
-        plan.entries.push_back({names[i], {}, PlanOutcome::NotReached, not_reached});
+    const std::string_view not_reached =
+        plan.stop.empty() ? std::string_view() : plan.text->keep("not reached: " + plan.stop);
+    for (std::size_t i = plan.entries.size(); i < taken.size(); ++i)
+        plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached});
     for (const PlanEntry& entry : plan.entries)
         ++(entry.renamed() ? plan.renamed : plan.failed);
     return plan;
+}
+
+RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory)
+{
+    return plan_rename(operation, controls, PlanDirectory(directory));
+}
+
+std::string plan_summary(const RenamePlan& plan)
+{
+    std::size_t to_rename = 0, unchanged = 0, failing = 0, not_reached = 0;
+    for (const PlanEntry& entry : plan.entries) {
+        if (entry.unchanged())
+            ++unchanged;
+        else if (entry.renamed())
+            ++to_rename;
+        else if (entry.outcome == PlanOutcome::NotReached)
+            ++not_reached;
+        else
+            ++failing;
+    }
+    std::string text = grouped(to_rename) + " to rename, " + grouped(failing) + " will fail";
+    if (unchanged > 0)
+        text += ", " + grouped(unchanged) + " unchanged";
+    if (not_reached > 0)
+        text += ", " + grouped(not_reached) + " not reached";
+    return text;
 }
 
 } // namespace nimbrel

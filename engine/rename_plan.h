@@ -4,9 +4,14 @@
 // directory in which names are taken and freed as the run would meet them.
 #include "controls.h"
 #include "fields.h"
+#include "name_table.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nimbrel {
@@ -20,11 +25,31 @@ enum class PlanOutcome {
     NotReached,   // the run would end before this name
 };
 
+// The text of a plan's entries, kept in blocks that never move: the entries' views stay
+// valid however much is added, and a plan of 100 000 names costs a few allocations, not
+// 100 000.
+class PlanText {
+public:
+    PlanText() = default;
+    PlanText(const PlanText&) = delete;
+    PlanText& operator=(const PlanText&) = delete;
+
+    // A lasting copy of `text`.
+    std::string_view keep(std::string_view text);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;  // of the last block
+    std::size_t room_ = 0;  // in the last block
+};
+
+// The entries' texts are views into the plan's text (or into texts that live as long as
+// the program).
 struct PlanEntry {
-    std::string old_name;
-    std::string new_name;
+    std::string_view old_name;
+    std::string_view new_name;  // empty where the rule makes none
     PlanOutcome outcome = PlanOutcome::Renamed;
-    std::string reason;  // why it would fail; empty when renamed
+    std::string_view reason;  // why it would fail; empty when renamed
 
     bool renamed() const { return outcome == PlanOutcome::Renamed; }
     bool unchanged() const { return renamed() && new_name == old_name; }
@@ -36,10 +61,62 @@ struct RenamePlan {
     std::string stop;
     std::size_t renamed = 0;  // unchanged names included
     std::size_t failed = 0;   // every entry that is not renamed
+    // Holds what the entries show; shared by the copies of the plan.
+    std::shared_ptr<PlanText> text = std::make_shared<PlanText>();
+};
+
+// A directory read once, for any number of plans of any page, pattern and fields: every
+// entry in the order the system lists them, which of them a rename process can take, and
+// what the volume allows. Plans made from it hold as long as the directory is unchanged.
+class PlanDirectory {
+public:
+    // Reads `directory` (a directory that cannot be read has no entries).
+    explicit PlanDirectory(std::string directory);
+    PlanDirectory(const PlanDirectory&) = delete;
+    PlanDirectory& operator=(const PlanDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::size_t size() const { return entries_.size(); }
+    std::string_view name(std::size_t entry) const
+    {
+        return {bytes_.data() + entries_[entry].start, entries_[entry].size};
+    }
+    bool is_file(std::size_t entry) const { return entries_[entry].file; }
+    // The names a rename process with `pattern` takes, as entries, in the order it takes
+    // them: the order of the listing, or sorted byte by byte (numbering sorts them).
+    std::vector<std::uint32_t> taken_entries(std::string_view pattern, bool sorted) const;
+
+private:
+    friend class PlanModel;  // takes and frees names in the directory as a run would
+
+    struct Entry {
+        std::size_t start;
+        std::uint32_t size;
+        std::uint32_t key;
+        bool file;
+    };
+    bool detect_ignored_case(const NameTable& names) const;
+
+    std::string path_;
+    std::string bytes_;  // the names back to back
+    std::vector<Entry> entries_;
+    // The key under which a name meets the names of the directory: its bytes, or its
+    // folded form on a volume that ignores letter case (FAT, exFAT).
+    NameTable keys_;
+    std::vector<int> key_counts_;  // entries under each key
+    std::size_t name_max_ = 255;
+    bool ignores_case_ = false;
+    mutable std::once_flag sorted_once_;
+    mutable std::vector<std::uint32_t> sorted_files_;
 };
 
 // Foresees the rename process that "Go !" of `operation` would start in `directory` with
 // the fields as `controls` holds them. Renames nothing and writes no file.
+RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory);
 RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory);
+
+// "1 204 to rename, 3 will fail", with the unchanged names and those not reached where
+// there are any.
+std::string plan_summary(const RenamePlan& plan);
 
 } // namespace nimbrel

@@ -10,6 +10,30 @@
 
 namespace nimbrel {
 
+namespace {
+
+// A name a rename process could take, whatever the pattern.
+bool candidate_name(std::string_view name) { return !name.empty() && name[0] != '.' && !holds_line_break(name); }
+
+// The entry's type with links followed: from the directory entry where it tells, from stat
+// only for links and unknown types. DT_UNKNOWN for a dangling link.
+unsigned char resolved_type(int dir_fd, const dirent* entry)
+{
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return entry->d_type;
+    struct stat st;
+    if (fstatat(dir_fd, entry->d_name, &st, 0) != 0)
+        return DT_UNKNOWN;
+    return S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+}
+
+} // namespace
+
+bool pattern_takes(std::string_view pattern, std::string_view name)
+{
+    return candidate_name(name) && wildcard_match(pattern, name);
+}
+
 void list_directory(const std::string& directory, std::string_view pattern,
                     const std::function<void(std::string_view name)>& take_file,
                     const std::function<void(std::string_view name)>& take_subdirectory)
@@ -24,16 +48,10 @@ void list_directory(const std::string& directory, std::string_view pattern,
         if (name[0] == '.')
             continue;
         const std::string_view view(name, std::strlen(name));
-        const bool taken_if_file = files && !holds_line_break(view) && wildcard_match(pattern, view);
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            if (!taken_if_file && !take_subdirectory)
-                continue;
-            struct stat st;
-            if (fstatat(dir_fd, name, &st, 0) != 0)
-                continue;  // dangling link
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
+        const bool taken_if_file = files && pattern_takes(pattern, view);
+        if (!taken_if_file && !take_subdirectory)
+            continue;
+        const unsigned char type = resolved_type(dir_fd, entry);
         if (type == DT_REG && taken_if_file)
             take_file(view);
         else if (type == DT_DIR && take_subdirectory)
@@ -42,16 +60,18 @@ void list_directory(const std::string& directory, std::string_view pattern,
     closedir(dir);
 }
 
-void list_entry_names(const std::string& directory, const std::function<void(std::string_view name)>& take)
+void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take)
 {
     DIR* dir = opendir(directory.c_str());
     if (!dir)
         return;
+    const int dir_fd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        take(std::string_view(name, std::strlen(name)));
+        const std::string_view view(name, std::strlen(name));
+        take(view, candidate_name(view) && resolved_type(dir_fd, entry) == DT_REG);
     }
     closedir(dir);
 }

@@ -22,7 +22,15 @@ void list_directory(const std::string& directory, std::string_view pattern,
                     const std::function<void(std::string_view name)>& take_file,
                     const std::function<void(std::string_view name)>& take_subdirectory);
 
-// Every entry of `directory` but "." and "..", hidden ones and directories included.
-void list_entry_names(const std::string& directory, const std::function<void(std::string_view name)>& take);
+// Every entry of `directory` but "." and "..", hidden ones and directories included, in the
+// order the system returns them, with whether it is a file that a rename process can take:
+// a regular file or a link to one, not hidden, no LF, CR or 0x1A in its name. The pattern
+// decides the rest (pattern_takes): search_directory takes exactly the entries with
+// `file` whose name the pattern takes, in this order.
+void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take);
+
+// Whether a rename process with `pattern` takes the file `name` (a file as list_entries
+// tells it): the name is no hidden one, holds no line break and matches the pattern.
+bool pattern_takes(std::string_view pattern, std::string_view name);
 
 } // namespace nimbrel

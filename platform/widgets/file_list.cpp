@@ -30,11 +30,6 @@ private:
     const int& row_height_;
 };
 
-QString display_text(std::string_view name)
-{
-    return QFile::decodeName(QByteArray::fromRawData(name.data(), static_cast<qsizetype>(name.size())));
-}
-
 // strcasecmp's order, with the locale's folding looked up once instead of for every
 // byte of every comparison.
 class FoldedLess {
@@ -67,6 +62,11 @@ private:
 };
 
 } // namespace
+
+QString display_name(std::string_view name)
+{
+    return QFile::decodeName(QByteArray::fromRawData(name.data(), static_cast<qsizetype>(name.size())));
+}
 
 void NameList::add(std::string_view name)
 {
@@ -129,7 +129,7 @@ QVariant FileNames::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return display_text(names_[static_cast<std::size_t>(index.row())]);
+    return display_name(names_[static_cast<std::size_t>(index.row())]);
 }
 
 FileList::FileList(QWidget* parent) : QListView(parent), model_(new FileNames(this))
@@ -218,7 +218,7 @@ QStringList FileList::names() const
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(model_->names().size()));
     for (std::size_t i = 0; i < model_->names().size(); ++i)
-        texts.append(display_text(model_->names()[i]));
+        texts.append(display_name(model_->names()[i]));
     return texts;
 }
 

@@ -9,6 +9,9 @@
 
 namespace nimbrel {
 
+// A file name as the lists show it: its bytes decoded as the system names files.
+QString display_name(std::string_view name);
+
 // Names kept back to back in one block: a directory of 100 000 files costs two
 // allocations, not 100 000.
 class NameList {

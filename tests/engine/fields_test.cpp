@@ -121,5 +121,36 @@ TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)
     EXPECT_THROW(values.set_spin_position("no_such_regler", 1), std::logic_error);
 }
 
+TEST(FieldValues, CopyHoldsEveryFieldAsTheControlsHoldThemAndStaysApart)
+{
+    FieldValues source;
+    int changed = 0;
+    for (const FieldSpec& spec : fields()) {
+        const std::string name(spec.name);
+        switch (spec.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+            source.texts[name] = "text " + std::to_string(++changed);  // numbers too: the copy keeps what it reads
+            break;
+        case FieldKind::Radio:
+            source.items[name] = 1 - spec.start_item;
+            break;
+        case FieldKind::Check:
+            source.checks[name] = !spec.start_checked;
+            break;
+        }
+    }
+    const FieldValues copy = FieldValues::copy_of(source);
+    EXPECT_EQ(copy.texts, source.texts);
+    EXPECT_EQ(copy.items, source.items);
+    EXPECT_EQ(copy.checks, source.checks);
+
+    const std::string copied_text = source.text(control::text_add);
+    source.texts[std::string(control::text_add)] = "later";
+    source.items[std::string(control::radio_add)] = 0;
+    EXPECT_EQ(copy.text(control::text_add), copied_text);
+    EXPECT_EQ(copy.item_index(control::radio_add), 1);
+}
+
 } // namespace
 } // namespace nimbrel

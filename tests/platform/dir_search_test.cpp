@@ -108,6 +108,21 @@ TEST(DirectorySearch, OneWalkForBothListsAgreesWithStatOnRandomEntries)
             else if (S_ISREG(st.st_mode) && name.find('\r') == std::string::npos && wildcard_match(pattern, name))
                 plain_files.push_back(name);
         }
+        // The entries read once and the pattern applied afterwards: the same files in the
+        // same order, and every entry listed.
+        std::vector<std::string> entries, taken_from_entries, searched;
+        list_entries(dir.path(), [&](std::string_view name, bool file) {
+            entries.emplace_back(name);
+            if (file && pattern_takes(pattern, name))
+                taken_from_entries.emplace_back(name);
+        });
+        search_directory(pattern, [&](std::string_view name) { searched.emplace_back(name); }, dir.path());
+        EXPECT_EQ(taken_from_entries, searched) << pattern;
+        std::vector<std::string> made_sorted = made;
+        std::sort(made_sorted.begin(), made_sorted.end());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, made_sorted);
+
         std::sort(files.begin(), files.end());
         std::sort(subdirectories.begin(), subdirectories.end());
         std::sort(plain_files.begin(), plain_files.end());

@@ -1,0 +1,194 @@
+#include "preview_window.h"
+
+#include "main_window.h"
+#include "plan_table.h"
+#include "plan_worker.h"
+
+#include "engine/field_values.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace nimbrel {
+
+namespace {
+
+constexpr int kWidth = 560;
+constexpr int kNameColumnWidth = 150;
+constexpr int kGap = 8;
+
+// Names lose their middle where they are too long, keeping the extension; notes their end.
+class NoteDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
+
+// `a` drawn over `b` with `share` of its strength.
+QColor mixed(const QColor& a, const QColor& b, double share)
+{
+    return QColor::fromRgbF(static_cast<float>(a.redF() * share + b.redF() * (1 - share)),
+                            static_cast<float>(a.greenF() * share + b.greenF() * (1 - share)),
+                            static_cast<float>(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(Thauptfenster& main_window)
+    : QWidget(&main_window, Qt::Window),
+      main_(main_window),
+      model_(new PlanTable(this)),
+      view_(new QTreeView(this)),
+      count_(new QLabel(this)),
+      worker_(std::make_unique<PlanWorker>([this](PlanWorker::Result result) {
+          // From the worker's thread to the window's.
+          QMetaObject::invokeMethod(
+              this, [this, id = result.id, plan = std::move(result.plan)] { show_plan(id, plan); },
+              Qt::QueuedConnection);
+      }))
+{
+    setObjectName("vorschaufenster");
+    setWindowTitle("Preview new names");
+
+    view_->setObjectName("vorschau");
+    view_->setModel(model_);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setUniformRowHeights(true);
+    view_->setAllColumnsShowFocus(true);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setTextElideMode(Qt::ElideMiddle);
+    view_->header()->setStretchLastSection(true);
+    view_->header()->setSectionsMovable(false);
+    view_->header()->resizeSection(PlanTable::OldName, kNameColumnWidth);
+    view_->header()->resizeSection(PlanTable::NewName, kNameColumnWidth);
+    view_->setItemDelegateForColumn(PlanTable::Note, new NoteDelegate(view_));
+
+    count_->setObjectName("vorschau_anzahl");
+    count_->setWordWrap(true);
+    count_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    count_->setText("Working out the new names...");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(view_, 1);
+    layout->addWidget(count_);
+    choose_colours();
+
+    pause_.setSingleShot(true);
+    pause_.setTimerType(Qt::PreciseTimer);  // a coarse one may end the pause 5 % early or late
+    pause_.setInterval(kPreviewPauseMs);
+    connect(&pause_, &QTimer::timeout, this, &PreviewWindow::request_plan);
+    connect(&main_, &Thauptfenster::fields_changed, this, &PreviewWindow::fields_changed);
+    connect(&main_, &Thauptfenster::files_changed, this, &PreviewWindow::files_changed);
+
+    resize(kWidth, main_.height());
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::open()
+{
+    if (!placed_) {
+        placed_ = true;
+        QScreen* screen = main_.screen();
+        if (screen) {
+            // Not shown yet, the window has no frame of its own: it will get one like the
+            // main window's.
+            const QSize margins = main_.frameGeometry().size() - main_.geometry().size();
+            move(place_beside(main_.frameGeometry(), size() + margins, screen->availableGeometry()));
+        }
+    }
+    if (isVisible())
+        raise();
+    show();
+    request_plan();
+}
+
+bool PreviewWindow::up_to_date() const { return !pause_.isActive() && shown_ == requested_; }
+
+QPoint PreviewWindow::place_beside(const QRect& main_frame, const QSize& frame, const QRect& available)
+{
+    const int right = main_frame.right() + 1 + kGap;
+    const int left = main_frame.left() - kGap - frame.width();
+    int x = 0;
+    if (right + frame.width() <= available.right() + 1)
+        x = right;
+    else if (left >= available.left())
+        x = left;
+    else  // over the main window where the screen has no room beside it, at the right edge
+        x = std::max(available.left(), available.right() + 1 - frame.width());
+    const int y = std::clamp(main_frame.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
+void PreviewWindow::fields_changed()
+{
+    if (isVisible())
+        pause_.start();  // again: the plan waits for a pause in typing
+}
+
+void PreviewWindow::files_changed()
+{
+    ++files_generation_;
+    fields_changed();
+}
+
+void PreviewWindow::request_plan()
+{
+    pause_.stop();
+    PlanWorker::Request request;
+    request.id = ++requested_;
+    request.operation = main_.operation_in_front();
+    request.fields = FieldValues::copy_of(main_);
+    request.directory = main_.directory();
+    request.files_generation = files_generation_;
+    worker_->request(std::move(request));
+}
+
+void PreviewWindow::show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan> plan)
+{
+    if (id != requested_)
+        return;  // the fields changed since: a newer plan is on its way
+    shown_ = id;
+    QString count = QString::fromStdString(plan_summary(*plan));
+    if (!plan->stop.empty())
+        count += "\n" + QString::fromStdString(plan->stop);
+    count_->setText(count);
+    model_->set_plan(std::move(plan));
+    emit plan_shown();
+}
+
+void PreviewWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        choose_colours();
+}
+
+// Red that reads well on the palette's background, light or dark; grey halfway between
+// the text and the background.
+void PreviewWindow::choose_colours()
+{
+    // The window's own palette: the table takes it over only after this event.
+    const QPalette& palette = this->palette();
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const bool dark = base.lightnessF() < 0.5;
+    model_->set_colours(dark ? QColor(255, 120, 120) : QColor(190, 0, 0), mixed(text, base, 0.55));
+}
+
+} // namespace nimbrel

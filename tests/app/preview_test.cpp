@@ -1,0 +1,385 @@
+// The preview of new names: opened from the Extra menu beside the main window, following
+// the fields, the pattern, the page and the directory, with its marks, notes and count.
+#include "window_fixture.h"
+
+#include "platform/errors.h"
+
+#include "app/plan_table.h"
+#include "app/plan_worker.h"
+#include "app/preview_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+namespace nimbrel::test {
+namespace {
+
+struct Row {
+    std::string old_name;
+    std::string new_name;
+    std::string note;
+    bool operator==(const Row& other) const
+    {
+        return std::tie(old_name, new_name, note) == std::tie(other.old_name, other.new_name, other.note);
+    }
+    bool operator<(const Row& other) const
+    {
+        return std::tie(old_name, new_name, note) < std::tie(other.old_name, other.new_name, other.note);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row)
+{
+    return out << "{" << row.old_name << " | " << row.new_name << " | " << row.note << "}";
+}
+
+// Relative luminance and contrast ratio as the accessibility guidelines reckon them.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class PreviewTest : public WindowTest {
+protected:
+    // The main window, its preview opened through the menu, and the first plan shown.
+    PreviewWindow& open_preview()
+    {
+        Thauptfenster& w = start();
+        w.control_as<QAction>("PreviewNewNames1")->trigger();
+        PreviewWindow* preview = w.preview_window();
+        EXPECT_NE(preview, nullptr);
+        wait_for_plan(*preview);
+        return *preview;
+    }
+
+    static void wait_for_plan(PreviewWindow& preview)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(preview.up_to_date(), 5000);
+    }
+
+    // The table's rows as the view shows them, sorted (the run takes names in the
+    // directory's order).
+    static std::vector<Row> rows(const PreviewWindow& preview)
+    {
+        std::vector<Row> result = rows_in_order(preview);
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    static std::vector<Row> rows_in_order(const PreviewWindow& preview)
+    {
+        const QAbstractItemModel* model = preview.table()->model();
+        std::vector<Row> result;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto text = [&](int column) { return model->index(row, column).data().toString().toStdString(); };
+            result.push_back({text(0), text(1), text(2)});
+        }
+        return result;
+    }
+
+    // The foreground of the row of `old_name`; invalid where the view's own is used.
+    static QColor colour_of(const PreviewWindow& preview, const std::string& old_name)
+    {
+        const QAbstractItemModel* model = preview.table()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString().toStdString() == old_name)
+                return model->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
+        ADD_FAILURE() << "no row for " << old_name;
+        return {};
+    }
+
+    static std::string count_line(const PreviewWindow& preview) { return preview.count_line()->text().toStdString(); }
+
+    void type_into(Thauptfenster& w, const char* field, const QString& text)
+    {
+        QLineEdit* edit = w.edit(field);
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, text);
+    }
+};
+
+TEST_F(PreviewTest, OpensFromTheExtraMenuBesideTheMainWindowWithoutBlockingIt)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/notes.txt", "n");
+    Thauptfenster& w = start();
+    QMenu* extra = w.control_as<QMenu>("Extra1");
+    ASSERT_NE(extra, nullptr);
+    const QList<QAction*> items = extra->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->objectName(), "Undo1");
+    EXPECT_EQ(items[1]->objectName(), "ConvertACDCdescription1");
+    EXPECT_EQ(items[2]->objectName(), "PreviewNewNames1");
+    EXPECT_EQ(items[2]->text(), "Preview new names");
+    EXPECT_EQ(w.preview_window(), nullptr);
+
+    items[2]->trigger();
+    PreviewWindow* preview = w.preview_window();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_FALSE(preview->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(preview->windowTitle(), "Preview new names");
+    const QAbstractItemModel* model = preview->table()->model();
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Old name");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "New name");
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Note");
+    EXPECT_TRUE(preview->table()->uniformRowHeights());
+    // Within the screen, and not over the main window where the screen has room beside it.
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(QRect(preview->pos(), preview->size()))) << screen.width() << "x" << screen.height();
+
+    // The page in front is Exchange, with nothing to exchange yet.
+    wait_for_plan(*preview);
+    const std::string stop = "not reached: There is nothing to exchange: enter the characters to exchange first !";
+    EXPECT_EQ(rows(*preview), (std::vector<Row>{{"IMG_1.jpg", "", stop}, {"notes.txt", "", stop}}));
+    EXPECT_EQ(count_line(*preview), "0 to rename, 0 will fail, 2 not reached\n"
+                                    "There is nothing to exchange: enter the characters to exchange first !");
+
+    // A second choice of the item brings the same window back.
+    preview->hide();
+    items[2]->trigger();
+    EXPECT_EQ(w.preview_window(), preview);
+    EXPECT_TRUE(preview->isVisible());
+}
+
+TEST_F(PreviewTest, PlacedToTheRightWhereTheScreenAllowsOtherwiseWhereItFits)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize frame(560, 560);
+    struct Case {
+        QRect main;
+        QPoint expected;
+    };
+    const std::vector<Case> cases = {
+        {{100, 100, 740, 560}, {848, 100}},    // room on the right
+        {{1100, 200, 740, 560}, {532, 200}},   // none on the right, room on the left
+        {{500, 100, 1000, 560}, {1360, 100}},  // room on neither side: at the screen's right edge
+        {{100, 700, 740, 560}, {848, 520}},    // low on the screen: kept within its bottom
+        {{100, -50, 740, 560}, {848, 0}},      // above the screen's top
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewWindow::place_beside(c.main, frame, screen), c.expected)
+            << c.main.x() << "," << c.main.y();
+    // A screen narrower than the window: at its left edge.
+    EXPECT_EQ(PreviewWindow::place_beside({0, 0, 300, 300}, frame, QRect(0, 0, 500, 800)), QPoint(0, 0));
+}
+
+TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/IMG_2.jpg", "2");
+    dir.write("work/notes.txt", "n");
+    dir.make_dir("work/other");
+    dir.write("work/other/x.txt", "x");
+    PreviewWindow& preview = open_preview();
+    Thauptfenster& w = program->window();
+
+    // Typed: the plan waits for the pause, then follows.
+    type_into(w, "text_exchange", "IMG");
+    EXPECT_FALSE(preview.up_to_date());
+    type_into(w, "with_exchange", "Holiday");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"IMG_1.jpg", "Holiday_1.jpg", ""},
+                                               {"IMG_2.jpg", "Holiday_2.jpg", ""},
+                                               {"notes.txt", "notes.txt", "unchanged"}}));
+    EXPECT_EQ(count_line(preview), "2 to rename, 0 will fail, 1 unchanged");
+
+    w.set_text("suchmuster", "*.jpg");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"IMG_1.jpg", "Holiday_1.jpg", ""}, {"IMG_2.jpg", "Holiday_2.jpg", ""}}));
+
+    // The Number page, in the order numbering takes the names; then its check box.
+    w.pages()->setCurrentIndex(static_cast<int>(Page::Number));
+    wait_for_plan(preview);
+    EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "01IMG_1.jpg", ""}, {"IMG_2.jpg", "02IMG_2.jpg", ""}}));
+    w.set_text("position_number", "4");
+    w.set_checked("replace_number", true);
+    wait_for_plan(preview);
+    EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "IMG_01.jpg", ""}, {"IMG_2.jpg", "IMG_02.jpg", ""}}));
+    w.set_item_index("radio_number", 1);  // from the right: 4 characters of "IMG_1" stay behind
+    wait_for_plan(preview);
+    EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "IM01G_1.jpg", ""}, {"IMG_2.jpg", "IM02G_2.jpg", ""}}));
+
+    // Another directory.
+    w.set_text("suchmuster", "*.*");
+    w.set_directory(dir / "work/other");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"x.txt", "01x.txt", ""}}));  // a stem too short: in front
+}
+
+TEST_F(PreviewTest, FollowsTheFilesAfterARenameProcess)
+{
+    dir.write("work/a.txt", "a");
+    PreviewWindow& preview = open_preview();
+    Thauptfenster& w = program->window();
+    w.set_text("text_exchange", "a");
+    w.set_text("with_exchange", "b");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}}));
+
+    w.control_as<QPushButton>("ok_exchange")->click();
+    ASSERT_EQ(dir.names("work"), std::vector<std::string>{"b.txt"});
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"b.txt", "b.txt", "unchanged"}}));
+}
+
+TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
+{
+    dir.write("work/a.txt", "a");
+    dir.write("work/b.txt", "b");
+    dir.write("work/xyz.txt", "c");
+    PreviewWindow& preview = open_preview();
+    Thauptfenster& w = program->window();
+    const QColor failure = preview.rows()->failure_colour();
+    const QColor muted = preview.rows()->muted_colour();
+
+    // A name that is taken.
+    w.set_text("text_exchange", "a");
+    w.set_text("with_exchange", "b");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", "already exists"},
+                                               {"b.txt", "b.txt", "unchanged"},
+                                               {"xyz.txt", "xyz.txt", "unchanged"}}));
+    EXPECT_EQ(colour_of(preview, "a.txt"), failure);
+    EXPECT_EQ(colour_of(preview, "b.txt"), muted);
+    EXPECT_EQ(count_line(preview), "0 to rename, 1 will fail, 2 unchanged");
+
+    // Delete with a start outside the stem of two names.
+    w.pages()->setCurrentIndex(static_cast<int>(Page::Delete));
+    w.set_text("position_delete", "2");
+    wait_for_plan(preview);
+    const std::string outside = "the starting point is not within the name";
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "", outside}, {"b.txt", "", outside}, {"xyz.txt", "xz.txt", ""}}));
+    EXPECT_EQ(colour_of(preview, "a.txt"), failure);
+    EXPECT_EQ(colour_of(preview, "b.txt"), failure);
+    EXPECT_FALSE(colour_of(preview, "xyz.txt").isValid());  // the view's own text colour
+    EXPECT_EQ(count_line(preview), "1 to rename, 2 will fail");
+
+    // A field that holds no number: the names are not reached, and the count says why.
+    ASSERT_THROW(w.set_text("anzahl_delete", ""), ConversionError);
+    w.set_text("position_delete", "1");
+    wait_for_plan(preview);
+    const std::string not_reached = "not reached: '' is not a valid integer value";
+    EXPECT_EQ(rows(preview),
+              (std::vector<Row>{{"a.txt", "", not_reached}, {"b.txt", "", not_reached}, {"xyz.txt", "", not_reached}}));
+    EXPECT_EQ(colour_of(preview, "xyz.txt"), muted);
+    EXPECT_EQ(count_line(preview), "0 to rename, 0 will fail, 3 not reached\n'' is not a valid integer value");
+}
+
+TEST_F(PreviewTest, MarksStayReadableOnLightAndDarkPalettes)
+{
+    dir.write("work/a.txt", "a");
+    PreviewWindow& preview = open_preview();
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    for (const QPalette& palette : {light, dark, light}) {
+        preview.setPalette(palette);
+        const QColor base = preview.table()->palette().color(QPalette::Base);
+        const QColor failure = preview.rows()->failure_colour();
+        EXPECT_GE(contrast(failure, base), 4.5) << failure.name().toStdString() << " on " << base.name().toStdString();
+        EXPECT_GT(failure.red(), failure.green() + 100) << "red";
+        const QColor muted = preview.rows()->muted_colour();
+        EXPECT_GE(contrast(muted, base), 3.0) << muted.name().toStdString() << " on " << base.name().toStdString();
+        EXPECT_LT(contrast(muted, base), contrast(palette.color(QPalette::Text), base)) << "greyed";
+    }
+}
+
+// The worker alone: the latest request wins, the directory is read again only when its
+// files may have changed, and nothing arrives once the worker is gone.
+TEST(PlanWorker, PlansTheLatestRequestAndReadsTheDirectoryAgainOnlyForNewFiles)
+{
+    TestDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.write("IMG_" + std::to_string(i) + ".jpg");
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<PlanWorker::Result> results;
+    const auto latest = [&](std::uint64_t id) {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10),
+                                     [&] { return !results.empty() && results.back().id == id; }))
+            << "plan " << id;
+        return results.empty() ? nullptr : results.back().plan;
+    };
+    const auto request = [&](std::uint64_t id, const std::string& with, std::uint64_t generation) {
+        PlanWorker::Request r;
+        r.id = id;
+        r.operation = Operation::Exchange;
+        r.fields.texts["text_exchange"] = "IMG";
+        r.fields.texts["with_exchange"] = with;
+        r.directory = dir.path();
+        r.files_generation = generation;
+        return r;
+    };
+    std::size_t delivered = 0;
+    {
+        PlanWorker worker([&](PlanWorker::Result result) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            results.push_back(std::move(result));
+            arrived.notify_all();
+        });
+        for (std::uint64_t id = 1; id <= 50; ++id)
+            worker.request(request(id, "x" + std::to_string(id), 1));
+        const auto plan = latest(50);
+        ASSERT_NE(plan, nullptr);
+        ASSERT_EQ(plan->entries.size(), 300u);
+        for (const PlanEntry& entry : plan->entries)
+            EXPECT_EQ(entry.new_name.substr(0, 3), "x50") << entry.new_name;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            for (std::size_t i = 1; i < results.size(); ++i)
+                EXPECT_LT(results[i - 1].id, results[i].id);
+        }
+
+        dir.write("IMG_new.jpg");
+        worker.request(request(51, "y", 1));
+        EXPECT_EQ(latest(51)->entries.size(), 300u);  // the directory as read before
+        worker.request(request(52, "y", 2));
+        EXPECT_EQ(latest(52)->entries.size(), 301u);  // read again
+
+        worker.request(request(53, "z", 2));
+        const std::lock_guard<std::mutex> lock(mutex);
+        delivered = results.size();
+    }
+    // The worker is gone: at most the plan it had in hand arrived before.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_LE(results.size(), delivered + 1);
+}
+
+} // namespace
+} // namespace nimbrel::test

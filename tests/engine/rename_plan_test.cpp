@@ -1,0 +1,548 @@
+// The rename plan: a few cases that show what it foresees, and a property test in which a
+// real Go in the same directory does exactly what the plan foresaw, name by name.
+#include "engine_fixture.h"
+
+#include "engine/rename_loop.h"
+#include "engine/rename_plan.h"
+#include "platform/ascii.h"
+#include "platform/errors.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace nimbrel::test {
+namespace {
+
+class RenamePlanTest : public EngineFixture {
+protected:
+    RenamePlan plan_of(Operation operation) { return plan_rename(operation, controls, controls.directory()); }
+
+    static const PlanEntry& entry_of(const RenamePlan& plan, const std::string& old_name)
+    {
+        for (const PlanEntry& entry : plan.entries)
+            if (entry.old_name == old_name)
+                return entry;
+        throw std::runtime_error("the plan has no entry for " + old_name);
+    }
+
+    static std::vector<std::string> old_names(const RenamePlan& plan)
+    {
+        std::vector<std::string> names;
+        for (const PlanEntry& entry : plan.entries)
+            names.emplace_back(entry.old_name);
+        return names;
+    }
+};
+
+TEST_F(RenamePlanTest, NameTakenWhenTheRunReachesItFails)
+{
+    fresh_folder({"a.txt", "b.txt"});
+    controls.texts["text_exchange"] = "a";
+    controls.texts["with_exchange"] = "b";
+
+    const RenamePlan plan = plan_of(Operation::Exchange);
+
+    ASSERT_EQ(plan.entries.size(), 2u);
+    const PlanEntry& a = entry_of(plan, "a.txt");
+    EXPECT_EQ(a.new_name, "b.txt");
+    EXPECT_EQ(a.outcome, PlanOutcome::NameTaken);
+    EXPECT_EQ(a.reason, "b.txt already exists");
+    const PlanEntry& b = entry_of(plan, "b.txt");
+    EXPECT_EQ(b.outcome, PlanOutcome::Renamed);
+    EXPECT_TRUE(b.unchanged());
+    EXPECT_EQ(plan.renamed, 1u);
+    EXPECT_EQ(plan.failed, 1u);
+    EXPECT_EQ(plan.stop, "");
+}
+
+TEST_F(RenamePlanTest, HiddenFilesAndSubdirectoriesTakeNamesWithoutBeingListed)
+{
+    const std::string sub = fresh_folder({"a", "b", "c"});
+    dir.write(sub + "/.xa", "hidden");
+    dir.make_dir(sub + "/xb");
+    controls.texts["text_add"] = "x";
+    controls.texts["position_add"] = "0";
+
+    const RenamePlan plan = plan_of(Operation::Add);
+
+    ASSERT_EQ(plan.entries.size(), 3u);  // neither ".xa" nor "xb" is listed
+    EXPECT_EQ(entry_of(plan, "a").outcome, PlanOutcome::Renamed);  // "xa" differs from ".xa"
+    EXPECT_EQ(entry_of(plan, "b").outcome, PlanOutcome::NameTaken);
+    EXPECT_EQ(entry_of(plan, "c").outcome, PlanOutcome::Renamed);
+}
+
+TEST_F(RenamePlanTest, ChainTakesTheNameThatAnEarlierRenameFrees)
+{
+    // Numbering in sorted order, the old number replaced: f2 becomes f1 and frees f2 for f3.
+    fresh_folder({"f3", "f2"});
+    controls.texts["digits_number"] = "1";
+    controls.texts["position_number"] = "1";
+    controls.checks["replace_number"] = true;
+
+    const RenamePlan plan = plan_of(Operation::Number);
+
+    EXPECT_EQ(old_names(plan), (std::vector<std::string>{"f2", "f3"}));
+    EXPECT_EQ(plan.entries[0].new_name, "f1");
+    EXPECT_EQ(plan.entries[1].new_name, "f2");
+    EXPECT_EQ(plan.entries[0].outcome, PlanOutcome::Renamed);
+    EXPECT_EQ(plan.entries[1].outcome, PlanOutcome::Renamed);
+    EXPECT_EQ(plan.failed, 0u);
+}
+
+TEST_F(RenamePlanTest, NumberOfAFailedRenamePassesToTheNextFile)
+{
+    const std::string sub = fresh_folder({"a", "b", "c"});
+    dir.make_dir(sub + "/2b");
+    controls.texts["digits_number"] = "1";
+
+    const RenamePlan plan = plan_of(Operation::Number);
+
+    ASSERT_EQ(old_names(plan), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(plan.entries[0].new_name, "1a");
+    EXPECT_EQ(plan.entries[1].new_name, "2b");
+    EXPECT_EQ(plan.entries[1].outcome, PlanOutcome::NameTaken);
+    EXPECT_EQ(plan.entries[2].new_name, "2c");
+    EXPECT_EQ(plan.entries[2].outcome, PlanOutcome::Renamed);
+}
+
+TEST_F(RenamePlanTest, RuleThatFailsAndNameNoFileCanHaveAreMarkedWithTheirReason)
+{
+    fresh_folder({"ab.txt", "abc", "x.txt"});
+    controls.texts["position_delete"] = "2";
+    controls.texts["anzahl_delete"] = "5";
+
+    const RenamePlan plan = plan_of(Operation::Delete);
+
+    const PlanEntry& outside = entry_of(plan, "x.txt");
+    EXPECT_EQ(outside.outcome, PlanOutcome::RuleFailed);
+    EXPECT_EQ(outside.new_name, "");
+    EXPECT_EQ(outside.reason, "the starting point is not within the name");
+    EXPECT_EQ(entry_of(plan, "ab.txt").new_name, "a.txt");
+    EXPECT_EQ(entry_of(plan, "abc").new_name, "a");
+    EXPECT_EQ(plan.failed, 1u);
+
+    controls.texts["position_delete"] = "1";
+    const RenamePlan emptied = plan_of(Operation::Delete);
+    const PlanEntry& empty = entry_of(emptied, "abc");
+    EXPECT_EQ(empty.outcome, PlanOutcome::RefusedName);
+    EXPECT_EQ(empty.new_name, "");
+    EXPECT_EQ(empty.reason, "a file cannot have that name");
+    EXPECT_EQ(entry_of(emptied, "ab.txt").new_name, ".txt");
+    EXPECT_EQ(entry_of(emptied, "ab.txt").outcome, PlanOutcome::Renamed);
+}
+
+TEST_F(RenamePlanTest, NotEnoughDigitsStopsAtTheFirstName)
+{
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 'j'; ++c)
+        names.emplace_back(1, c);
+    fresh_folder(names);
+    controls.texts["digits_number"] = "1";
+
+    const RenamePlan plan = plan_of(Operation::Number);
+
+    EXPECT_EQ(plan.stop, kNotEnoughDigits);
+    ASSERT_EQ(plan.entries.size(), 10u);
+    EXPECT_EQ(plan.entries[0].outcome, PlanOutcome::RuleFailed);
+    EXPECT_EQ(plan.entries[0].reason, "not enough digits to number all files");
+    for (std::size_t i = 1; i < plan.entries.size(); ++i) {
+        EXPECT_EQ(plan.entries[i].outcome, PlanOutcome::NotReached);
+        EXPECT_EQ(plan.entries[i].reason, std::string("not reached: ") + kNotEnoughDigits);
+    }
+    EXPECT_EQ(plan.renamed, 0u);
+}
+
+TEST_F(RenamePlanTest, EmptyExchangeTextStopsBeforeTheFirstNameAndListsThemNotReached)
+{
+    fresh_folder({"a.txt", "b.txt"});
+    controls.texts["text_exchange"] = "";
+    controls.texts["with_exchange"] = "x";
+
+    const RenamePlan plan = plan_of(Operation::Exchange);
+
+    EXPECT_EQ(plan.stop, kNothingToExchange);
+    ASSERT_EQ(plan.entries.size(), 2u);
+    for (const PlanEntry& entry : plan.entries) {
+        EXPECT_EQ(entry.outcome, PlanOutcome::NotReached);
+        EXPECT_EQ(entry.reason, std::string("not reached: ") + kNothingToExchange);
+    }
+    EXPECT_EQ(plan.renamed, 0u);
+    EXPECT_EQ(plan.failed, 2u);
+}
+
+TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
+{
+    fresh_folder({"a", "b", "c"});
+    controls.texts["start_number"] = "x1";
+    const RenamePlan numbered = plan_of(Operation::Number);
+    EXPECT_EQ(numbered.stop, "'x1' is not a valid integer value");
+    EXPECT_EQ(numbered.entries.size(), 3u);
+    for (const PlanEntry& entry : numbered.entries)
+        EXPECT_EQ(entry.outcome, PlanOutcome::NotReached);
+
+    // Delete reads the count only for a name whose start lies within it: the names before
+    // the first such name fail by the rule, that name and all after it are not reached.
+    fresh_folder({"a", "b", "long", "c"});
+    controls.texts["position_delete"] = "2";
+    controls.texts["anzahl_delete"] = "";
+    const RenamePlan deleted = plan_of(Operation::Delete);
+    EXPECT_EQ(deleted.stop, "'' is not a valid integer value");
+    ASSERT_EQ(deleted.entries.size(), 4u);
+    std::size_t at = 0;
+    while (deleted.entries[at].old_name != "long") {
+        EXPECT_EQ(deleted.entries[at].outcome, PlanOutcome::RuleFailed) << deleted.entries[at].old_name;
+        ++at;
+    }
+    for (; at < deleted.entries.size(); ++at) {
+        EXPECT_EQ(deleted.entries[at].outcome, PlanOutcome::NotReached) << deleted.entries[at].old_name;
+        EXPECT_EQ(deleted.entries[at].reason, "not reached: '' is not a valid integer value");
+    }
+}
+
+TEST(PlanText, KeptTextsStayWhereTheyAreWhateverIsAddedAfter)
+{
+    PlanText text;
+    std::vector<std::string> originals;
+    std::vector<std::string_view> kept;
+    for (int i = 0; i < 20000; ++i) {
+        originals.push_back(i % 1000 == 0 ? std::string(70000 + i, 'L') : "IMG_" + std::to_string(i) + ".JPG");
+        kept.push_back(text.keep(originals.back()));
+    }
+    EXPECT_TRUE(text.keep("").empty());
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+        ASSERT_EQ(kept[i], originals[i]) << i;
+        EXPECT_NE(static_cast<const void*>(kept[i].data()), static_cast<const void*>(originals[i].data()));
+    }
+}
+
+TEST(PlanSummary, CountsEachKindOfEntryOnce)
+{
+    RenamePlan plan;
+    const auto add = [&](int count, PlanOutcome outcome, std::string_view old_name, std::string_view new_name) {
+        for (int i = 0; i < count; ++i)
+            plan.entries.push_back({old_name, new_name, outcome, {}});
+    };
+    add(1204, PlanOutcome::Renamed, "a", "b");
+    EXPECT_EQ(plan_summary(plan), "1 204 to rename, 0 will fail");
+    add(1, PlanOutcome::NameTaken, "c", "b");
+    add(1, PlanOutcome::RuleFailed, "d", "");
+    add(1, PlanOutcome::NameTooLong, "e", "");
+    add(2, PlanOutcome::Renamed, "f", "f");
+    add(5, PlanOutcome::NotReached, "g", "");
+    EXPECT_EQ(plan_summary(plan), "1 204 to rename, 3 will fail, 2 unchanged, 5 not reached");
+    EXPECT_EQ(plan_summary(RenamePlan{}), "0 to rename, 0 will fail");
+}
+
+// ---------------------------------------------------------------------------------------
+// The plan against the run, on random directories and random fields
+
+// A small deterministic generator: the same seed makes the same case with every library.
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : engine_(seed) {}
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
+    bool one_in(std::size_t n) { return below(n) == 0; }
+    template <class T>
+    const T& of(const std::vector<T>& items) { return items[below(items.size())]; }
+    int between(int low, int high) { return low + static_cast<int>(below(static_cast<std::size_t>(high - low + 1))); }
+
+private:
+    std::mt19937 engine_;
+};
+
+struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> hidden;
+    std::vector<std::string> subdirectories;
+    Operation operation = Operation::Exchange;
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::pair<std::string, int>> items;
+    std::vector<std::pair<std::string, bool>> checks;
+};
+
+std::string shown(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') {
+            static const char* const hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string describe(const Case& c)
+{
+    static const char* const operation_names[] = {"Delete", "Add", "Number", "Exchange"};
+    std::ostringstream out;
+    out << operation_names[static_cast<int>(c.operation)] << "\n  files:";
+    for (const auto& name : c.files)
+        out << " " << shown(name);
+    out << "\n  hidden:";
+    for (const auto& name : c.hidden)
+        out << " " << shown(name);
+    out << "\n  subdirectories:";
+    for (const auto& name : c.subdirectories)
+        out << " " << shown(name);
+    out << "\n  fields:";
+    for (const auto& [name, text] : c.texts)
+        out << " " << name << "=" << shown(text);
+    for (const auto& [name, item] : c.items)
+        out << " " << name << "=" << item;
+    for (const auto& [name, checked] : c.checks)
+        out << " " << name << "=" << (checked ? "checked" : "clear");
+    return out.str();
+}
+
+std::string random_name(Random& random)
+{
+    static const std::vector<std::string> pieces = {"a",  "A",  "b",   "B",  "ab", "x",  "IMG_", "1",     "2",
+                                                    "3",  "12", "007", "é",  "ä",  "日本", " ",   "-",     "_"};
+    static const std::vector<std::string> extensions = {"", "", "", ".txt", ".TXT", ".jpg", ".1", ".tar.gz", "."};
+    std::string name;
+    if (random.one_in(12))
+        name.append(static_cast<std::size_t>(random.between(100, 240)), 'L');  // near the longest name
+    const int count = random.between(1, 3);
+    for (int i = 0; i < count; ++i)
+        name += random.of(pieces);
+    if (random.one_in(40))
+        name += random.one_in(2) ? "\n" : "\xff";  // never listed; a byte that is no UTF-8
+    name += random.of(extensions);
+    return name.size() > 255 ? name.substr(name.size() - 255) : name;
+}
+
+std::string number_field_text(Random& random, const std::vector<std::string>& usual)
+{
+    if (random.one_in(25))
+        return random.of(std::vector<std::string>{"", "x", "-", "1a"});  // no whole number
+    return random.of(usual);
+}
+
+void apply_fields(const Case& c, FieldValues& values)
+{
+    for (const auto& [name, text] : c.texts)
+        values.texts[name] = text;
+    for (const auto& [name, item] : c.items)
+        values.items[name] = item;
+    for (const auto& [name, checked] : c.checks)
+        values.checks[name] = checked;
+}
+
+Case random_case(Random& random)
+{
+    Case c;
+    std::set<std::string> taken;
+    const int file_count = random.one_in(5) ? random.between(9, 30) : random.between(0, 12);
+    for (int i = 0; i < file_count; ++i) {
+        const std::string name = random_name(random);
+        if (name != "." && name != ".." && name[0] != '.' && taken.insert(name).second)
+            c.files.push_back(name);
+    }
+    const std::vector<std::string> patterns = {"*.*", "*.*", "*.*", "*", "*.txt", "a*", "?", "*1*", "??*"};
+    c.texts.emplace_back("suchmuster", random.one_in(60) ? std::string(260, '*') : random.of(patterns));
+    const std::vector<std::string> small = {"0", "1", "2", "3", "4", "5", "6"};
+    c.operation = static_cast<Operation>(random.below(4));
+    switch (c.operation) {
+    case Operation::Delete:
+        c.texts.emplace_back("position_delete", number_field_text(random, {"1", "1", "2", "3", "4", "6", "254"}));
+        c.texts.emplace_back("anzahl_delete", number_field_text(random, {"1", "2", "3", "4", "254", "254"}));
+        c.items.emplace_back("radio_delete_count", random.between(0, 1));
+        c.items.emplace_back("radio_delete_direction", random.between(0, 1));
+        break;
+    case Operation::Add: {
+        const std::vector<std::string> texts = {"x", "_", "1", "Ä", "日", "/", "", ".", ".", "IMG", "\r"};
+        std::string text = random.of(texts);
+        if (random.one_in(6))
+            for (int i = random.between(40, 130); i > 0; --i)
+                text += "é";  // makes names longer than the volume allows
+        c.texts.emplace_back("text_add", text);
+        c.texts.emplace_back("position_add", number_field_text(random, random.one_in(3) ? std::vector<std::string>{"0"} : small));
+        c.items.emplace_back("radio_add", random.between(0, 1));
+        break;
+    }
+    case Operation::Number:
+        c.texts.emplace_back("digits_number", number_field_text(random, {"1", "1", "2", "3"}));
+        c.texts.emplace_back("position_number", number_field_text(random, small));
+        c.texts.emplace_back("start_number", number_field_text(random, {"1", "1", "2", "9", "10", "99", "32767"}));
+        c.items.emplace_back("radio_number", random.between(0, 1));
+        c.checks.emplace_back("replace_number", random.one_in(2));
+        break;
+    case Operation::Exchange:
+        c.texts.emplace_back("text_exchange", random.of(std::vector<std::string>{"", "a", "A", "1", ".", "IMG", "é", "x"}));
+        c.texts.emplace_back("with_exchange",
+                             random.of(std::vector<std::string>{"", "b", "1", "2", ".", "/", "..", "\r", "A", "aa"}));
+        break;
+    }
+    // More names where new names fall: where the rule puts a file's new name (its own rule,
+    // with these fields) or near it. As a listed file they make chains, in which a rename
+    // takes a name that an earlier one freed (or fails where the order is the other way);
+    // as a hidden file or a subdirectory they take a name without being listed.
+    FieldValues values;
+    apply_fields(c, values);
+    const auto near_a_file = [&] {
+        const std::string& name = random.of(c.files);
+        std::string near;
+        try {
+            if (random.one_in(4) || make_rule(c.operation, values, static_cast<long long>(c.files.size()))
+                                            ->make(name, near) != RuleFailure::None)
+                near = random.of(std::vector<std::string>{"x", "1", "01", "."}) + name;
+        } catch (const ConversionError&) {
+            near = "." + name;
+        }
+        return near;
+    };
+    for (int i = random.between(0, 6); i > 0; --i) {
+        std::string name = !c.files.empty() && !random.one_in(5) ? near_a_file() : random_name(random);
+        if (random.one_in(10))
+            name = "." + random.of(std::vector<std::string>{"txt", "TXT", "jpg", "1", "gz"});
+        if (name.empty() || name == "." || name == ".." || name.size() > 255 || name.find('/') != std::string::npos ||
+            holds_line_break(name) || !taken.insert(name).second)
+            continue;
+        if (name[0] == '.')
+            c.hidden.push_back(name);
+        else if (random.one_in(3))
+            c.subdirectories.push_back(name);
+        else
+            c.files.push_back(name);
+    }
+    return c;
+}
+
+// Regular files of the folder, hidden ones included, each with its content.
+std::map<std::string, std::string> file_contents(const TestDir& dir, const std::string& sub)
+{
+    std::map<std::string, std::string> result;
+    for (const auto& name : dir.names(sub)) {
+        struct stat st;
+        if (lstat((dir / (sub + "/" + name)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            result[name] = dir.read(sub + "/" + name);
+    }
+    return result;
+}
+
+class PlanAgainstRun : public EngineFixture {
+protected:
+    // Makes the case's directory, plans, runs a real Go, and compares.
+    void check(const Case& c)
+    {
+        const std::string sub = fresh_folder(c.files);
+        for (const auto& name : c.hidden)
+            dir.write(sub + "/" + name, name);
+        for (const auto& name : c.subdirectories)
+            dir.make_dir(sub + "/" + name);
+        static_cast<FieldValues&>(controls) = FieldValues();
+        apply_fields(c, controls);
+
+        const RenamePlan plan = plan_rename(c.operation, controls, dir / sub);
+
+        std::map<std::string, std::string> expected_files = file_contents(dir, sub);
+        std::vector<std::string> expected_boxes;
+        std::vector<std::string> expected_undo{dir / sub};
+        bool undo_file_made = false;
+        std::size_t failed = 0;
+        if (plan.stop == kNothingToExchange || plan.stop == kPatternTooLong)
+            expected_boxes.push_back(plan.stop);
+        for (const PlanEntry& entry : plan.entries) {
+            switch (entry.outcome) {
+            case PlanOutcome::Renamed: {
+                undo_file_made = true;
+                const std::string old_name(entry.old_name), new_name(entry.new_name);
+                expected_undo.insert(expected_undo.end(), {old_name, new_name});
+                std::string content = expected_files.at(old_name);
+                expected_files.erase(old_name);
+                expected_files[new_name] = content;
+                break;
+            }
+            case PlanOutcome::NameTaken:
+            case PlanOutcome::RefusedName:
+            case PlanOutcome::NameTooLong:
+                undo_file_made = true;
+                ++failed;
+                expected_boxes.push_back(cannot_rename(std::string(entry.old_name)) + "\n" + std::string(entry.reason));
+                break;
+            case PlanOutcome::RuleFailed:
+                ++failed;
+                expected_boxes.push_back(plan.stop == kNotEnoughDigits ? std::string(kNotEnoughDigits)
+                                                                        : kStartOutsideStem + std::string(entry.old_name));
+                break;
+            case PlanOutcome::NotReached:
+                break;
+            }
+        }
+        const bool box_stop = plan.stop == kNothingToExchange || plan.stop == kPatternTooLong ||
+                              plan.stop == kNotEnoughDigits;
+        const std::string expected_error = box_stop ? std::string() : plan.stop;
+        if (expected_error.empty()) {
+            RunSummary summary;
+            summary.counts.renamed = plan.renamed;
+            summary.counts.failed = failed;
+            expected_boxes.push_back(done_box(summary_line(summary)));
+        }
+        const std::vector<std::string> subdirectories_before = subdirectories(sub);
+
+        boxes.shown.clear();
+        std::string error;
+        try {
+            engine.go(c.operation);
+        } catch (const ConversionError& thrown) {
+            error = thrown.what();
+        }
+
+        EXPECT_EQ(file_contents(dir, sub), expected_files) << "the files' names and origins";
+        EXPECT_EQ(subdirectories(sub), subdirectories_before);
+        EXPECT_EQ(boxes.texts(), expected_boxes) << "the boxes";
+        EXPECT_EQ(error, expected_error) << "the error the run ends with";
+        if (undo_file_made)
+            EXPECT_EQ(undo_bytes(), crlf_lines(expected_undo)) << "the undo file";
+        else
+            EXPECT_FALSE(exists(files.undo_file_path)) << "an undo file without a rename step";
+    }
+
+    std::vector<std::string> subdirectories(const std::string& sub) const
+    {
+        std::vector<std::string> result;
+        for (const auto& name : dir.names(sub)) {
+            struct stat st;
+            if (lstat((dir / (sub + "/" + name)).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                result.push_back(name);
+        }
+        return result;
+    }
+};
+
+constexpr std::uint32_t kFirstSeed = 1000;
+constexpr int kCases = 250;
+
+TEST_F(PlanAgainstRun, RealGoDoesWhatThePlanForesaw)
+{
+    // NIMBREL_PLAN_SEED=<seed> runs that one case again.
+    std::uint32_t first = kFirstSeed;
+    int cases = kCases;
+    if (const char* seed = std::getenv("NIMBREL_PLAN_SEED")) {
+        first = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
+        cases = 1;
+    }
+    for (int i = 0; i < cases; ++i) {
+        const std::uint32_t seed = first + static_cast<std::uint32_t>(i);
+        Random random(seed);
+        const Case c = random_case(random);
+        SCOPED_TRACE("case of seed " + std::to_string(seed) + " (NIMBREL_PLAN_SEED=" + std::to_string(seed) +
+                     " runs it alone): " + describe(c));
+        check(c);
+        if (HasFailure())
+            break;  // one case in full, not hundreds of echoes
+    }
+}
+
+} // namespace
+} // namespace nimbrel::test
