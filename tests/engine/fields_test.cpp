@@ -55,8 +55,9 @@ TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
     std::set<std::string_view> names;
     for (const FieldSpec& spec : fields()) {
         EXPECT_TRUE(names.insert(spec.name).second) << "twice: " << spec.name;
-        if (!spec.spin.name.empty())
+        if (!spec.spin.name.empty()) {
             EXPECT_TRUE(names.insert(spec.spin.name).second) << "twice: " << spec.spin.name;
+        }
         EXPECT_EQ(spec.kind == FieldKind::Number, !spec.spin.name.empty()) << spec.name;
         EXPECT_EQ(spec.argument > 0, spec.use != ArgumentUse::None) << spec.name;
     }

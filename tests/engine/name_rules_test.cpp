@@ -243,8 +243,9 @@ TEST(NumberRule, NeedsEnoughDigitsForTheNamesNotForTheStartNumber)
         std::string result = "left from before";
         EXPECT_EQ(number_name("a.jpg", {0, kFromTheLeft, row.digits, false}, 99999, row.files, result),
                   row.enough ? RuleFailure::None : RuleFailure::NotEnoughDigits);
-        if (!row.enough)
+        if (!row.enough) {
             EXPECT_TRUE(result.empty());
+        }
     }
     EXPECT_EQ(number_text(-5, 3), "-005");
     EXPECT_EQ(number_text(1234, 2), "1234");
