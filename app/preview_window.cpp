@@ -108,7 +108,8 @@ void PreviewWindow::open()
             // Not shown yet, the window has no frame of its own: it will get one like the
             // main window's.
             const QSize margins = main_.frameGeometry().size() - main_.geometry().size();
-            move(place_beside(main_.frameGeometry(), size() + margins, screen->availableGeometry()));
+            const int pages_left = main_.pages()->mapToGlobal(QPoint(0, 0)).x();
+            move(place_beside(main_.frameGeometry(), pages_left, size() + margins, screen->availableGeometry()));
         }
     }
     if (isVisible())
@@ -119,7 +120,8 @@ void PreviewWindow::open()
 
 bool PreviewWindow::up_to_date() const { return !pause_.isActive() && shown_ == requested_; }
 
-QPoint PreviewWindow::place_beside(const QRect& main_frame, const QSize& frame, const QRect& available)
+QPoint PreviewWindow::place_beside(const QRect& main_frame, int pages_left, const QSize& frame,
+                                   const QRect& available)
 {
     const int right = main_frame.right() + 1 + kGap;
     const int left = main_frame.left() - kGap - frame.width();
@@ -128,8 +130,9 @@ QPoint PreviewWindow::place_beside(const QRect& main_frame, const QSize& frame, 
         x = right;
     else if (left >= available.left())
         x = left;
-    else  // over the main window where the screen has no room beside it, at the right edge
-        x = std::max(available.left(), available.right() + 1 - frame.width());
+    else
+        x = std::clamp(pages_left - kGap - frame.width(), available.left(),
+                       std::max(available.left(), available.right() + 1 - frame.width()));
     const int y = std::clamp(main_frame.top(), available.top(),
                              std::max(available.top(), available.bottom() + 1 - frame.height()));
     return {x, y};

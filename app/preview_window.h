@@ -41,7 +41,10 @@ public:
     // Where a window of `frame` goes beside a main window framed by `main_frame` on a
     // screen whose free area is `available`: to its right where it fits, else to its left,
     // else wherever it fits best within the screen.
-    static QPoint place_beside(const QRect& main_frame, const QSize& frame, const QRect& available);
+    // Beside the main window, right or left, where the screen has room; otherwise over the
+    // main window's lists, its right edge where the pages begin (`pages_left`), so that the
+    // fields being typed into stay in sight.
+    static QPoint place_beside(const QRect& main_frame, int pages_left, const QSize& frame, const QRect& available);
 
 signals:
     // A plan was put into the table.

@@ -180,18 +180,22 @@ TEST_F(PreviewTest, PlacedToTheRightWhereTheScreenAllowsOtherwiseWhereItFits)
         QRect main;
         QPoint expected;
     };
+    // The pages begin 384 pixels into the main window.
     const std::vector<Case> cases = {
         {{100, 100, 740, 560}, {848, 100}},    // room on the right
         {{1100, 200, 740, 560}, {532, 200}},   // none on the right, room on the left
-        {{500, 100, 1000, 560}, {1360, 100}},  // room on neither side: at the screen's right edge
+        {{500, 100, 1000, 560}, {316, 100}},   // room on neither side: over the lists, the pages in sight
         {{100, 700, 740, 560}, {848, 520}},    // low on the screen: kept within its bottom
         {{100, -50, 740, 560}, {848, 0}},      // above the screen's top
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PreviewWindow::place_beside(c.main, frame, screen), c.expected)
+        EXPECT_EQ(PreviewWindow::place_beside(c.main, c.main.left() + 384, frame, screen), c.expected)
             << c.main.x() << "," << c.main.y();
+    // A 1280-pixel screen with the main window centred: the preview ends where the pages begin.
+    EXPECT_EQ(PreviewWindow::place_beside({272, 224, 740, 560}, 272 + 384, frame, QRect(0, 0, 1280, 1024)),
+              QPoint(272 + 384 - 8 - 560, 224));
     // A screen narrower than the window: at its left edge.
-    EXPECT_EQ(PreviewWindow::place_beside({0, 0, 300, 300}, frame, QRect(0, 0, 500, 800)), QPoint(0, 0));
+    EXPECT_EQ(PreviewWindow::place_beside({0, 0, 300, 300}, 100, frame, QRect(0, 0, 500, 800)), QPoint(0, 0));
 }
 
 TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
