@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <stdexcept>
 
@@ -590,6 +591,8 @@ void Thauptfenster::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        if (QScreen* screen = this->screen())
+            scroll_where_larger_than(this, screen->availableGeometry());
         place_on_screen(this);
         // The focused control shows its focus from the start, not only after a Tab.
         setAttribute(Qt::WA_KeyboardFocusChange);

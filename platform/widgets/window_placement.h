@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QMainWindow;
 class QWidget;
 
 namespace nimbrel {
@@ -15,5 +16,10 @@ QPoint window_position(const QSize& frame, const QRect& available);
 
 // Moves `window` there on its screen.
 void place_on_screen(QWidget* window);
+
+// A window of fixed size larger than the screen's `available` area (a small screen, a large
+// scale factor): its client area goes into a scroll area as large as the screen allows, so
+// that every control can still be reached. False where the window fits as it is.
+bool scroll_where_larger_than(QMainWindow* window, const QRect& available);
 
 } // namespace nimbrel

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTabBar>
@@ -338,6 +339,36 @@ TEST(WindowPlacement, CentredWhereItFitsOtherwiseAtTheTopLeftOfTheAvailableArea)
         EXPECT_EQ(window_position(c.frame, c.available), c.expected)
             << c.frame.width() << "x" << c.frame.height() << " in " << c.available.width() << "x"
             << c.available.height();
+}
+
+// At QT_SCALE_FACTOR=2 on a 1280x1024 screen the window does not fit: it scrolls, and every
+// Go button can be brought into sight and pressed.
+TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
+{
+    Thauptfenster& w = start();
+    const QSize before = w.size();
+    EXPECT_FALSE(scroll_where_larger_than(&w, QRect(0, 0, 1920, 1080)));
+    EXPECT_EQ(w.size(), before);
+    EXPECT_EQ(w.findChild<QScrollArea*>("client_scroll"), nullptr);
+
+    ASSERT_TRUE(scroll_where_larger_than(&w, QRect(0, 0, 640, 512)));
+    auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(w.width(), 640);
+    EXPECT_LE(w.height(), 512);
+    EXPECT_TRUE(w.menuBar()->isVisible());
+    dir.write("work/IMG_1.jpg", "1");
+    w.refresh_directory_controls();
+    w.set_text("text_exchange", "IMG");
+    w.set_text("with_exchange", "Photo");
+    auto* go = w.control_as<QPushButton>("ok_exchange");
+    scroll->ensureWidgetVisible(go);
+    const QRect shown(go->mapTo(scroll->viewport(), QPoint(0, 0)), go->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the Go button cannot be brought into sight";
+    go->click();
+    EXPECT_EQ(dir.names("work"), std::vector<std::string>{"Photo_1.jpg"});
+    // The controls are found by name as before.
+    EXPECT_EQ(w.text("with_exchange"), "Photo");
 }
 
 } // namespace
