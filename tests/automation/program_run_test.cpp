@@ -83,23 +83,17 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        if (const char* previous = std::getenv("TMPDIR"))
-            previous_tmpdir_ = previous;
         tmp = dir.make_dir("tmp");
         runtime = dir.make_dir("runtime");
         chmod(runtime.c_str(), 0700);
     }
-
-    void TearDown() override { setenv("TMPDIR", previous_tmpdir_.c_str(), 1); }
 
     std::string undo_file() const { return tmp + "/nimbrel-" + std::to_string(getuid()) + "/rename_undo.tmp"; }
 
     TestDir dir;
     std::string tmp;
     std::string runtime;
-
-private:
-    std::string previous_tmpdir_;
+    test::TmpdirScope tmpdir;
 };
 
 const std::vector<OperationCase>& operation_cases()
@@ -192,7 +186,7 @@ TEST_P(AutomationProgram, RunsOnceEndsWithOneAndCanBeUndoneLater)
     EXPECT_EQ(logged, expected) << c.name;
 
     // A later interactive start in another directory undoes the run from that file.
-    setenv("TMPDIR", tmp.c_str(), 1);
+    tmpdir.set(tmp);
     dir.enter();
     ScriptedMessageBoxes boxes;
     ProgramHooks hooks;

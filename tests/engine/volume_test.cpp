@@ -75,11 +75,6 @@ INSTANTIATE_TEST_SUITE_P(Volumes, VolumeRun, ::testing::Values(VolumeKind::Fat, 
 
 const std::vector<std::string> kCardNames = {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"};
 
-std::string cannot_rename(const std::string& name)
-{
-    return "Cannot rename " + name + ", perhaps the file is opened by another application !";
-}
-
 TEST_P(VolumeRun, EveryOperationRenamesEveryFile)
 {
     struct Row {

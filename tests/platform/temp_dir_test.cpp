@@ -10,22 +10,9 @@
 
 using namespace nimbrel;
 using nimbrel::test::TestDir;
+using nimbrel::test::TmpdirScope;
 
 namespace {
-
-class TmpdirScope {
-public:
-    explicit TmpdirScope(const std::string& value)
-    {
-        if (const char* old = std::getenv("TMPDIR"))
-            old_ = old;
-        setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~TmpdirScope() { setenv("TMPDIR", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
 
 std::string expected_folder(const TestDir& dir) { return dir / ("nimbrel-" + std::to_string(geteuid())); }
 

@@ -120,6 +120,18 @@ void TestDir::enter(const std::string& sub) const
         throw std::runtime_error("cannot enter " + p);
 }
 
+TmpdirScope::TmpdirScope()
+{
+    if (const char* old = std::getenv("TMPDIR"))
+        old_ = old;
+}
+
+TmpdirScope::TmpdirScope(const std::string& value) : TmpdirScope() { set(value); }
+
+TmpdirScope::~TmpdirScope() { setenv("TMPDIR", old_.c_str(), 1); }
+
+void TmpdirScope::set(const std::string& value) { setenv("TMPDIR", value.c_str(), 1); }
+
 FileSizeLimit::FileSizeLimit(unsigned long bytes)
 {
     struct rlimit limit;

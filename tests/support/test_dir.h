@@ -37,6 +37,21 @@ private:
     std::string previous_cwd_;
 };
 
+// TMPDIR set to another folder while it lives (set again to `value` by set()), and back to
+// what it was afterwards.
+class TmpdirScope {
+public:
+    TmpdirScope();
+    explicit TmpdirScope(const std::string& value);
+    ~TmpdirScope();
+    TmpdirScope(const TmpdirScope&) = delete;
+    TmpdirScope& operator=(const TmpdirScope&) = delete;
+    void set(const std::string& value);
+
+private:
+    std::string old_;
+};
+
 // A full disk in miniature while it lives: no file may grow beyond `bytes`, and a write
 // that would fails with EFBIG (SIGXFSZ is ignored). The test runs as root, so permission
 // bits could not make a write fail.

@@ -27,19 +27,13 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        if (const char* previous = std::getenv("TMPDIR"))
-            previous_tmpdir_ = previous;
         tmp = dir.make_dir("tmp");
-        setenv("TMPDIR", tmp.c_str(), 1);
+        tmpdir_.set(tmp);
         work = dir.make_dir("work");
         dir.enter("work");
     }
 
-    void TearDown() override
-    {
-        program.reset();
-        setenv("TMPDIR", previous_tmpdir_.c_str(), 1);
-    }
+    void TearDown() override { program.reset(); }
 
     Thauptfenster& start(const std::string& line = "")
     {
@@ -67,7 +61,7 @@ protected:
     std::unique_ptr<WindowProgram> program;
 
 private:
-    std::string previous_tmpdir_;
+    TmpdirScope tmpdir_;
 };
 
 } // namespace nimbrel::test

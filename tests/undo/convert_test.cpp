@@ -9,7 +9,7 @@
 namespace nimbrel::test {
 namespace {
 
-const std::string kDone = "I'm done !";
+const std::string kDone = kDoneText;
 const std::string kQuestion = "Do you wish to undo the ACDC-filedescriptions, too ?";
 const std::string kUnchangeable = "The description file is not in a format this program can change !";
 

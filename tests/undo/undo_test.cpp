@@ -7,7 +7,7 @@
 namespace nimbrel::test {
 namespace {
 
-const std::string kDone = "I'm done !";
+const std::string kDone = kDoneText;
 const std::string kQuestion = "Do you wish to undo the ACDC-filedescriptions, too ?";
 
 std::string rename_error(const std::string& from, const std::string& to)
