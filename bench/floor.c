@@ -3,8 +3,11 @@
  * file. Nothing else: no temp file, no undo file, no window.
  *
  *   floor exchange SEARCH WITH    every SEARCH (a-z matching A-Z) in the name -> WITH
- *   floor number DIGITS START     names sorted byte-wise, DIGITS-digit running number
- *                                 put in front of each, counting renamed files only
+ *   floor number DIGITS START [PREFIX]
+ *                                 names sorted byte-wise, DIGITS-digit running number
+ *                                 put in front of each, counting renamed files only; with
+ *                                 PREFIX only the names that begin with it (a-z matching
+ *                                 A-Z), as the pattern PREFIX* takes them
  *   floor unnumber DIGITS         the renames of `number` back: a name that begins with
  *                                 DIGITS digits loses them
  *   floor undo UNDO_FILE          the renames of an undo file back, last pair first, in the
@@ -116,8 +119,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (argc != 4) {
-        fprintf(stderr, "usage: floor exchange SEARCH WITH | floor number DIGITS START | floor unnumber DIGITS |"
+    if (argc != 4 && !(argc == 5 && strcmp(argv[1], "number") == 0)) {
+        fprintf(stderr, "usage: floor exchange SEARCH WITH | floor number DIGITS START [PREFIX] | floor unnumber DIGITS |"
                         " floor undo UNDO_FILE\n");
         return 2;
     }
@@ -146,6 +149,15 @@ int main(int argc, char** argv)
     } else {
         const int digits = atoi(argv[2]);
         long number = atol(argv[3]);
+        if (argc == 5) {
+            const char* prefix = argv[4];
+            const size_t prefix_length = strlen(prefix);
+            size_t kept = 0;
+            for (size_t i = 0; i < count; ++i)
+                if (strlen(names[i]) >= prefix_length && folded_match(names[i], prefix, prefix_length))
+                    names[kept++] = names[i];
+            count = kept;
+        }
         qsort(names, count, sizeof *names, by_bytes);
         for (size_t i = 0; i < count; ++i) {
             snprintf(new_name, sizeof new_name, "%0*ld%s", digits, number, names[i]);

@@ -229,9 +229,12 @@ for n in $sizes; do
     reset=$reset_choice
     [ -z "$reset" ] && { [ "$n" -ge 1000000 ] && reset=back || reset=copy; }
     photos=$((n - n / 10))
-    # Numbering needs a digit more from 1 000 000 files on.
+    # Numbering takes 6 digits at most: from 1 000 000 files on it numbers the photos alone.
     digits=6
-    [ "$n" -ge 1000000 ] && digits=$((${#n}))
+    number_pattern='*.*'
+    number_prefix=""
+    number_count=$n
+    if [ "$n" -ge 1000000 ]; then number_pattern='IMG*'; number_prefix=IMG; number_count=$photos; fi
     numbered="$(printf '[0-9]%.0s' $(seq "$digits"))*"
     copy_back="rm -rf '$work' && cp -a '$data/template' '$work'"
     [ "$reset" = back ] && cp -a "$data/template" "$work"
@@ -240,7 +243,7 @@ for n in $sizes; do
         [ \$(find '$work' -maxdepth 1 -name '*IMG*' -printf x | wc -c) = 0 ]"
     restored="[ \$(find '$work' -maxdepth 1 -name '*IMG*' -printf x | wc -c) = $photos ] &&
         [ \$(find '$work' -maxdepth 1 -name '*Holiday*' -printf x | wc -c) = 0 ]"
-    all_numbered="[ \$(find '$work' -maxdepth 1 -name '$numbered' -printf x | wc -c) = $n ]"
+    all_numbered="[ \$(find '$work' -maxdepth 1 -name '$numbered' -printf x | wc -c) = $number_count ]"
     exchange_back="cd '$work' && '$floor' exchange Holiday IMG"
     [ "$reset" = copy ] && exchange_back=$copy_back
     number_back="cd '$work' && '$floor' unnumber $digits"
@@ -259,10 +262,10 @@ for n in $sizes; do
     fi
 
     if wanted numbering; then
-        compare "Numbering, $digits digits in front" "$n" "$rounds" \
+        compare "Numbering, $digits digits in front, pattern $number_pattern ($number_count files)" "$n" "$rounds" \
             "$(make_prepare "$out/prepare-numbering.sh" "$all_numbered" "$number_back")" \
-            "floor=cd '$work' && '$floor' number $digits 1" \
-            "nimbrel=$env_nimbrel '$nimbrel' 'n,$work,*.*,$digits,0,l,n,1'"
+            "floor=cd '$work' && '$floor' number $digits 1 $number_prefix" \
+            "nimbrel=$env_nimbrel '$nimbrel' 'n,$work,$number_pattern,$digits,0,l,n,1'"
     fi
 
     if wanted undo; then
