@@ -3,16 +3,26 @@
  * file. Nothing else: no temp file, no undo file, no window.
  *
  *   floor exchange SEARCH WITH    every SEARCH (a-z matching A-Z) in the name -> WITH
- *   floor number DIGITS START     names sorted byte-wise, DIGITS-digit running number
- *                                 put in front of each, counting renamed files only
+ *   floor number DIGITS START [PREFIX]
+ *                                 names sorted byte-wise, DIGITS-digit running number
+ *                                 put in front of each, counting renamed files only; with
+ *                                 PREFIX only the names that begin with it (a-z matching
+ *                                 A-Z), as the pattern PREFIX* takes them
+ *   floor unnumber DIGITS         the renames of `number` back: a name that begins with
+ *                                 DIGITS digits loses them
+ *   floor undo UNDO_FILE          the renames of an undo file back, last pair first, in the
+ *                                 directory of its first line: the file read, one
+ *                                 renameat2(RENAME_NOREPLACE) per pair
  *
  * Works in the current directory; regular files only, hidden names left out. */
 #define _GNU_SOURCE
+#include <ctype.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static char** names;
 static size_t count, capacity;
@@ -49,10 +59,69 @@ static int folded_match(const char* at, const char* search, size_t length)
 
 static int by_bytes(const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); }
 
+/* The undo file: a directory line, then pairs of lines (old name, new name), each ended
+ * by CR LF; zero bytes after them end it. */
+static int undo(const char* path)
+{
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        perror(path);
+        return 1;
+    }
+    size_t size = 0, room = 1 << 20;
+    char* bytes = malloc(room);
+    for (;;) {
+        if (size == room)
+            bytes = realloc(bytes, room *= 2);
+        const ssize_t n = read(fd, bytes + size, room - size);
+        if (n <= 0)
+            break;
+        size += (size_t)n;
+    }
+    close(fd);
+    const size_t end = strnlen(bytes, size);
+    char** lines = NULL;
+    size_t line_count = 0, line_room = 0;
+    for (size_t at = 0; at < end;) {
+        char* line_end = memmem(bytes + at, end - at, "\r\n", 2);
+        if (!line_end)
+            break;
+        *line_end = 0;
+        if (line_count == line_room) {
+            line_room = line_room ? line_room * 2 : 1024;
+            lines = realloc(lines, line_room * sizeof *lines);
+        }
+        lines[line_count++] = bytes + at;
+        at = (size_t)(line_end - bytes) + 2;
+    }
+    if (line_count < 3 || chdir(lines[0]) != 0) {
+        fprintf(stderr, "%s: no pairs, or no directory to enter\n", path);
+        return 1;
+    }
+    for (size_t pair = (line_count - 1) / 2; pair > 0; --pair)
+        renameat2(AT_FDCWD, lines[2 * pair], AT_FDCWD, lines[2 * pair - 1], RENAME_NOREPLACE);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: floor exchange SEARCH WITH | floor number DIGITS START\n");
+    if (argc == 3 && strcmp(argv[1], "undo") == 0)
+        return undo(argv[2]);
+    if (argc == 3 && strcmp(argv[1], "unnumber") == 0) {
+        const size_t digits = (size_t)atoi(argv[2]);
+        read_names();
+        for (size_t i = 0; i < count; ++i) {
+            size_t d = 0;
+            while (d < digits && isdigit((unsigned char)names[i][d]))
+                ++d;
+            if (d == digits && names[i][d])
+                renameat2(AT_FDCWD, names[i], AT_FDCWD, names[i] + digits, RENAME_NOREPLACE);
+        }
+        return 0;
+    }
+    if (argc != 4 && !(argc == 5 && strcmp(argv[1], "number") == 0)) {
+        fprintf(stderr, "usage: floor exchange SEARCH WITH | floor number DIGITS START [PREFIX] | floor unnumber DIGITS |"
+                        " floor undo UNDO_FILE\n");
         return 2;
     }
     read_names();
@@ -80,6 +149,15 @@ int main(int argc, char** argv)
     } else {
         const int digits = atoi(argv[2]);
         long number = atol(argv[3]);
+        if (argc == 5) {
+            const char* prefix = argv[4];
+            const size_t prefix_length = strlen(prefix);
+            size_t kept = 0;
+            for (size_t i = 0; i < count; ++i)
+                if (strlen(names[i]) >= prefix_length && folded_match(names[i], prefix, prefix_length))
+                    names[kept++] = names[i];
+            count = kept;
+        }
         qsort(names, count, sizeof *names, by_bytes);
         for (size_t i = 0; i < count; ++i) {
             snprintf(new_name, sizeof new_name, "%0*ld%s", digits, number, names[i]);

@@ -1,65 +1,83 @@
 #!/usr/bin/env bash
 # Times nimbrel's automated Exchange and Numbering on directories of N files against the
-# floor (a C program doing nothing but the renames) and against perl rename and mmv, the
-# start of the window on a directory of N files, and how quickly the preview of new names
-# follows a change of a field. Whole processes, a fresh copy of the directory before every
-# run (not timed), the commands taking turns round by round.
+# floor (a C program doing nothing but the renames) and against perl rename and mmv; the
+# undo of such a run against its floor; the program's fixed start; what the progress
+# window costs a run; the window's start on a directory of N files and the keystrokes in
+# its pattern field; how quickly the preview of new names follows a change of a field.
+# Whole processes, the directory in the same state before every run
+# (not timed), the commands taking turns round by round, medians.
 #
-#   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R]
-#                [--only "exchange numbering window preview"] [--build-dir DIR] [--no-build]
+#   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--large-runs R]
+#                [--only "start exchange numbering undo progress window keys preview"]
+#                [--reset copy|back] [--wait-quiet MINUTES] [--build-dir DIR] [--no-build]
 #
-# --quick is --sizes "1000 10000" --runs 3. Everything it makes goes to bench/out/.
+# --quick is --sizes "1000 10000" --runs 3. --large-runs: the runs at 1 000 000 files and
+# more (default 5). --reset: how the directory is brought back before each run: `copy`, a
+# fresh copy of it (the default below 1 000 000 files), or `back`, the renames undone by
+# the floor program, checked first (the default from 1 000 000 files on, where a copy takes
+# minutes). --wait-quiet: before each timed part, wait (up to MINUTES in all) until the
+# machine has been quiet for a minute: load below 0.5, no compiler running.
+# Everything it makes goes to bench/out/; the report to bench/out/report.txt.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
 sizes="10000 100000"
 runs=10
+large_runs=5
+reset_choice=""
 build_dir="$repo/build-bench"
 build=1
-only="exchange numbering window preview"
+only="start exchange numbering undo progress window keys preview"
+wait_minutes=0
 
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) sizes="1000 10000"; runs=3 ;;
     --sizes) sizes="$2"; shift ;;
     --runs) runs="$2"; shift ;;
+    --large-runs) large_runs="$2"; shift ;;
     --only) only="$2"; shift ;;
+    --reset) reset_choice="$2"; shift ;;
+    --wait-quiet) wait_minutes="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --no-build) build=0 ;;
-    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
     shift
 done
-
+case "$reset_choice" in "" | copy | back) ;; *) echo "--reset: copy or back" >&2; exit 2 ;; esac
 wanted() { [[ " $only " == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------------------
-tools=(hyperfine time)
-wanted exchange && tools+=(rename mmv)
-bash "$repo/scripts/install-deps.sh" "${tools[@]}"
+bash "$repo/scripts/install-deps.sh" hyperfine time rename mmv
 
 out="$here/out"
 mkdir -p "$out"
 if [ "$build" = 1 ]; then
     cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DNIMBREL_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build_dir" -j"$(nproc)" --target nimbrel window_fill preview_fill >/dev/null
+    nice -n 10 cmake --build "$build_dir" -j2 --target nimbrel window_fill preview_fill undo_run progress_cost >/dev/null
 fi
 nimbrel="$build_dir/nimbrel/app/nimbrel"
 window_fill="$build_dir/window_fill"
+undo_run="$build_dir/undo_run"
+progress_cost="$build_dir/progress_cost"
 preview_fill="$build_dir/preview_fill"
-for f in "$nimbrel" "$window_fill" "$preview_fill"; do
+for f in "$nimbrel" "$window_fill" "$preview_fill" "$undo_run" "$progress_cost"; do
     [ -x "$f" ] || { echo "missing $f (build first, or drop --no-build)" >&2; exit 1; }
 done
-cc -O2 -Wall -o "$out/floor" "$here/floor.c"
+floor="$out/floor"
+cc -O2 -Wall -o "$floor" "$here/floor.c"
 cc -O2 -Wall -o "$out/make_files" "$here/make_files.c"
 
 # nimbrel's private folder and Qt's runtime folder, never the user's /tmp.
 private="$out/tmp"
 mkdir -p "$private/xdg"
 chmod 700 "$private" "$private/xdg"
-env_nimbrel="QT_QPA_PLATFORM=offscreen TMPDIR=$private XDG_RUNTIME_DIR=$private/xdg"
+# No display: the run without a window, as from a terminal.
+env_nimbrel="env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TMPDIR=$private XDG_RUNTIME_DIR=$private/xdg"
+undo_file="$private/nimbrel-$(id -u)/rename_undo.tmp"
 # Started from a small directory, as from a home folder: the window's first listing is
 # of the directory it starts in.
 cd "$out"
@@ -67,6 +85,7 @@ cd "$out"
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 minimum() { sort -g | head -1; }
 maximum() { sort -g | tail -1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # Peak resident memory in kB of one run of a shell command, after `prepare`.
 peak_kb() {
     local prepare="$1" command="$2"
@@ -74,25 +93,68 @@ peak_kb() {
     /usr/bin/time -f %M -o "$out/peak.txt" bash -c "$command" >/dev/null 2>&1 || true
     tail -1 "$out/peak.txt"
 }
+# Names in DIR matching a shell pattern.
+count_names() { find "$1" -mindepth 1 -maxdepth 1 -name "$2" -printf x | wc -c; }
 
 report="$out/report.txt"
 : >"$report"
 say() { echo "$@" | tee -a "$report"; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# Waits until the load has stayed below 0.5 with no compiler running for a minute, within
+# what is left of --wait-quiet; says so when it gives up.
+wait_deadline=$(($(date +%s) + wait_minutes * 60))
+wait_quiet() {
+    [ "$wait_minutes" -gt 0 ] || return 0
+    local quiet_since=""
+    while :; do
+        local now
+        now=$(date +%s)
+        if awk '{ exit !($1 < 0.5) }' /proc/loadavg && [ "$(pgrep -c cc1plus || true)" = 0 ]; then
+            quiet_since=${quiet_since:-$now}
+            [ $((now - quiet_since)) -ge 60 ] && return 0
+        else
+            quiet_since=""
+        fi
+        if [ "$now" -ge "$wait_deadline" ]; then
+            say "  (the machine did not become quiet: measured anyway, load $(load), compilers $(pgrep -c cc1plus || true))"
+            return 0
+        fi
+        sleep 10
+    done
+}
 
 say "nimbrel benchmark $(date -u '+%Y-%m-%d %H:%M UTC'), $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?')," \
-    "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), runs $runs"
+    "$(nproc) cores, load $(load), runs $runs (large sizes: $large_runs)"
 
-# --- empty directory: the program's own memory ------------------------------------------
+# --- empty directory: the program's own time and memory ---------------------------------
 mkdir -p "$out/empty"
 find "$out/empty" -mindepth 1 -delete
 empty_kb=$(peak_kb true "$env_nimbrel '$nimbrel' 'e,$out/empty,*.*,IMG,Holiday'")
 say "nimbrel on an empty directory: peak ${empty_kb} kB"
 
-# Times the commands given as NAME=COMMAND pairs, `runs` rounds after one warm-up round,
-# each round every command once in turn after `prepare`. Prints the table.
+if wanted start; then
+    wait_quiet
+    qt_libs=$(ldd "$nimbrel" | grep -ci 'libQt' || true)
+    hyperfine --runs 30 --warmup 3 --ignore-failure --style none --export-csv "$out/start.csv" \
+        -n version "$env_nimbrel '$nimbrel' --version" \
+        -n empty-run "$env_nimbrel '$nimbrel' 'e,$out/empty,*.*,IMG,Holiday'" \
+        -n floor-empty "cd '$out/empty' && '$floor' exchange IMG Holiday" >/dev/null 2>&1
+    say ""
+    say "The program's fixed start (30 runs, whole processes; Qt libraries linked by $nimbrel: $qt_libs)"
+    tail -n +2 "$out/start.csv" | while IFS=, read -r name mean stddev med _ _ lo hi; do
+        say "$(printf '  %-12s median %6.2f ms  min-max %6.2f - %6.2f ms' "$name" \
+            "$(awk -v s="$med" 'BEGIN { print s * 1000 }')" "$(awk -v s="$lo" 'BEGIN { print s * 1000 }')" \
+            "$(awk -v s="$hi" 'BEGIN { print s * 1000 }')")"
+    done
+fi
+
+# Times the commands given as NAME=COMMAND pairs, `rounds` rounds after one warm-up
+# round, each round every command once in turn after `prepare`. Prints the table. The
+# first command is the floor the others are compared with.
 compare() {
-    local title="$1" n="$2" prepare="$3"
-    shift 3
+    local title="$1" n="$2" rounds="$3" prepare="$4"
+    shift 4
     local names=() args=()
     local pair
     for pair in "$@"; do
@@ -102,8 +164,10 @@ compare() {
     local times="$out/times"
     rm -rf "$times"
     mkdir -p "$times"
-    local round
-    for round in $(seq 0 "$runs"); do
+    local round load_before
+    wait_quiet
+    load_before=$(load)
+    for round in $(seq 0 "$rounds"); do
         hyperfine --runs 1 --ignore-failure --style none --prepare "$prepare" \
             --export-csv "$times/round.csv" "${args[@]}" >/dev/null 2>"$times/hyperfine.err" ||
             { cat "$times/hyperfine.err" >&2; exit 1; }
@@ -113,10 +177,10 @@ compare() {
         done
     done
     local floor_median floor_min
-    floor_median=$(median <"$times/floor")
-    floor_min=$(minimum <"$times/floor")
+    floor_median=$(median <"$times/${names[0]}")
+    floor_min=$(minimum <"$times/${names[0]}")
     say ""
-    say "$title, N = $n ($runs runs)"
+    say "$title, N = $n ($rounds runs; load before $load_before, after $(load))"
     # ratio: of the medians; of min: of the fastest runs, less touched by the machine's noise
     say "$(printf '  %-13s %9s %19s %7s %7s %9s  %s' command median min-max ratio 'of min' 'peak kB' 'over empty')"
     local i
@@ -127,12 +191,33 @@ compare() {
         lo=$(minimum <"$times/$name")
         hi=$(maximum <"$times/$name")
         kb=$(peak_kb "$prepare" "$command")
-        say "$(printf '  %-13s %8.3fs %8.3fs - %7.3fs %6.2fx %6.2fx %9s  %s' "$name" "$med" "$lo" "$hi" \
-            "$(awk -v a="$med" -v b="$floor_median" 'BEGIN { print a / b }')" \
-            "$(awk -v a="$lo" -v b="$floor_min" 'BEGIN { print a / b }')" "$kb" \
-            "$([ "${name#nimbrel}" != "$name" ] && awk -v k="$kb" -v e="$empty_kb" -v n="$n" \
+        say "$(printf '  %-13s %8.3fs %8.3fs - %7.3fs %6.3fx %6.3fx %9s  %s' "$name" "$med" "$lo" "$hi" \
+            "$(ratio "$med" "$floor_median")" "$(ratio "$lo" "$floor_min")" "$kb" \
+            "$([ "$name" = nimbrel ] && awk -v k="$kb" -v e="$empty_kb" -v n="$n" \
                 'BEGIN { printf "%d kB, %.0f B/name", k - e, (k - e) * 1024 / n }')")"
     done
+    # The last run checked too.
+    bash -c "$prepare"
+}
+
+# Writes a prepare script: the state the last command left checked (from the second call
+# on), the directory brought back to its state before the runs, `then`, sync.
+make_prepare() {
+    local script="$1" check="$2" reset="$3" then="${4:-true}"
+    local done_mark="$script.ran"
+    rm -f "$done_mark"
+    cat >"$script" <<EOF
+set -eu
+if [ -e '$done_mark' ] && ! ( $check ); then
+    echo "the run before did not leave the directory as it should: $check" >&2
+    exit 1
+fi
+$reset
+$then
+sync
+touch '$done_mark'
+EOF
+    echo "bash '$script'"
 }
 
 for n in $sizes; do
@@ -141,33 +226,152 @@ for n in $sizes; do
     mkdir -p "$data/template"
     "$out/make_files" "$data/template" "$n"
     work="$data/work"
-    # Written out before the clock starts, so no run inherits the copy's writeback.
-    prepare="rm -rf '$work' && cp -a '$data/template' '$work' && sync"
+    rounds=$runs
+    [ "$n" -ge 1000000 ] && rounds=$large_runs
+    reset=$reset_choice
+    [ -z "$reset" ] && { [ "$n" -ge 1000000 ] && reset=back || reset=copy; }
+    photos=$((n - n / 10))
+    # Numbering takes 6 digits at most: from 1 000 000 files on it numbers the photos alone.
+    digits=6
+    number_pattern='*.*'
+    number_prefix=""
+    number_count=$n
+    if [ "$n" -ge 1000000 ]; then number_pattern='IMG*'; number_prefix=IMG; number_count=$photos; fi
+    numbered="$(printf '[0-9]%.0s' $(seq "$digits"))*"
+    copy_back="rm -rf '$work' && cp -a '$data/template' '$work'"
+    [ "$reset" = back ] && cp -a "$data/template" "$work"
+    # What each kind of run leaves, and how the directory is brought back from it.
+    exchanged="[ \$(find '$work' -maxdepth 1 -name '*Holiday*' -printf x | wc -c) = $photos ] &&
+        [ \$(find '$work' -maxdepth 1 -name '*IMG*' -printf x | wc -c) = 0 ]"
+    restored="[ \$(find '$work' -maxdepth 1 -name '*IMG*' -printf x | wc -c) = $photos ] &&
+        [ \$(find '$work' -maxdepth 1 -name '*Holiday*' -printf x | wc -c) = 0 ]"
+    all_numbered="[ \$(find '$work' -maxdepth 1 -name '$numbered' -printf x | wc -c) = $number_count ]"
+    exchange_back="cd '$work' && '$floor' exchange Holiday IMG"
+    [ "$reset" = copy ] && exchange_back=$copy_back
+    number_back="cd '$work' && '$floor' unnumber $digits"
+    [ "$reset" = copy ] && number_back=$copy_back
+    say ""
+    say "=== N = $n: directory brought back before each run by $([ "$reset" = copy ] && echo 'a fresh copy' ||
+        echo 'the floor renaming back (checked first)')"
 
+    if wanted exchange; then
+        compare "Exchange IMG -> Holiday" "$n" "$rounds" \
+            "$(make_prepare "$out/prepare-exchange.sh" "$exchanged" "$exchange_back")" \
+            "floor=cd '$work' && '$floor' exchange IMG Holiday" \
+            "nimbrel=$env_nimbrel '$nimbrel' 'e,$work,*.*,IMG,Holiday'" \
+            "perl-rename=cd '$work' && find . -maxdepth 1 -type f -name '[!.]*' -printf '%f\\0' | file-rename -0 's/IMG/Holiday/gi'" \
+            "mmv=cd '$work' && mmv '*IMG*' '#1Holiday#2'"
+    fi
 
-    wanted exchange && compare "Exchange IMG -> Holiday" "$n" "$prepare" \
-        "floor=cd '$work' && '$out/floor' exchange IMG Holiday" \
-        "nimbrel=$env_nimbrel '$nimbrel' 'e,$work,*.*,IMG,Holiday'" \
-        "perl-rename=cd '$work' && find . -maxdepth 1 -type f -name '[!.]*' -printf '%f\\0' | file-rename -0 's/IMG/Holiday/gi'" \
-        "mmv=cd '$work' && mmv '*IMG*' '#1Holiday#2'"
+    if wanted numbering; then
+        compare "Numbering, $digits digits in front, pattern $number_pattern ($number_count files)" "$n" "$rounds" \
+            "$(make_prepare "$out/prepare-numbering.sh" "$all_numbered" "$number_back")" \
+            "floor=cd '$work' && '$floor' number $digits 1 $number_prefix" \
+            "nimbrel=$env_nimbrel '$nimbrel' 'n,$work,$number_pattern,$digits,0,l,n,1'"
+    fi
 
-    wanted numbering && compare "Numbering, 6 digits in front" "$n" "$prepare" \
-        "floor=cd '$work' && '$out/floor' number 6 1" \
-        "nimbrel=$env_nimbrel '$nimbrel' 'n,$work,*.*,6,0,l,n,1'"
+    if wanted undo; then
+        # Each undo undoes an automated Exchange run made just before it (not timed).
+        undo_back="$exchange_back"
+        [ "$reset" = back ] && undo_back="true"
+        compare "Undo of the Exchange (every pair renamed back)" "$n" "$rounds" \
+            "$(make_prepare "$out/prepare-undo.sh" "$restored" "$undo_back" \
+                "$env_nimbrel '$nimbrel' 'e,$work,*.*,IMG,Holiday' 2>/dev/null || true; $exchanged")" \
+            "floor='$floor' undo '$undo_file'" \
+            "nimbrel-undo=$env_nimbrel '$undo_run' $n"
+    fi
+    # Back to the state before the runs for what follows.
+    bash -c "$copy_back"
+
+    if wanted progress; then
+        result="$out/progress.txt"
+        wait_quiet
+        load_before=$(load)
+        env QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg" \
+            "$progress_cost" "$work" "$n" "$rounds" >"$result" 2>"$out/progress.err" ||
+            { cat "$out/progress.err" >&2; exit 1; }
+        with_median=$(awk '$1 == "with" { print $2 }' "$result" | median)
+        without_median=$(awk '$1 == "without" { print $2 }' "$result" | median)
+        say ""
+        say "Progress window, Exchange there and back, N = $n ($rounds runs each, taking turns;" \
+            "load before $load_before, after $(load))"
+        for kind in without with; do
+            say "$(printf '  %-8s median %7.3fs  min-max %7.3f - %7.3fs  CPU median %7.3fs' "$kind" \
+                "$(awk -v k=$kind '$1 == k { print $2 }' "$result" | median)" \
+                "$(awk -v k=$kind '$1 == k { print $2 }' "$result" | minimum)" \
+                "$(awk -v k=$kind '$1 == k { print $2 }' "$result" | maximum)" \
+                "$(awk -v k=$kind '$1 == k { print $3 }' "$result" | median)")"
+        done
+        say "  with / without: $(ratio "$with_median" "$without_median") (medians)," \
+            "$(ratio "$(awk '$1 == "with" { print $2 }' "$result" | minimum)" \
+                "$(awk '$1 == "without" { print $2 }' "$result" | minimum)") (fastest)," \
+            "CPU $(ratio "$(awk '$1 == "with" { print $3 }' "$result" | median)" \
+                "$(awk '$1 == "without" { print $3 }' "$result" | median)")"
+    fi
+    rm -rf "$work"
+
+    # The window on the directory: from the entry to the shown window with every name
+    # in its file list, and the file list's re-read alone.
+    if wanted window; then
+        fill="$out/fill.txt"
+        : >"$fill"
+        wait_quiet
+        load_before=$(load)
+        for round in $(seq 0 "$rounds"); do
+            line=$(env QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg" \
+                "$window_fill" "$data/template" "$n" 3 2>/dev/null | head -1)
+            [ "$round" = 0 ] || echo "$line" >>"$fill"
+        done
+        hyperfine --runs "$rounds" --warmup 1 --style none --export-csv "$out/fill-process.csv" \
+            "$env_nimbrel '$window_fill' '$data/template' $n" >/dev/null 2>&1
+        IFS=, read -r _ _ _ process _ _ process_min process_max < <(tail -1 "$out/fill-process.csv")
+        say ""
+        say "Window on the directory, N = $n ($rounds runs, medians; load before $load_before, after $(load))"
+        say "$(printf '  whole process until shown with the list filled %8.3fs (min-max %.3f - %.3fs)' \
+            "$process" "$process_min" "$process_max")"
+        say "$(printf '  from main() to the window built / shown         %6.1f ms / %.1f ms' \
+            "$(cut -d' ' -f1 "$fill" | median)" "$(cut -d' ' -f2 "$fill" | median)")"
+        say "$(printf '  file list re-read alone                          %6.1f ms' "$(cut -d' ' -f3 "$fill" | median)")"
+    fi
+
+    # Keystrokes in the pattern field of the window on the settled directory: "*.*"
+    # selected and replaced by "*.JPG" key by key, then four backspaces and ".*".
+    if wanted keys; then
+        keys='*.JPG<<<<.*'
+        all="$out/keys.txt"
+        : >"$all"
+        wait_quiet
+        load_before=$(load)
+        for round in $(seq 0 "$rounds"); do
+            env QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg" \
+                "$window_fill" "$data/template" "$n" 0 "$keys" 2>"$out/keys.err" >"$out/keys-round.txt" ||
+                { cat "$out/keys.err" >&2; exit 1; }
+            [ "$round" = 0 ] || grep '^keys' "$out/keys-round.txt" | cut -d' ' -f2- | tr ' ' '\n' >>"$all"
+        done
+        say ""
+        say "Keystrokes in the pattern field, N = $n (${#keys} keys x $rounds runs; load before $load_before," \
+            "after $(load))"
+        say "$(printf '  key press to the file list painted: median %.2f ms, 90th percentile %.2f ms, max %.2f ms' \
+            "$(median <"$all")" "$(sort -g "$all" | awk '{ v[NR] = $1 } END { print v[int(NR * 0.9 + 0.5)] }')" \
+            "$(maximum <"$all")")"
+        if grep -q -- '^-1' "$all"; then say "  (some keys showed no painted list within 2 s)"; fi
+    fi
 
     # The preview of new names on the directory: Exchange IMG -> Holiday, the "With" field
     # changed one character at a time; each process opens the preview and makes 10 changes.
     if wanted preview; then
         previews="$out/preview.txt"
         : >"$previews"
-        for round in $(seq 0 "$runs"); do
+        wait_quiet
+        load_before=$(load)
+        for round in $(seq 0 "$rounds"); do
             line=$(env QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg" \
                 "$preview_fill" "$data/template" "$n" 10 2>"$out/preview.err") ||
                 { cat "$out/preview.err" >&2; exit 1; }
             [ "$round" = 0 ] || echo "$line" >>"$previews"
         done
         say ""
-        say "Preview of new names, N = $n ($runs runs, medians)"
+        say "Preview of new names, N = $n ($rounds runs, medians; load before $load_before, after $(load))"
         say "$(printf '  a change of a field until its plan is in the table %6.1f ms (the pause of 150 ms included)' \
             "$(cut -d' ' -f2 "$previews" | median)")"
         say "$(printf '  the window thread busy in one go, longest         %6.1f ms' "$(cut -d' ' -f3 "$previews" | median)")"
@@ -175,26 +379,6 @@ for n in $sizes; do
             "$(cut -d' ' -f4 "$previews" | median)" "$(cut -d' ' -f5 "$previews" | median)")"
         say "$(printf '  from the menu item to the first plan in the table  %6.1f ms' "$(cut -d' ' -f1 "$previews" | median)")"
     fi
-
-    # The window on the directory: from the entry to the shown window with every name
-    # in its file list, and the file list's re-read alone.
-    wanted window || { rm -rf "$data"; continue; }
-    fill="$out/fill.txt"
-    : >"$fill"
-    for round in $(seq 0 "$runs"); do
-        line=$(env QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg" \
-            "$window_fill" "$data/template" "$n" 3)
-        [ "$round" = 0 ] || echo "$line" >>"$fill"
-    done
-    hyperfine --runs "$runs" --warmup 1 --style none --export-csv "$out/fill-process.csv" \
-        "$env_nimbrel '$window_fill' '$data/template' $n" >/dev/null 2>&1
-    process=$(tail -1 "$out/fill-process.csv" | cut -d, -f4)
-    say ""
-    say "Window on the directory, N = $n ($runs runs, medians)"
-    say "$(printf '  whole process until shown with the list filled %8.3fs' "$process")"
-    say "$(printf '  from main() to the window built / shown         %6.1f ms / %.1f ms' \
-        "$(cut -d' ' -f1 "$fill" | median)" "$(cut -d' ' -f2 "$fill" | median)")"
-    say "$(printf '  file list re-read alone                          %6.1f ms' "$(cut -d' ' -f3 "$fill" | median)")"
 
     rm -rf "$data"
 done
