@@ -40,7 +40,7 @@ while [ $# -gt 0 ]; do
     --only) only="$2"; shift ;;
     --reset) reset_choice="$2"; shift ;;
     --wait-quiet) wait_minutes="$2"; shift ;;
-    --build-dir) build_dir="$2"; shift ;;
+    --build-dir) build_dir="$(realpath -m "$2")"; shift ;;
     --no-build) build=0 ;;
     -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
