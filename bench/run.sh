@@ -9,14 +9,18 @@
 #
 #   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--large-runs R]
 #                [--only "start exchange numbering undo progress window keys preview"]
-#                [--reset copy|back] [--wait-quiet MINUTES] [--build-dir DIR] [--no-build]
+#                [--reset copy|back] [--wait-quiet MINUTES] [--cpu N|all] [--build-dir DIR]
+#                [--no-build]
 #
 # --quick is --sizes "1000 10000" --runs 3. --large-runs: the runs at 1 000 000 files and
 # more (default 5). --reset: how the directory is brought back before each run: `copy`, a
 # fresh copy of it (the default below 1 000 000 files), or `back`, the renames undone by
 # the floor program, checked first (the default from 1 000 000 files on, where a copy takes
 # minutes). --wait-quiet: before each timed part, wait (up to MINUTES in all) until the
-# machine has been quiet for a minute: load below 0.5, no compiler running.
+# machine has been quiet for a minute: load below 0.5, no compiler running. --cpu: the CPU
+# the timed commands of the comparisons and the fixed start run on, all of them the same
+# (default the last one; `all` to let them move): on a virtual machine one CPU can spend far
+# more time in the kernel than another, and a run that lands there says nothing of the program.
 # Everything it makes goes to bench/out/; the report to bench/out/report.txt.
 set -euo pipefail
 
@@ -30,6 +34,7 @@ build_dir="$repo/build-bench"
 build=1
 only="start exchange numbering undo progress window keys preview"
 wait_minutes=0
+cpu=""
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -40,15 +45,19 @@ while [ $# -gt 0 ]; do
     --only) only="$2"; shift ;;
     --reset) reset_choice="$2"; shift ;;
     --wait-quiet) wait_minutes="$2"; shift ;;
+    --cpu) cpu="$2"; shift ;;
     --build-dir) build_dir="$(realpath -m "$2")"; shift ;;
     --no-build) build=0 ;;
-    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
     shift
 done
 case "$reset_choice" in "" | copy | back) ;; *) echo "--reset: copy or back" >&2; exit 2 ;; esac
 wanted() { [[ " $only " == *" $1 "* ]]; }
+[ -z "$cpu" ] && cpu=$(($(nproc) - 1))
+pinned=()
+[ "$cpu" = all ] || pinned=(taskset -c "$cpu")
 
 # --- tools ------------------------------------------------------------------------------
 bash "$repo/scripts/install-deps.sh" hyperfine time rename mmv
@@ -75,8 +84,11 @@ cc -O2 -Wall -o "$out/make_files" "$here/make_files.c"
 private="$out/tmp"
 mkdir -p "$private/xdg"
 chmod 700 "$private" "$private/xdg"
-# No display: the run without a window, as from a terminal.
-env_nimbrel="env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TMPDIR=$private XDG_RUNTIME_DIR=$private/xdg"
+# No display: the run without a window, as from a terminal. Set for every command timed,
+# the floor and the peers too, so no run pays for a wrapper that sets it.
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg"
+env_nimbrel=""
 undo_file="$private/nimbrel-$(id -u)/rename_undo.tmp"
 # Started from a small directory, as from a home folder: the window's first listing is
 # of the directory it starts in.
@@ -125,7 +137,7 @@ wait_quiet() {
 }
 
 say "nimbrel benchmark $(date -u '+%Y-%m-%d %H:%M UTC'), $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?')," \
-    "$(nproc) cores, load $(load), runs $runs (large sizes: $large_runs)"
+    "$(nproc) cores, load $(load), runs $runs (large sizes: $large_runs), comparisons on CPU $cpu"
 
 # --- empty directory: the program's own time and memory ---------------------------------
 mkdir -p "$out/empty"
@@ -136,7 +148,7 @@ say "nimbrel on an empty directory: peak ${empty_kb} kB"
 if wanted start; then
     wait_quiet
     qt_libs=$(ldd "$nimbrel" | grep -ci 'libQt' || true)
-    hyperfine --runs 30 --warmup 3 --ignore-failure --style none --export-csv "$out/start.csv" \
+    "${pinned[@]}" hyperfine --runs 30 --warmup 3 --ignore-failure --style none --export-csv "$out/start.csv" \
         -n version "$env_nimbrel '$nimbrel' --version" \
         -n empty-run "$env_nimbrel '$nimbrel' 'e,$out/empty,*.*,IMG,Holiday'" \
         -n floor-empty "cd '$out/empty' && '$floor' exchange IMG Holiday" >/dev/null 2>&1
@@ -168,7 +180,7 @@ compare() {
     wait_quiet
     load_before=$(load)
     for round in $(seq 0 "$rounds"); do
-        hyperfine --runs 1 --ignore-failure --style none --prepare "$prepare" \
+        "${pinned[@]}" hyperfine --runs 1 --ignore-failure --style none --prepare "$prepare" \
             --export-csv "$times/round.csv" "${args[@]}" >/dev/null 2>"$times/hyperfine.err" ||
             { cat "$times/hyperfine.err" >&2; exit 1; }
         [ "$round" = 0 ] && continue  # warm-up
