@@ -175,61 +175,64 @@ QLabel* Thauptfenster::add_label(QWidget* parent, const char* name, const char* 
     return label;
 }
 
-QLineEdit* Thauptfenster::add_edit(QWidget* parent, const FieldSpec& spec)
+QLineEdit* Thauptfenster::add_edit(QWidget* parent, const FieldDefinition& definition)
 {
-    auto* field = named(new QLineEdit(QString::fromUtf8(spec.start_text.data(), spec.start_text.size()), parent),
-                        spec.name);
-    field->setGeometry(rect_of(spec.place));
-    std::string& mirror = field_texts_[std::string(spec.name)];
+    auto* field =
+        named(new QLineEdit(QString::fromUtf8(definition.start_text.data(), definition.start_text.size()), parent),
+              definition.name);
+    field->setGeometry(rect_of(definition.place));
+    std::string& mirror = field_texts_[std::string(definition.name)];
     mirror = field->text().toStdString();
     connect(field, &QLineEdit::textChanged, this, [&mirror](const QString& now) { mirror = now.toStdString(); });
     connect(field, &QLineEdit::textChanged, this, &Thauptfenster::fields_changed);
     return field;
 }
 
-void Thauptfenster::add_field(QWidget* page, const FieldSpec& spec)
+void Thauptfenster::add_field(QWidget* page, const FieldDefinition& definition)
 {
-    const auto items = [&spec] {
+    const auto items = [&definition] {
         QStringList list;
-        for (std::string_view item : spec.items)
+        for (std::string_view item : definition.items)
             list.append(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
         return list;
     };
-    const QString caption = QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size()));
-    switch (spec.kind) {
+    const QString caption =
+        QString::fromUtf8(definition.caption.data(), static_cast<qsizetype>(definition.caption.size()));
+    switch (definition.kind) {
     case FieldKind::Text: {
-        QLineEdit* field = add_edit(page, spec);
-        if (spec.upper > 0)
-            limits_.emplace(field, new CharacterLimit(field, spec.upper));
+        QLineEdit* field = add_edit(page, definition);
+        if (definition.upper > 0)
+            limits_.emplace(field, new CharacterLimit(field, definition.upper));
         break;
     }
     case FieldKind::Number: {
-        QLineEdit* field = add_edit(page, spec);
-        auto* spin = named(new SpinButton(field, spec.spin.lower, spec.spin.upper, field->text().toInt(), page),
-                           spec.spin.name);
+        QLineEdit* field = add_edit(page, definition);
+        auto* spin =
+            named(new SpinButton(field, definition.spin.lower, definition.spin.upper, field->text().toInt(), page),
+                  definition.spin.name);
         // The number fields are narrow: give their digits the field's inner margin too.
         field->setTextMargins(1 - kLineEditMargin, 0, -kLineEditMargin, 0);
-        spin->setGeometry(rect_of(spec.spin.place));
+        spin->setGeometry(rect_of(definition.spin.place));
         break;
     }
     case FieldKind::Radio: {
-        auto* group = named(new RadioGroup(caption, items(), spec.start_item, page), spec.name);
-        group->setGeometry(rect_of(spec.place));
+        auto* group = named(new RadioGroup(caption, items(), definition.start_item, page), definition.name);
+        group->setGeometry(rect_of(definition.place));
         for (int i = 0; i < group->count(); ++i)
             connect(group->item(i), &QRadioButton::toggled, this, &Thauptfenster::fields_changed);
         break;
     }
     case FieldKind::Check: {
-        auto* box = named(new QCheckBox(caption, page), spec.name);
-        box->setChecked(spec.start_checked);
-        box->setGeometry(rect_of(spec.place));
+        auto* box = named(new QCheckBox(caption, page), definition.name);
+        box->setChecked(definition.start_checked);
+        box->setGeometry(rect_of(definition.place));
         connect(box, &QCheckBox::toggled, this, &Thauptfenster::fields_changed);
         break;
     }
     }
 }
 
-void Thauptfenster::add_page(const OperationSpec& operation)
+void Thauptfenster::add_page(const OperationDefinition& operation)
 {
     auto* page = named(new QWidget, operation.page_name);
     const QString caption = QString::fromUtf8(operation.caption.data(), operation.caption.size());
@@ -253,9 +256,9 @@ void Thauptfenster::add_page(const OperationSpec& operation)
             notice += line.caption;
         }
     }
-    for (const FieldSpec& spec : fields())
-        if (spec.page == operation.page)
-            add_field(page, spec);
+    for (const FieldDefinition& definition : fields())
+        if (definition.page == operation.page)
+            add_field(page, definition);
     for (const auto& [label, field] : field_labels)
         label->setBuddy(required<QWidget>(*this, "field", field));
 
@@ -323,7 +326,7 @@ void Thauptfenster::build_controls()
     funktionsseiten_ = named(new PageControl(client), "funktionsseiten");
     // One pixel narrower than 353, so that its right edge stays inside the window.
     funktionsseiten_->setGeometry(384, 232, 352, 273);
-    for (const OperationSpec& operation : operations())
+    for (const OperationDefinition& operation : operations())
         add_page(operation);
     funktionsseiten_->setCurrentIndex(static_cast<int>(Page::Exchange));
     connect(funktionsseiten_, &QTabWidget::currentChanged, this, &Thauptfenster::fields_changed);
@@ -336,9 +339,9 @@ void Thauptfenster::build_controls()
     show_lists(here);
 
     on_change(suchmuster_, [this] { suchmusterChange(); });
-    for (const FieldSpec& spec : fields())
-        if (spec.kind == FieldKind::Number)
-            on_change(edit(spec.name), [this, &spec] { keep_in_range(spec); });
+    for (const FieldDefinition& definition : fields())
+        if (definition.kind == FieldKind::Number)
+            on_change(edit(definition.name), [this, &definition] { keep_in_range(definition); });
 }
 
 void Thauptfenster::build_menu()
@@ -361,14 +364,14 @@ void Thauptfenster::set_tab_order()
     // The window first, then each page in its own order; Qt skips the hidden pages.
     std::vector<std::string_view> order = {"laufwerk", "verzeichnis", control::suchmuster, "dateien",
                                            "funktionsseiten"};
-    for (const OperationSpec& operation : operations()) {
+    for (const OperationDefinition& operation : operations()) {
         std::map<int, std::string_view> page_order{{operation.go_tab, operation.go_button}};
-        for (const FieldSpec& spec : fields()) {
-            if (spec.page != operation.page)
+        for (const FieldDefinition& definition : fields()) {
+            if (definition.page != operation.page)
                 continue;
-            page_order.emplace(spec.tab, spec.name);
-            if (!spec.spin.name.empty())
-                page_order.emplace(spec.spin.tab, spec.spin.name);
+            page_order.emplace(definition.tab, definition.name);
+            if (!definition.spin.name.empty())
+                page_order.emplace(definition.spin.tab, definition.spin.name);
         }
         for (const auto& [tab, name] : page_order)
             order.push_back(name);
@@ -423,7 +426,7 @@ QTimer* Thauptfenster::timer(std::string_view name) const { return required<QTim
 Operation Thauptfenster::operation_in_front() const
 {
     const auto page = static_cast<Page>(funktionsseiten_->currentIndex());
-    for (const OperationSpec& operation : operations())
+    for (const OperationDefinition& operation : operations())
         if (operation.page == page)
             return operation.operation;
     throw std::logic_error("no operation has the page in front");
@@ -528,11 +531,11 @@ void Thauptfenster::switch_to_root(const std::string& root)
 // ---------------------------------------------------------------------------------
 // Change handlers
 
-void Thauptfenster::keep_in_range(const FieldSpec& spec)
+void Thauptfenster::keep_in_range(const FieldDefinition& definition)
 {
-    QLineEdit* field = edit(spec.name);
+    QLineEdit* field = edit(definition.name);
     const std::string typed = field->text().toStdString();
-    const std::string kept = text_within_limits(typed, spec.lower, spec.upper);
+    const std::string kept = text_within_limits(typed, definition.lower, definition.upper);
     if (kept != typed)
         field->setText(QString::fromStdString(kept));  // runs this handler once more
 }
@@ -542,7 +545,7 @@ void Thauptfenster::suchmusterChange() { dateien_->set_mask(suchmuster_->text().
 // ---------------------------------------------------------------------------------
 // Go buttons, timers, menu
 
-void Thauptfenster::go(const OperationSpec& operation)
+void Thauptfenster::go(const OperationDefinition& operation)
 {
     // The timer starts an automated run once; ticks during its boxes find it stopped.
     timer(operation.timer)->stop();

@@ -122,17 +122,17 @@ private:
     template <class T>
     T* named(T* object, std::string_view name);
     QLabel* add_label(QWidget* parent, const char* name, const char* caption, int x, int y);
-    QLineEdit* add_edit(QWidget* parent, const nimbrel::FieldSpec& spec);
-    void add_field(QWidget* page, const nimbrel::FieldSpec& spec);
-    void add_page(const nimbrel::OperationSpec& operation);
+    QLineEdit* add_edit(QWidget* parent, const nimbrel::FieldDefinition& definition);
+    void add_field(QWidget* page, const nimbrel::FieldDefinition& definition);
+    void add_page(const nimbrel::OperationDefinition& operation);
     void build_controls();
     void build_menu();
     void set_tab_order();
     void fit_font();
 
     void on_change(QLineEdit* field, std::function<void()> handler);
-    void keep_in_range(const nimbrel::FieldSpec& spec);
-    void go(const nimbrel::OperationSpec& operation);
+    void keep_in_range(const nimbrel::FieldDefinition& definition);
+    void go(const nimbrel::OperationDefinition& operation);
     void switch_to_root(const std::string& root);
     // The directory list shows `here`, the current directory, and the file list its files.
     void show_lists(const std::string& here);

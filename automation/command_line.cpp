@@ -91,18 +91,18 @@ void CommandLineAutomation::examine(const std::string& command_line)
     std::vector<std::string> fields;
     const int count = split_arguments(command_line, fields);
 
-    const OperationSpec* operation = operation_of_letter(fields[0].empty() ? '\0' : fields[0][0]);
+    const OperationDefinition* operation = operation_of_letter(fields[0].empty() ? '\0' : fields[0][0]);
     if (count > kMaxFields || !operation || count != operation->field_count) {
         show_usage(boxes_, session_);
         return;
     }
-    const std::vector<const FieldSpec*> rows = argument_fields(operation->operation);
+    const std::vector<const FieldDefinition*> rows = argument_fields(operation->operation);
 
     // Everything is checked before the first field is set, so an unfitting string
     // never leaves a half-filled page behind.
     const auto fits_name = [](const std::string& text) { return utf8_length(text) <= std::size_t{kNameChars}; };
     bool fits = fits_name(fields[1]) && fits_name(fields[2]);
-    for (const FieldSpec* row : rows) {
+    for (const FieldDefinition* row : rows) {
         std::string& value = fields[static_cast<std::size_t>(row->argument)];
         if (row->use == ArgumentUse::DatedText)
             value = substitute_date(value, format_date(today_()));
@@ -119,7 +119,7 @@ void CommandLineAutomation::examine(const std::string& command_line)
     session_.set_automation_letter(operation->letter);
     controls_.set_directory(fields[1]);
     controls_.set_text(control::suchmuster, fields[2]);
-    for (const FieldSpec* row : rows) {
+    for (const FieldDefinition* row : rows) {
         const std::string& value = fields[static_cast<std::size_t>(row->argument)];
         const bool lettered = !value.empty() && value[0] == row->letter;
         switch (row->use) {

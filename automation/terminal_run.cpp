@@ -29,8 +29,8 @@ void say(std::FILE* out, const std::string& text)
 
 // The examination of the argument string on the fields without a window. The operation
 // it fills, or null with the exit code when the string does not fit or the fill fails.
-const OperationSpec* examine(const std::string& command_line, FieldValues& fields, MessageBoxes& boxes,
-                             Session& session, const TerminalRun& run, int& exit_code)
+const OperationDefinition* examine(const std::string& command_line, FieldValues& fields, MessageBoxes& boxes,
+                                   Session& session, const TerminalRun& run, int& exit_code)
 {
     exit_code = kExitUnfitting;
     CommandLineAutomation automation(fields, boxes, session, run.today);
@@ -42,9 +42,9 @@ const OperationSpec* examine(const std::string& command_line, FieldValues& field
     }
     if (!session.automated() || fields.started_timers.empty())
         return nullptr;  // the usage text has been written
-    for (const OperationSpec& spec : operations())
-        if (spec.timer == fields.started_timers.back())
-            return &spec;
+    for (const OperationDefinition& definition : operations())
+        if (definition.timer == fields.started_timers.back())
+            return &definition;
     return nullptr;
 }
 
@@ -93,7 +93,7 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
     Session session;
     session.tell = [&run](const std::string& text) { say(run.err, text); };
     int exit_code = kExitUnfitting;
-    const OperationSpec* operation = examine(command_line, fields, boxes, session, run, exit_code);
+    const OperationDefinition* operation = examine(command_line, fields, boxes, session, run, exit_code);
     if (!operation)
         return exit_code;
 
@@ -118,7 +118,7 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
     TerminalBoxes boxes(run.err);
     Session session;
     int exit_code = kExitUnfitting;
-    const OperationSpec* operation = examine(command_line, fields, boxes, session, run, exit_code);
+    const OperationDefinition* operation = examine(command_line, fields, boxes, session, run, exit_code);
     if (!operation)
         return exit_code;
 

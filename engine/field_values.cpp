@@ -22,18 +22,18 @@ auto& value_of(Map& values, std::string_view control, const char* kind)
 
 FieldValues::FieldValues()
 {
-    for (const FieldSpec& spec : fields()) {
-        const std::string name(spec.name);
-        switch (spec.kind) {
+    for (const FieldDefinition& definition : fields()) {
+        const std::string name(definition.name);
+        switch (definition.kind) {
         case FieldKind::Text:
         case FieldKind::Number:
-            texts[name] = std::string(spec.start_text);
+            texts[name] = std::string(definition.start_text);
             break;
         case FieldKind::Radio:
-            items[name] = spec.start_item;
+            items[name] = definition.start_item;
             break;
         case FieldKind::Check:
-            checks[name] = spec.start_checked;
+            checks[name] = definition.start_checked;
             break;
         }
     }
@@ -42,18 +42,18 @@ FieldValues::FieldValues()
 FieldValues FieldValues::copy_of(const Controls& controls)
 {
     FieldValues copy;
-    for (const FieldSpec& spec : fields()) {
-        const std::string name(spec.name);
-        switch (spec.kind) {
+    for (const FieldDefinition& definition : fields()) {
+        const std::string name(definition.name);
+        switch (definition.kind) {
         case FieldKind::Text:
         case FieldKind::Number:
-            copy.texts[name] = controls.text(spec.name);
+            copy.texts[name] = controls.text(definition.name);
             break;
         case FieldKind::Radio:
-            copy.items[name] = controls.item_index(spec.name);
+            copy.items[name] = controls.item_index(definition.name);
             break;
         case FieldKind::Check:
-            copy.checks[name] = controls.is_checked(spec.name);
+            copy.checks[name] = controls.is_checked(definition.name);
             break;
         }
     }
@@ -66,9 +66,9 @@ void FieldValues::set_text(std::string_view control, const std::string& text)
 {
     std::string& value = value_of(texts, control, "edit field");
     value = text;
-    const FieldSpec& spec = field(control);
-    if (spec.kind == FieldKind::Number)
-        value = text_within_limits(text, spec.lower, spec.upper);
+    const FieldDefinition& definition = field(control);
+    if (definition.kind == FieldKind::Number)
+        value = text_within_limits(text, definition.lower, definition.upper);
 }
 
 int FieldValues::item_index(std::string_view control) const { return value_of(items, control, "radio group"); }
@@ -81,9 +81,9 @@ void FieldValues::set_checked(std::string_view control, bool checked) { value_of
 
 void FieldValues::set_spin_position(std::string_view control, int position)
 {
-    for (const FieldSpec& spec : fields())
-        if (spec.spin.name == control) {
-            spins[std::string(control)] = std::clamp(position, spec.spin.lower, spec.spin.upper);
+    for (const FieldDefinition& definition : fields())
+        if (definition.spin.name == control) {
+            spins[std::string(control)] = std::clamp(position, definition.spin.lower, definition.spin.upper);
             return;
         }
     throw std::logic_error("no spin button named '" + std::string(control) + "'");

@@ -11,80 +11,80 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kCountingSides{"from the left", "from the right"};
 
-FieldSpec text_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int argument,
-                     ArgumentUse use = ArgumentUse::Text)
+FieldDefinition text_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int argument,
+                           ArgumentUse use = ArgumentUse::Text)
 {
-    FieldSpec spec;
-    spec.name = name;
-    spec.kind = FieldKind::Text;
-    spec.page = page;
-    spec.place = place;
-    spec.tab = tab;
-    spec.start_text = start;
-    spec.upper = kFieldTextChars;
-    spec.argument = argument;
-    spec.use = use;
-    return spec;
+    FieldDefinition definition;
+    definition.name = name;
+    definition.kind = FieldKind::Text;
+    definition.page = page;
+    definition.place = place;
+    definition.tab = tab;
+    definition.start_text = start;
+    definition.upper = kFieldTextChars;
+    definition.argument = argument;
+    definition.use = use;
+    return definition;
 }
 
-FieldSpec number_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int lower,
-                       int upper, SpinSpec spin, int argument)
+FieldDefinition number_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int lower,
+                             int upper, SpinDefinition spin, int argument)
 {
-    FieldSpec spec;
-    spec.name = name;
-    spec.kind = FieldKind::Number;
-    spec.page = page;
-    spec.place = place;
-    spec.tab = tab;
-    spec.start_text = start;
-    spec.lower = lower;
-    spec.upper = upper;
-    spec.spin = spin;
-    spec.argument = argument;
-    spec.use = ArgumentUse::Numeric;
-    return spec;
+    FieldDefinition definition;
+    definition.name = name;
+    definition.kind = FieldKind::Number;
+    definition.page = page;
+    definition.place = place;
+    definition.tab = tab;
+    definition.start_text = start;
+    definition.lower = lower;
+    definition.upper = upper;
+    definition.spin = spin;
+    definition.argument = argument;
+    definition.use = ArgumentUse::Numeric;
+    return definition;
 }
 
-FieldSpec radio_field(std::string_view name, Page page, Place place, int tab, std::string_view caption,
-                      std::array<std::string_view, 2> items, int start_item, int argument, char letter,
-                      int letter_item)
+FieldDefinition radio_field(std::string_view name, Page page, Place place, int tab, std::string_view caption,
+                            std::array<std::string_view, 2> items, int start_item, int argument, char letter,
+                            int letter_item)
 {
-    FieldSpec spec;
-    spec.name = name;
-    spec.kind = FieldKind::Radio;
-    spec.page = page;
-    spec.place = place;
-    spec.tab = tab;
-    spec.caption = caption;
-    spec.items = items;
-    spec.start_item = start_item;
-    spec.argument = argument;
-    spec.use = ArgumentUse::Choice;
-    spec.letter = letter;
-    spec.letter_item = letter_item;
-    return spec;
+    FieldDefinition definition;
+    definition.name = name;
+    definition.kind = FieldKind::Radio;
+    definition.page = page;
+    definition.place = place;
+    definition.tab = tab;
+    definition.caption = caption;
+    definition.items = items;
+    definition.start_item = start_item;
+    definition.argument = argument;
+    definition.use = ArgumentUse::Choice;
+    definition.letter = letter;
+    definition.letter_item = letter_item;
+    return definition;
 }
 
-FieldSpec check_field(std::string_view name, Page page, Place place, int tab, std::string_view caption, int argument,
-                      char letter)
+FieldDefinition check_field(std::string_view name, Page page, Place place, int tab, std::string_view caption,
+                            int argument, char letter)
 {
-    FieldSpec spec;
-    spec.name = name;
-    spec.kind = FieldKind::Check;
-    spec.page = page;
-    spec.place = place;
-    spec.tab = tab;
-    spec.caption = caption;
-    spec.argument = argument;
-    spec.use = ArgumentUse::Check;
-    spec.letter = letter;
-    return spec;
+    FieldDefinition definition;
+    definition.name = name;
+    definition.kind = FieldKind::Check;
+    definition.page = page;
+    definition.place = place;
+    definition.tab = tab;
+    definition.caption = caption;
+    definition.argument = argument;
+    definition.use = ArgumentUse::Check;
+    definition.letter = letter;
+    return definition;
 }
 
-std::vector<FieldSpec> make_fields()
+std::vector<FieldDefinition> make_fields()
 {
     using namespace control;
-    FieldSpec pattern = text_field(suchmuster, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
+    FieldDefinition pattern = text_field(suchmuster, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
     pattern.upper = 0;  // no typing limit; a rename process takes at most kNameChars of it
     return {
         pattern,
@@ -119,58 +119,58 @@ std::vector<FieldSpec> make_fields()
 
 } // namespace
 
-const std::vector<FieldSpec>& fields()
+const std::vector<FieldDefinition>& fields()
 {
-    static const std::vector<FieldSpec> table = make_fields();
+    static const std::vector<FieldDefinition> table = make_fields();
     return table;
 }
 
-const std::vector<OperationSpec>& operations()
+const std::vector<OperationDefinition>& operations()
 {
-    static const std::vector<OperationSpec> table = {
+    static const std::vector<OperationDefinition> table = {
         {Operation::Delete, 'd', 7, Page::Delete, "delete_page", "Delete Characters", control::delete_timer,
          "ok_delete", 6},
         {Operation::Add, 'a', 6, Page::Add, "add_page", "Add Characters", control::add_timer, "ok_add", 4},
         {Operation::Number, 'n', 8, Page::Number, "number_page", "Number", control::number_timer, "ok_number", 6},
-        {Operation::Exchange, 'e', 5, Page::Exchange, "exchange_page", "Exchange Characters",
-         control::exchange_timer, "ok_exchange", 2},
+        {Operation::Exchange, 'e', 5, Page::Exchange, "exchange_page", "Exchange Characters", control::exchange_timer,
+         "ok_exchange", 2},
     };
     return table;
 }
 
-const FieldSpec& field(std::string_view name)
+const FieldDefinition& field(std::string_view name)
 {
-    for (const FieldSpec& spec : fields())
-        if (spec.name == name)
-            return spec;
+    for (const FieldDefinition& definition : fields())
+        if (definition.name == name)
+            return definition;
     throw std::logic_error("no field named '" + std::string(name) + "'");
 }
 
-const OperationSpec& operation_spec(Operation operation)
+const OperationDefinition& operation_definition(Operation operation)
 {
-    for (const OperationSpec& spec : operations())
-        if (spec.operation == operation)
-            return spec;
+    for (const OperationDefinition& definition : operations())
+        if (definition.operation == operation)
+            return definition;
     throw std::logic_error("no such operation");
 }
 
-const OperationSpec* operation_of_letter(char letter)
+const OperationDefinition* operation_of_letter(char letter)
 {
-    for (const OperationSpec& spec : operations())
-        if (spec.letter == letter)
-            return &spec;
+    for (const OperationDefinition& definition : operations())
+        if (definition.letter == letter)
+            return &definition;
     return nullptr;
 }
 
-std::vector<const FieldSpec*> argument_fields(Operation operation)
+std::vector<const FieldDefinition*> argument_fields(Operation operation)
 {
-    const Page page = operation_spec(operation).page;
-    std::vector<const FieldSpec*> result;
-    for (const FieldSpec& spec : fields())
-        if (spec.page == page && spec.argument > 0)
-            result.push_back(&spec);
+    const Page page = operation_definition(operation).page;
+    std::vector<const FieldDefinition*> result;
+    for (const FieldDefinition& definition : fields())
+        if (definition.page == page && definition.argument > 0)
+            result.push_back(&definition);
     std::sort(result.begin(), result.end(),
-              [](const FieldSpec* a, const FieldSpec* b) { return a->argument < b->argument; });
+              [](const FieldDefinition* a, const FieldDefinition* b) { return a->argument < b->argument; });
     return result;
 }
 

@@ -71,7 +71,7 @@ struct Place {
     int height = 0;
 };
 
-struct SpinSpec {
+struct SpinDefinition {
     std::string_view name;  // empty: the field has none
     int lower = 0;
     int upper = 0;
@@ -79,7 +79,7 @@ struct SpinSpec {
     int tab = -1;
 };
 
-struct FieldSpec {
+struct FieldDefinition {
     std::string_view name;
     FieldKind kind = FieldKind::Text;
     Page page = Page::Window;
@@ -91,7 +91,7 @@ struct FieldSpec {
     std::string_view start_text;
     int lower = 0;
     int upper = 0;
-    SpinSpec spin;
+    SpinDefinition spin;
 
     // Radio groups and the check box.
     std::string_view caption;
@@ -106,7 +106,7 @@ struct FieldSpec {
     int letter_item = 0;
 };
 
-struct OperationSpec {
+struct OperationDefinition {
     Operation operation;
     char letter;      // of the argument string
     int field_count;  // of the argument string
@@ -118,16 +118,16 @@ struct OperationSpec {
     int go_tab;  // the Go button's place in its page's tab order
 };
 
-const std::vector<FieldSpec>& fields();
-const std::vector<OperationSpec>& operations();
+const std::vector<FieldDefinition>& fields();
+const std::vector<OperationDefinition>& operations();
 
 // The field of that name; a name the table lacks is a programming error (std::logic_error).
-const FieldSpec& field(std::string_view name);
-const OperationSpec& operation_spec(Operation operation);
+const FieldDefinition& field(std::string_view name);
+const OperationDefinition& operation_definition(Operation operation);
 // The operation whose letter `letter` is; null for any other.
-const OperationSpec* operation_of_letter(char letter);
+const OperationDefinition* operation_of_letter(char letter);
 // The fields that the argument string of `operation` sets, in the order of its fields.
-std::vector<const FieldSpec*> argument_fields(Operation operation);
+std::vector<const FieldDefinition*> argument_fields(Operation operation);
 
 // The text a number field shows after its text became `text`: the lower bound's digits
 // below it, the upper bound's above it, otherwise `text` exactly as typed (05 stays 05).

@@ -77,9 +77,9 @@ Page window_defaults()
               {start.items.begin(), start.items.end()},
               {start.checks.begin(), start.checks.end()},
               {}};
-    for (const FieldSpec& spec : fields())
-        if (!spec.spin.name.empty())
-            page.spins[std::string(spec.spin.name)] = std::stoi(start.texts.at(std::string(spec.name)));
+    for (const FieldDefinition& definition : fields())
+        if (!definition.spin.name.empty())
+            page.spins[std::string(definition.spin.name)] = std::stoi(start.texts.at(std::string(definition.name)));
     return page;
 }
 

@@ -53,26 +53,26 @@ TEST(RangeLimits, TextThatIsNoWholeNumberRaisesTheConversionErrorNamingIt)
 TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
 {
     std::set<std::string_view> names;
-    for (const FieldSpec& spec : fields()) {
-        EXPECT_TRUE(names.insert(spec.name).second) << "twice: " << spec.name;
-        if (!spec.spin.name.empty()) {
-            EXPECT_TRUE(names.insert(spec.spin.name).second) << "twice: " << spec.spin.name;
+    for (const FieldDefinition& definition : fields()) {
+        EXPECT_TRUE(names.insert(definition.name).second) << "twice: " << definition.name;
+        if (!definition.spin.name.empty()) {
+            EXPECT_TRUE(names.insert(definition.spin.name).second) << "twice: " << definition.spin.name;
         }
-        EXPECT_EQ(spec.kind == FieldKind::Number, !spec.spin.name.empty()) << spec.name;
-        EXPECT_EQ(spec.argument > 0, spec.use != ArgumentUse::None) << spec.name;
+        EXPECT_EQ(definition.kind == FieldKind::Number, !definition.spin.name.empty()) << definition.name;
+        EXPECT_EQ(definition.argument > 0, definition.use != ArgumentUse::None) << definition.name;
     }
-    for (const OperationSpec& operation : operations()) {
+    for (const OperationDefinition& operation : operations()) {
         SCOPED_TRACE(std::string(operation.caption));
         // Tab positions 0, 1, 2 ... without a gap or a double, the Go button among them.
         std::set<int> tabs{operation.go_tab};
         int stops = 1;
-        for (const FieldSpec& spec : fields()) {
-            if (spec.page != operation.page)
+        for (const FieldDefinition& definition : fields()) {
+            if (definition.page != operation.page)
                 continue;
-            tabs.insert(spec.tab);
+            tabs.insert(definition.tab);
             ++stops;
-            if (!spec.spin.name.empty()) {
-                tabs.insert(spec.spin.tab);
+            if (!definition.spin.name.empty()) {
+                tabs.insert(definition.spin.tab);
                 ++stops;
             }
         }
@@ -93,18 +93,18 @@ TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
 TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)
 {
     FieldValues values;
-    for (const FieldSpec& spec : fields()) {
-        SCOPED_TRACE(std::string(spec.name));
-        switch (spec.kind) {
+    for (const FieldDefinition& definition : fields()) {
+        SCOPED_TRACE(std::string(definition.name));
+        switch (definition.kind) {
         case FieldKind::Text:
         case FieldKind::Number:
-            EXPECT_EQ(values.text(spec.name), spec.start_text);
+            EXPECT_EQ(values.text(definition.name), definition.start_text);
             break;
         case FieldKind::Radio:
-            EXPECT_EQ(values.item_index(spec.name), spec.start_item);
+            EXPECT_EQ(values.item_index(definition.name), definition.start_item);
             break;
         case FieldKind::Check:
-            EXPECT_EQ(values.is_checked(spec.name), spec.start_checked);
+            EXPECT_EQ(values.is_checked(definition.name), definition.start_checked);
             break;
         }
     }
@@ -126,18 +126,18 @@ TEST(FieldValues, CopyHoldsEveryFieldAsTheControlsHoldThemAndStaysApart)
 {
     FieldValues source;
     int changed = 0;
-    for (const FieldSpec& spec : fields()) {
-        const std::string name(spec.name);
-        switch (spec.kind) {
+    for (const FieldDefinition& definition : fields()) {
+        const std::string name(definition.name);
+        switch (definition.kind) {
         case FieldKind::Text:
         case FieldKind::Number:
             source.texts[name] = "text " + std::to_string(++changed);  // numbers too: the copy keeps what it reads
             break;
         case FieldKind::Radio:
-            source.items[name] = 1 - spec.start_item;
+            source.items[name] = 1 - definition.start_item;
             break;
         case FieldKind::Check:
-            source.checks[name] = !spec.start_checked;
+            source.checks[name] = !definition.start_checked;
             break;
         }
     }
