@@ -1,6 +1,7 @@
 // The program's entry: options, then the argument string run without a window when no
 // display can be reached, else the window (a program of its own, so a run from a terminal
 // loads nothing of Qt).
+#include "automation/command_line.h"
 #include "automation/terminal_run.h"
 #include "platform/display.h"
 #include "platform/status.h"
@@ -17,18 +18,6 @@
 #endif
 
 namespace {
-
-// The arguments from `first` on, joined with one blank: the argument string.
-std::string joined(int argc, char** argv, int first)
-{
-    std::string line;
-    for (int i = first; i < argc; ++i) {
-        if (i > first)
-            line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
 
 std::string own_folder()
 {
@@ -74,9 +63,9 @@ int main(int argc, char** argv)
         return nimbrel::kExitDone;
     }
     if (first == "-n" || first == "--dry-run")
-        return nimbrel::dry_run(joined(argc, argv, 2));
+        return nimbrel::dry_run(nimbrel::joined_arguments(argc, argv, 2));
 
-    const std::string command_line = joined(argc, argv, 1);
+    const std::string command_line = nimbrel::joined_arguments(argc, argv, 1);
     if (nimbrel::can_show_windows(nimbrel::find_display())) {
         const nimbrel::Status started = start_window(argv);
         std::fprintf(stderr, "nimbrel: cannot start the window: %s\n", started.reason().c_str());

@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "window_program.h"
 
+#include "automation/command_line.h"
 #include "automation/terminal_run.h"
 #include "platform/display.h"
 
@@ -21,21 +22,20 @@
 
 namespace {
 
+bool invisible(const QString& platform) { return platform == "offscreen" || platform == "minimal"; }
+
 // The folder is refused before any window exists. The message goes to stderr as well,
 // and the box is left out where nobody could see or answer it.
 int refuse_start(const nimbrel::PlatformError& error)
 {
     std::fprintf(stderr, "nimbrel: %s\n", error.what());
     std::fflush(stderr);
-    const QString platform = QGuiApplication::platformName();
-    if (platform != "offscreen" && platform != "minimal") {
+    if (!invisible(QGuiApplication::platformName())) {
         nimbrel::QtMessageBoxes boxes;
         nimbrel::ErrorDisplay(boxes).show(error);
     }
     return 1;
 }
-
-bool invisible(const QString& platform) { return platform == "offscreen" || platform == "minimal"; }
 
 // Qt's complaint about a display it could not reach, before it falls back: the program
 // says what it does instead.
@@ -51,14 +51,7 @@ void quiet_about_displays(QtMsgType type, const QMessageLogContext& context, con
 int main(int argc, char** argv)
 {
     std::signal(SIGXFSZ, SIG_IGN);
-    // The arguments after the program's name, joined with one blank, are the argument
-    // string of the automation.
-    std::string command_line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            command_line += ' ';
-        command_line += argv[i];
-    }
+    const std::string command_line = nimbrel::joined_arguments(argc, argv, 1);
 
     // A display that answered the entry's knock may still refuse Qt: then Qt falls back to
     // a platform nobody can see instead of aborting, and the run goes on without a window.

@@ -148,4 +148,15 @@ void CommandLineAutomation::examine(const std::string& command_line)
     controls_.start_timer(operation->timer);
 }
 
+std::string joined_arguments(int argc, char** argv, int first)
+{
+    std::string line;
+    for (int i = first; i < argc; ++i) {
+        if (i > first)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
 } // namespace nimbrel

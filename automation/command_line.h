@@ -31,6 +31,9 @@ CalendarDate local_today();
 // Cuts the argument string at every comma; returns the field count (0 for an empty string).
 int split_arguments(const std::string& command_line, std::vector<std::string>& fields);
 
+// The program's arguments from `first` on, joined with one blank: the argument string.
+std::string joined_arguments(int argc, char** argv, int first);
+
 // The usage box, then the automation letter back to 0.
 void show_usage(MessageBoxes& boxes, Session& session);
 

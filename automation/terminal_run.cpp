@@ -28,11 +28,10 @@ void say(std::FILE* out, const std::string& text)
 }
 
 // The examination of the argument string on the fields without a window. The operation
-// it fills, or null with the exit code when the string does not fit or the fill fails.
+// it fills, or null when the string does not fit or the fill fails (its text written).
 const OperationDefinition* examine(const std::string& command_line, FieldValues& fields, MessageBoxes& boxes,
-                                   Session& session, const TerminalRun& run, int& exit_code)
+                                   Session& session, const TerminalRun& run)
 {
-    exit_code = kExitUnfitting;
     CommandLineAutomation automation(fields, boxes, session, run.today);
     try {
         automation.examine(command_line);
@@ -92,10 +91,9 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
     TerminalBoxes boxes(run.err);
     Session session;
     session.tell = [&run](const std::string& text) { say(run.err, text); };
-    int exit_code = kExitUnfitting;
-    const OperationDefinition* operation = examine(command_line, fields, boxes, session, run, exit_code);
+    const OperationDefinition* operation = examine(command_line, fields, boxes, session, run);
     if (!operation)
-        return exit_code;
+        return kExitUnfitting;
 
     // The run asks for its end when its undo file is complete; the caller ends it.
     RenameEngine engine(fields, boxes, session, files);
@@ -117,10 +115,9 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
     FieldValues fields;
     TerminalBoxes boxes(run.err);
     Session session;
-    int exit_code = kExitUnfitting;
-    const OperationDefinition* operation = examine(command_line, fields, boxes, session, run, exit_code);
+    const OperationDefinition* operation = examine(command_line, fields, boxes, session, run);
     if (!operation)
-        return exit_code;
+        return kExitUnfitting;
 
     const RenamePlan plan = plan_rename(operation->operation, fields, current_directory());
     std::string line;

@@ -6,6 +6,7 @@
 #include "platform/ascii.h"
 #include "platform/dir_search.h"
 #include "platform/errors.h"
+#include "platform/file_ops.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -16,14 +17,8 @@ namespace nimbrel {
 
 namespace {
 
-bool acceptable_name(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 constexpr std::string_view kStartOutsideStemNote = "the starting point is not within the name";
 constexpr std::string_view kNotEnoughDigitsNote = "not enough digits to number all files";
-constexpr std::string_view kRefusedNote = "a file cannot have that name";
 constexpr std::string_view kTooLongNote = "the name is too long for this file system";
 
 // Blocks of this size hold the names; a longer text gets a block of its own.
@@ -241,7 +236,7 @@ private:
         switch (outcome) {
         case PlanOutcome::Renamed: return {};
         case PlanOutcome::NameTaken: return text_.keep(std::string(new_name) + " already exists");
-        case PlanOutcome::RefusedName: return holds_line_break(new_name) ? kLineBreakInNewName : kRefusedNote;
+        case PlanOutcome::RefusedName: return holds_line_break(new_name) ? kLineBreakInNewName : kRefusedName;
         case PlanOutcome::NameTooLong: return kTooLongNote;
         case PlanOutcome::RuleFailed:
         case PlanOutcome::NotReached: break;

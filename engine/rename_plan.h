@@ -81,7 +81,6 @@ public:
     {
         return {bytes_.data() + entries_[entry].start, entries_[entry].size};
     }
-    bool is_file(std::size_t entry) const { return entries_[entry].file; }
     // The names a rename process with `pattern` takes, as entries, in the order it takes
     // them: the order of the listing, or sorted byte by byte (numbering sorts them).
     std::vector<std::uint32_t> taken_entries(std::string_view pattern, bool sorted) const;

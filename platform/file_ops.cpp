@@ -23,11 +23,6 @@ namespace {
 // statfs's f_type of every volume served through FUSE.
 constexpr unsigned long kFuseMagic = 0x65735546;
 
-bool acceptable_name(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 // How a volume renames without ever replacing another entry, best first.
 enum class Way {
     NoReplaceFlag,  // renameat2 with RENAME_NOREPLACE: one atomic call
@@ -164,11 +159,7 @@ Status move_without_replacing(const std::string& from, const std::string& to)
 // of that lookup, renameat2 looks the name up anew before it refuses the flag.
 Status move_to_name_looked_up_anew(const std::string& from, const std::string& to)
 {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return Status::success();
-    if (!flag_refused(errno))
-        return Status::from_errno();
-    return move_from(Way::HardLink, from, to).status;
+    return move_from(Way::NoReplaceFlag, from, to).status;
 }
 
 // A name in the current directory that nothing answers for.
@@ -227,10 +218,15 @@ Status taken_or_case_change(const std::string& old_name, const std::string& new_
 
 } // namespace
 
+bool acceptable_name(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 Status move_file(const std::string& old_name, const std::string& new_name)
 {
     if (!acceptable_name(old_name) || !acceptable_name(new_name))
-        return Status::failure(EINVAL, "a file cannot have that name");
+        return Status::failure(EINVAL, std::string(kRefusedName));
     if (old_name == new_name) {
         struct stat st;
         return lstat(old_name.c_str(), &st) == 0 ? Status::success() : Status::from_errno();

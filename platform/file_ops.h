@@ -2,6 +2,7 @@
 #include "status.h"
 
 #include <string>
+#include <string_view>
 
 namespace nimbrel {
 
@@ -14,6 +15,10 @@ namespace nimbrel {
 // through FUSE) the name is checked free first and then renamed: not atomic, the best such
 // a volume allows. The way that works is learned once per volume.
 Status move_file(const std::string& old_name, const std::string& new_name);
+
+// What move_file refuses as a name before asking the system, and why.
+bool acceptable_name(std::string_view name);
+inline constexpr std::string_view kRefusedName = "a file cannot have that name";
 
 // unlink; false when it failed (callers that ignore the result may).
 bool delete_file(const std::string& path);
