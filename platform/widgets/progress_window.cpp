@@ -71,10 +71,14 @@ void WindowProgress::show(std::size_t done, std::size_t total)
     label_->setMinimumWidth(label_->fontMetrics().horizontalAdvance(what_.arg(grouped(total), grouped(total))) + 8);
     auto* stop = new QPushButton(QObject::tr("Stop"), dialog_);
     stop->setObjectName("stop");
-    QObject::connect(stop, &QPushButton::clicked, dialog_, [this, stop] {
+    const auto stop_the_run = [this, stop] {
         stopped_ = true;
         stop->setEnabled(false);
-    });
+    };
+    QObject::connect(stop, &QPushButton::clicked, dialog_, stop_the_run);
+    // Escape closes a dialog: here it stops the run too, so the run never goes on behind a
+    // hidden window while the main window takes input.
+    QObject::connect(dialog_, &QDialog::rejected, dialog_, stop_the_run);
     auto* layout = new QVBoxLayout(dialog_);
     layout->addWidget(label_);
     layout->addWidget(stop, 0, Qt::AlignHCenter);

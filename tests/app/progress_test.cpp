@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,12 +41,13 @@ protected:
                                               [](const std::string& name) { return name.rfind("Pic_", 0) == 0; }));
     }
 
-    // Presses Stop in the progress window the second time it is seen, and notes how many
-    // files had their new names then, and what the window said.
-    void stop_on_second_look()
+    // Stops the run from the progress window the second time it is seen (its Stop button,
+    // or Escape where `by_escape`), and notes how many files had their new names then, and
+    // what the window said.
+    void stop_on_second_look(bool by_escape = false)
     {
         watcher_.setInterval(0);
-        QObject::connect(&watcher_, &QTimer::timeout, [this] {
+        QObject::connect(&watcher_, &QTimer::timeout, [this, by_escape] {
             auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!progress || progress->objectName() != "progress")
                 return;
@@ -54,7 +56,10 @@ protected:
             watcher_.stop();
             shown_text = progress->findChild<QLabel*>()->text().toStdString();
             renamed_at_stop = renamed_now();
-            progress->findChild<QPushButton*>("stop")->click();
+            if (by_escape)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                progress->findChild<QPushButton*>("stop")->click();
         });
         watcher_.start();
     }
@@ -113,6 +118,24 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
     EXPECT_EQ(dir.names("work").size(), static_cast<std::size_t>(kFiles));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(renamed) + " renamed back");
+}
+
+TEST_F(LongRun, EscapeOnTheProgressWindowStopsTheRunAsStopDoes)
+{
+    Thauptfenster& w = start();
+    w.set_text("text_exchange", "IMG");
+    w.set_text("with_exchange", "Pic");
+    stop_on_second_look(true);
+    w.control_as<QPushButton>("ok_exchange")->click();
+
+    ASSERT_GE(renamed_at_stop, 0) << "the progress window never showed";
+    const int renamed = renamed_now();
+    EXPECT_GE(renamed, renamed_at_stop);
+    EXPECT_LE(renamed, renamed_at_stop + 1);
+    EXPECT_LT(renamed, kFiles);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\nstopped after " + grouped(renamed) +
+                                       " of 20 000 files, " + grouped(renamed) + " renamed");
 }
 
 TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
