@@ -540,7 +540,11 @@ void Thauptfenster::keep_in_range(const FieldDefinition& definition)
         field->setText(QString::fromStdString(kept));  // runs this handler once more
 }
 
-void Thauptfenster::suchmusterChange() { dateien_->set_mask(suchmuster_->text().toStdString()); }
+void Thauptfenster::suchmusterChange()
+{
+    if (dateien_->set_mask(suchmuster_->text().toStdString()))
+        emit files_changed();
+}
 
 // ---------------------------------------------------------------------------------
 // Go buttons, timers, menu

@@ -177,13 +177,15 @@ bool FileList::listing_current() const
            reading_.read_ns - modified >= tick;
 }
 
-void FileList::set_mask(const std::string& mask)
+bool FileList::set_mask(const std::string& mask)
 {
     mask_ = mask;
-    if (listing_current())
+    if (listing_current()) {
         show_filtered();
-    else
-        reread();
+        return false;
+    }
+    reread();
+    return true;
 }
 
 void FileList::use_mask(const std::string& mask) { mask_ = mask; }

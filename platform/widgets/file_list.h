@@ -64,8 +64,9 @@ class FileList : public QListView {
 public:
     explicit FileList(QWidget* parent = nullptr);
 
-    // Shows the names of the current directory that `mask` takes.
-    void set_mask(const std::string& mask);
+    // Shows the names of the current directory that `mask` takes; true when it had to read
+    // the directory again for them (its files changed since the last reading).
+    bool set_mask(const std::string& mask);
     const std::string& mask() const { return mask_; }
     // The mask for the next listing shown, without showing anything now.
     void use_mask(const std::string& mask);

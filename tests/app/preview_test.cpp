@@ -257,6 +257,25 @@ TEST_F(PreviewTest, FollowsTheFilesAfterARenameProcess)
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"b.txt", "b.txt", "unchanged"}}));
 }
 
+TEST_F(PreviewTest, FollowsFilesAnotherProgramAddedOnceThePatternChanges)
+{
+    dir.write("work/a.txt", "a");
+    PreviewWindow& preview = open_preview();
+    Thauptfenster& w = program->window();
+    w.set_text("text_exchange", "a");
+    w.set_text("with_exchange", "b");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}}));
+
+    // The file list reads the changed directory again when the pattern changes; the
+    // preview plans on that reading too.
+    QTest::qWait(30);  // past the tick within which the file list cannot see a change
+    dir.write("work/ca.txt", "c");
+    w.set_text("suchmuster", "*.txt");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}, {"ca.txt", "cb.txt", ""}}));
+}
+
 TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
 {
     dir.write("work/a.txt", "a");
