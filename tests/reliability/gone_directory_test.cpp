@@ -162,6 +162,33 @@ TEST(ReplacedDirectory, TheUndoRefusesAndKeepsTheUndoFile)
     EXPECT_EQ(folder_state(photos, "photos").unchanged, 300u);
 }
 
+// The conversion follows the same record: at the path of the renamed folder another one,
+// whose descript.ion names files by the new names, is left as it is.
+TEST(ReplacedDirectory, TheConversionRefusesAndLeavesTheOtherDescriptionsAlone)
+{
+    TestDir dir;
+    const std::string tmp = dir.make_dir("tmp");
+    const std::string photos = dir / "photos";
+    fill_folder(photos, "photos", 300);
+    const std::string folder = private_folder(tmp);
+    ASSERT_EQ(run_program(exchange_call(tmp, photos, "Hol")).exit_code, 1);
+    const auto renamed = folder_state(photos, "photos").renamed;
+    ASSERT_FALSE(renamed.empty());
+
+    ASSERT_EQ(rename(photos.c_str(), (dir / "photos.old").c_str()), 0);
+    fill_folder(photos, "impostor", 3);
+    const std::string descriptions = renamed.begin()->first + " a description\r\n" +
+                                     renamed.begin()->second + " another\r\n";
+    write_file(photos + "/descript.ion", descriptions);
+
+    const std::vector<std::string> boxes = convert_here(folder, photos);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find(photos + " is no longer the directory in which the files were renamed"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(read_file(photos + "/descript.ion"), descriptions);
+}
+
 // An older version's undo file has no record of its directory: it is undone as ever.
 TEST(ReplacedDirectory, AnUndoFileWithoutItsRecordIsUndoneAsBefore)
 {
