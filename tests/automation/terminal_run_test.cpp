@@ -226,14 +226,16 @@ TEST_F(Terminal, DryRunSaysExactlyWhatTheRunThenDoes)
         }
         files(names);
         unlink(undo_file(tmp).c_str());
-        std::string line = strings[random() % strings.size()];
+        std::string line = strings[(seed - 1) % strings.size()];  // each string on two directories
         line.replace(line.find("{}"), 2, photos);
         SCOPED_TRACE(line);
 
         const ProgramResult dry = run({"--dry-run", line});
         ASSERT_TRUE(dry.finished);
-        EXPECT_EQ(dir.names("photos").size(), names.size());
-        EXPECT_FALSE(dir.exists(undo_file(tmp)));  // a dry run writes nothing
+        std::vector<std::string> sorted_names = names;
+        std::sort(sorted_names.begin(), sorted_names.end());
+        EXPECT_EQ(dir.names("photos"), sorted_names);  // a dry run renames nothing
+        EXPECT_FALSE(dir.exists(undo_file(tmp)));    // and writes nothing
 
         std::vector<std::string> expected_pairs;
         std::vector<std::string> expected_failures;
@@ -248,6 +250,14 @@ TEST_F(Terminal, DryRunSaysExactlyWhatTheRunThenDoes)
             }
         }
         EXPECT_EQ(dry.exit_code, expected_failures.empty() ? 0 : 1);
+        std::size_t unchanged = 0;
+        for (std::size_t i = 0; i < expected_pairs.size(); i += 2)
+            unchanged += expected_pairs[i] == expected_pairs[i + 1] ? 1 : 0;
+        std::string summary = "nimbrel: " + std::to_string(expected_pairs.size() / 2 - unchanged) + " to rename, " +
+                              std::to_string(expected_failures.size()) + " will fail";
+        if (unchanged > 0)
+            summary += ", " + std::to_string(unchanged) + " unchanged";
+        EXPECT_EQ(lines_of(dry.err), std::vector<std::string>{summary});
 
         const ProgramResult real = run({line});
         ASSERT_TRUE(real.finished);
