@@ -179,5 +179,39 @@ TEST(FileListMask, ShowsAChangeOfTheDirectoryBetweenKeystrokes)
     EXPECT_EQ(list.names(), QStringList({"c.jpg", "d.jpg"}));
 }
 
+// With fine time stamps the kept listing is trusted once the directory's last change lies a
+// clock tick before the reading; a change within that tick may keep the same time stamp, so
+// then the next mask reads again.
+TEST(FileListMask, TrustsTheKeptListingOnlyWhenItWasReadATickAfterTheLastChange)
+{
+    struct Case {
+        const char* what;
+        long long changed_ns_before_reading;
+        bool read_again;
+    };
+    for (const Case& c : {Case{"changed 5 ms before the reading", 5000000LL, true},
+                          Case{"changed 10 s before the reading", 10000000000LL, false}}) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        dir.write("a.jpg", "");
+        dir.enter();
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const long long changed = now.tv_sec * 1000000000LL + now.tv_nsec - c.changed_ns_before_reading;
+        struct timespec times[2] = {{0, UTIME_OMIT}, {changed / 1000000000LL, changed % 1000000000LL | 1}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+        FileList list;
+        list.use_mask("*.jpg");
+        list.reread();
+
+        // Another file, and the directory's time stamp as it was: a change the clock missed.
+        dir.write("b.jpg", "");
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+        list.set_mask("*.jp");
+        list.set_mask("*.jpg");
+        EXPECT_EQ(list.names(), c.read_again ? QStringList({"a.jpg", "b.jpg"}) : QStringList({"a.jpg"}));
+    }
+}
+
 } // namespace
 } // namespace nimbrel::test
