@@ -2,6 +2,8 @@
 // the fields, the pattern, the page and the directory, with its marks, notes and count.
 #include "window_fixture.h"
 
+#include "platform/widgets/readable_text.h"
+
 #include "platform/errors.h"
 
 #include "app/plan_table.h"
@@ -22,7 +24,6 @@
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,19 +49,6 @@ struct Row {
 std::ostream& operator<<(std::ostream& out, const Row& row)
 {
     return out << "{" << row.old_name << " | " << row.new_name << " | " << row.note << "}";
-}
-
-// Relative luminance and contrast ratio as the accessibility guidelines reckon them.
-double luminance(const QColor& colour)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class PreviewTest : public WindowTest {
@@ -333,11 +321,11 @@ TEST_F(PreviewTest, MarksStayReadableOnLightAndDarkPalettes)
         preview.setPalette(palette);
         const QColor base = preview.table()->palette().color(QPalette::Base);
         const QColor failure = preview.rows()->failure_colour();
-        EXPECT_GE(contrast(failure, base), 4.5) << failure.name().toStdString() << " on " << base.name().toStdString();
+        EXPECT_GE(contrast_ratio(failure, base), 4.5) << failure.name().toStdString() << " on " << base.name().toStdString();
         EXPECT_GT(failure.red(), failure.green() + 100) << "red";
         const QColor muted = preview.rows()->muted_colour();
-        EXPECT_GE(contrast(muted, base), 3.0) << muted.name().toStdString() << " on " << base.name().toStdString();
-        EXPECT_LT(contrast(muted, base), contrast(palette.color(QPalette::Text), base)) << "greyed";
+        EXPECT_GE(contrast_ratio(muted, base), 3.0) << muted.name().toStdString() << " on " << base.name().toStdString();
+        EXPECT_LT(contrast_ratio(muted, base), contrast_ratio(palette.color(QPalette::Text), base)) << "greyed";
     }
 }
 
@@ -398,10 +386,16 @@ TEST(PlanWorker, PlansTheLatestRequestAndReadsTheDirectoryAgainOnlyForNewFiles)
         const std::lock_guard<std::mutex> lock(mutex);
         delivered = results.size();
     }
-    // The worker is gone: at most the plan it had in hand arrived before.
+    std::size_t when_gone = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        when_gone = results.size();
+    }
+    // The worker is gone: at most the plan it had in hand arrived before, nothing after.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::lock_guard<std::mutex> lock(mutex);
     EXPECT_LE(results.size(), delivered + 1);
+    EXPECT_EQ(results.size(), when_gone);
 }
 
 } // namespace
