@@ -321,10 +321,12 @@ TEST_F(PreviewTest, MarksStayReadableOnLightAndDarkPalettes)
         preview.setPalette(palette);
         const QColor base = preview.table()->palette().color(QPalette::Base);
         const QColor failure = preview.rows()->failure_colour();
-        EXPECT_GE(contrast_ratio(failure, base), 4.5) << failure.name().toStdString() << " on " << base.name().toStdString();
+        EXPECT_GE(contrast_ratio(failure, base), 4.5)
+            << failure.name().toStdString() << " on " << base.name().toStdString();
         EXPECT_GT(failure.red(), failure.green() + 100) << "red";
         const QColor muted = preview.rows()->muted_colour();
-        EXPECT_GE(contrast_ratio(muted, base), 3.0) << muted.name().toStdString() << " on " << base.name().toStdString();
+        EXPECT_GE(contrast_ratio(muted, base), 3.0)
+            << muted.name().toStdString() << " on " << base.name().toStdString();
         EXPECT_LT(contrast_ratio(muted, base), contrast_ratio(palette.color(QPalette::Text), base)) << "greyed";
     }
 }
