@@ -5,6 +5,7 @@
 #include "engine_fixture.h"
 #include "fuse_volume.h"
 
+#include "engine/rename_plan.h"
 #include "platform/text_stream.h"
 #include "undo/undo_commands.h"
 
@@ -110,6 +111,46 @@ TEST_P(VolumeRun, EveryOperationRenamesEveryFile)
         for (std::size_t i = 1; i + 1 < lines.size(); i += 2)
             logged[lines[i + 1]] = lines[i];
         EXPECT_EQ(logged, row.result);
+    }
+}
+
+// The plan on a volume that ignores letter case: a name taken in another letter case is
+// taken, the file's own name in another letter case is free; the run then does what it said.
+TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
+{
+    struct Case {
+        const char* what;
+        const char* search;
+        const char* with;
+        std::map<std::string, PlanOutcome> outcomes;
+    };
+    const std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"};
+    const std::vector<Case> cases = {
+        {"letter case only", "JPG", "jpg",
+         {{"IMG_0001.JPG", PlanOutcome::Renamed}, {"IMG_0002.JPG", PlanOutcome::Renamed},
+          {"notes.txt", PlanOutcome::Renamed}}},
+        {"taken in another letter case", "IMG_0001", "img_0002",
+         {{"IMG_0001.JPG", PlanOutcome::NameTaken}, {"IMG_0002.JPG", PlanOutcome::Renamed},
+          {"notes.txt", PlanOutcome::Renamed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls.texts["text_exchange"] = c.search;
+        controls.texts["with_exchange"] = c.with;
+        boxes.shown.clear();
+        last_folder = folder_on_volume(names);
+        const RenamePlan plan = plan_rename(Operation::Exchange, controls, last_folder);
+
+        std::map<std::string, PlanOutcome> outcomes;
+        Origins expected;
+        for (const PlanEntry& entry : plan.entries) {
+            const std::string old_name(entry.old_name);
+            outcomes[old_name] = entry.outcome;
+            expected[entry.renamed() ? std::string(entry.new_name) : old_name] = old_name;
+        }
+        EXPECT_EQ(outcomes, c.outcomes);
+        engine.go(Operation::Exchange);
+        EXPECT_EQ(origins_in(last_folder), expected);
     }
 }
 
