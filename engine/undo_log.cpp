@@ -3,6 +3,7 @@
 #include "platform/text_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,17 +80,25 @@ Status UndoLog::append(std::string_view first, std::string_view second, bool pai
             bytes.append(second).append("\r\n");
         return write_through(bytes);
     }
-    char* at = map_ + length_;
-    std::memcpy(at, first.data(), first.size());
-    at += first.size();
-    *at++ = '\r';
-    *at++ = '\n';
+    // The first byte is stored last: until then a zero ends the data there, so a process
+    // killed while it copies never leaves a cut pair for the undo to read.
+    const std::string_view line_end = "\r\n";
+    const std::string_view lead_line = first.empty() ? line_end : first;
+    char* const start = map_ + length_;
+    char* at = start + 1;
+    const auto put = [&at](std::string_view bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    };
+    put(lead_line.substr(1));
+    if (!first.empty())
+        put(line_end);
     if (pair) {
-        std::memcpy(at, second.data(), second.size());
-        at += second.size();
-        *at++ = '\r';
-        *at++ = '\n';
+        put(second);
+        put(line_end);
     }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    *start = lead_line.front();
     length_ += size;
     return Status::success();
 }
@@ -175,7 +184,11 @@ Status UndoLog::take_back()
 Status UndoLog::zero_from(std::size_t from, std::size_t to)
 {
     if (map_) {
-        std::memset(map_ + from, 0, to - from);
+        if (from < to) {
+            map_[from] = '\0';  // the data end here at once, before the rest is cleared
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            std::memset(map_ + from + 1, 0, to - from - 1);
+        }
         return Status::success();
     }
     const std::string zeros(to - from, '\0');

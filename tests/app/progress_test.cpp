@@ -109,6 +109,7 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
     EXPECT_FALSE(QApplication::overrideCursor());
 
     // The undo in a fresh start gives every file its name back.
+    boxes.on_show = nullptr;  // it looks at the window that is gone now
     program.reset();
     boxes.shown.clear();
     progress_delay_ms = 500;

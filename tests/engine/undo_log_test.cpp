@@ -8,9 +8,12 @@
 #include "platform/text_stream.h"
 
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace nimbrel::test {
@@ -133,6 +136,47 @@ TEST_F(UndoLogTest, AFileLeftByAKilledWriterHoldsExactlyTheRecordedPairs)
         ASSERT_GE(bytes.size(), data.size());
         EXPECT_EQ(bytes.substr(0, data.size()), data);
         EXPECT_EQ(bytes.find_first_not_of('\0', data.size()), std::string::npos) << "more than zeros after the pairs";
+    }
+}
+
+// A writer killed in the middle of a pair, as it copies it in or takes it back: the undo
+// never reads a cut pair, only whole ones, each of them recorded.
+TEST_F(UndoLogTest, AWriterKilledWhileItCopiesAPairLeavesOnlyWholePairs)
+{
+    // Long names, so that most of the writer's time goes into copying and clearing them.
+    const auto long_pair = [](int i) {
+        const std::string number = std::to_string(i);
+        return std::make_pair(std::string(240, 'o') + number, std::string(240, 'n') + number);
+    };
+    std::mt19937 random(20261217);
+    for (int kill = 0; kill < 60; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        ChildProcess writer([&](const std::function<void()>& ready) {
+            UndoLog log;
+            if (!log.create(path, lines[0]).ok())
+                return 3;
+            ready();
+            for (int i = 0;; ++i) {
+                const auto [old_name, new_name] = long_pair(i % 4000);
+                if (!log.record(old_name, new_name).ok())
+                    return 4;
+                if (i % 2 == 1)
+                    log.take_back();  // a rename that failed
+            }
+        });
+        ASSERT_TRUE(writer.wait_ready()) << "the writer failed";
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        writer.kill(SIGKILL);
+        writer.wait();
+        const std::vector<std::string> read = read_back(path);
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read[0], lines[0]);
+        ASSERT_EQ(read.size() % 2, 1u) << "a pair cut after its old name";
+        for (std::size_t at = 1; at < read.size(); at += 2) {
+            ASSERT_GT(read[at].size(), 240u) << "an old name cut short";
+            const int number = std::atoi(read[at].c_str() + 240);
+            ASSERT_EQ(std::make_pair(read[at], read[at + 1]), long_pair(number)) << "pair " << at / 2;
+        }
     }
 }
 
