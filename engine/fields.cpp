@@ -11,37 +11,39 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kCountingSides{"from the left", "from the right"};
 
-FieldDefinition text_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int argument,
-                           ArgumentUse use = ArgumentUse::Text)
+// What every field has: its control, kind, page, place, tab stop and argument.
+FieldDefinition placed_field(std::string_view name, FieldKind kind, Page page, Place place, int tab, int argument,
+                             ArgumentUse use)
 {
     FieldDefinition definition;
     definition.name = name;
-    definition.kind = FieldKind::Text;
+    definition.kind = kind;
     definition.page = page;
     definition.place = place;
     definition.tab = tab;
-    definition.start_text = start;
-    definition.upper = kFieldTextChars;
     definition.argument = argument;
     definition.use = use;
+    return definition;
+}
+
+FieldDefinition text_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int argument,
+                           ArgumentUse use = ArgumentUse::Text)
+{
+    FieldDefinition definition = placed_field(name, FieldKind::Text, page, place, tab, argument, use);
+    definition.start_text = start;
+    definition.upper = kFieldTextChars;
     return definition;
 }
 
 FieldDefinition number_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int lower,
                              int upper, SpinDefinition spin, int argument)
 {
-    FieldDefinition definition;
-    definition.name = name;
-    definition.kind = FieldKind::Number;
-    definition.page = page;
-    definition.place = place;
-    definition.tab = tab;
+    FieldDefinition definition =
+        placed_field(name, FieldKind::Number, page, place, tab, argument, ArgumentUse::Numeric);
     definition.start_text = start;
     definition.lower = lower;
     definition.upper = upper;
     definition.spin = spin;
-    definition.argument = argument;
-    definition.use = ArgumentUse::Numeric;
     return definition;
 }
 
@@ -49,17 +51,10 @@ FieldDefinition radio_field(std::string_view name, Page page, Place place, int t
                             std::array<std::string_view, 2> items, int start_item, int argument, char letter,
                             int letter_item)
 {
-    FieldDefinition definition;
-    definition.name = name;
-    definition.kind = FieldKind::Radio;
-    definition.page = page;
-    definition.place = place;
-    definition.tab = tab;
+    FieldDefinition definition = placed_field(name, FieldKind::Radio, page, place, tab, argument, ArgumentUse::Choice);
     definition.caption = caption;
     definition.items = items;
     definition.start_item = start_item;
-    definition.argument = argument;
-    definition.use = ArgumentUse::Choice;
     definition.letter = letter;
     definition.letter_item = letter_item;
     return definition;
@@ -68,15 +63,8 @@ FieldDefinition radio_field(std::string_view name, Page page, Place place, int t
 FieldDefinition check_field(std::string_view name, Page page, Place place, int tab, std::string_view caption,
                             int argument, char letter)
 {
-    FieldDefinition definition;
-    definition.name = name;
-    definition.kind = FieldKind::Check;
-    definition.page = page;
-    definition.place = place;
-    definition.tab = tab;
+    FieldDefinition definition = placed_field(name, FieldKind::Check, page, place, tab, argument, ArgumentUse::Check);
     definition.caption = caption;
-    definition.argument = argument;
-    definition.use = ArgumentUse::Check;
     definition.letter = letter;
     return definition;
 }
