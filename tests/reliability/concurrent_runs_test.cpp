@@ -87,11 +87,8 @@ TEST(ConcurrentRuns, EachRunRenamesOnlyItsOwnFilesAndTheUndoFileHoldsTheLaterRun
 
 TEST(ConcurrentRuns, AnAutomatedRunWaitsForTheHolderAndSaysSoOnce)
 {
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", 200);
-    const std::string folder = private_folder(tmp, true);
+    FilledFolder filled(200, true);
+    auto& [dir, tmp, photos, folder] = filled;
     LockHolder holder(folder);
     ASSERT_TRUE(holder.holding());
 
@@ -114,11 +111,8 @@ TEST(ConcurrentRuns, AnAutomatedRunWaitsForTheHolderAndSaysSoOnce)
 // previous run's undo file, its copy of the descriptions and every file as they were.
 TEST(ConcurrentRuns, InteractiveCommandsRefuseWhileAnotherProcessRenames)
 {
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", 20);
-    const std::string folder = private_folder(tmp, true);
+    FilledFolder filled(20, true);
+    auto& [dir, tmp, photos, folder] = filled;
     const WorkingFiles files = WorkingFiles::in_folder(folder);
     // A previous run's undo file and description copy, and a description file.
     ASSERT_EQ(run_program(exchange_call(tmp, photos, "Hol")).exit_code, 1);

@@ -39,11 +39,8 @@ std::size_t renamed_in(const std::string& folder) { return folder_state(folder, 
 
 TEST(GoneDirectory, RemovedWhileTheRunIsStoppedEndsItWithOneBox)
 {
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", kFiles);
-    const std::string folder = private_folder(tmp);
+    FilledFolder filled(kFiles);
+    auto& [dir, tmp, photos, folder] = filled;
 
     RenameWatch watch(photos);
     RunningProgram run(exchange_call(tmp, photos, "Hol"));
@@ -119,11 +116,8 @@ TEST(GoneDirectory, RemovedWhileTheRunGoesOnGivesOneBoxNotOnePerFile)
 // names: the undo renames nothing, neither there nor in the folder renamed away.
 TEST(ReplacedDirectory, TheUndoRefusesAndKeepsTheUndoFile)
 {
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", 300);
-    const std::string folder = private_folder(tmp);
+    FilledFolder filled(300);
+    auto& [dir, tmp, photos, folder] = filled;
     ASSERT_EQ(run_program(exchange_call(tmp, photos, "Hol")).exit_code, 1);
     const std::string undo_bytes = read_file(folder + "rename_undo.tmp");
 
@@ -166,11 +160,8 @@ TEST(ReplacedDirectory, TheUndoRefusesAndKeepsTheUndoFile)
 // whose descript.ion names files by the new names, is left as it is.
 TEST(ReplacedDirectory, TheConversionRefusesAndLeavesTheOtherDescriptionsAlone)
 {
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", 300);
-    const std::string folder = private_folder(tmp);
+    FilledFolder filled(300);
+    auto& [dir, tmp, photos, folder] = filled;
     ASSERT_EQ(run_program(exchange_call(tmp, photos, "Hol")).exit_code, 1);
     const auto renamed = folder_state(photos, "photos").renamed;
     ASSERT_FALSE(renamed.empty());
@@ -192,11 +183,8 @@ TEST(ReplacedDirectory, TheConversionRefusesAndLeavesTheOtherDescriptionsAlone)
 // An older version's undo file has no record of its directory: it is undone as ever.
 TEST(ReplacedDirectory, AnUndoFileWithoutItsRecordIsUndoneAsBefore)
 {
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", 300);
-    const std::string folder = private_folder(tmp);
+    FilledFolder filled(300);
+    auto& [dir, tmp, photos, folder] = filled;
     ASSERT_EQ(run_program(exchange_call(tmp, photos, "Hol")).exit_code, 1);
     ASSERT_EQ(unlink((folder + "rename_undo.dir").c_str()), 0);
 

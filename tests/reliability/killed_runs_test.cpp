@@ -42,11 +42,8 @@ class KilledRun : public ::testing::TestWithParam<KillMoment> {};
 TEST_P(KilledRun, EveryRenameHasItsPairAndTheUndoGivesEveryNameBack)
 {
     const KillMoment moment = GetParam();
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", kFiles);
-    const std::string folder = private_folder(tmp);
+    FilledFolder filled(kFiles);
+    auto& [dir, tmp, photos, folder] = filled;
 
     RenameWatch watch(photos);
     RunningProgram run(exchange_call(tmp, photos, "Hol"));
@@ -83,11 +80,8 @@ INSTANTIATE_TEST_SUITE_P(AtSeveralMoments, KilledRun,
 TEST(KilledUndo, IsGivenAgainAndGivesEveryNameBackWithoutABoxPerFile)
 {
     constexpr int kUndoFiles = 6000;
-    TestDir dir;
-    const std::string tmp = dir.make_dir("tmp");
-    const std::string photos = dir / "photos";
-    fill_folder(photos, "photos", kUndoFiles);
-    const std::string folder = private_folder(tmp);
+    FilledFolder filled(kUndoFiles);
+    auto& [dir, tmp, photos, folder] = filled;
     ASSERT_EQ(run_program(exchange_call(tmp, photos, "Hol")).exit_code, 1);
     ASSERT_EQ(folder_state(photos, "photos").renamed.size(), static_cast<std::size_t>(kUndoFiles));
 

@@ -51,6 +51,21 @@ UndoFile read_undo_file(const std::string& path);
 // when `make` is set, so that a test can put something in its place beforehand.
 std::string private_folder(const std::string& tmpdir, bool make = false);
 
+// A test folder with "photos" filled by `fill_folder` (label "photos") and "tmp", the
+// TMPDIR of the runs; `folder` is their private folder there (made at once where asked).
+// A test takes the parts by name: `auto& [dir, tmp, photos, folder] = filled;`.
+struct FilledFolder {
+    explicit FilledFolder(int files, bool make_private_folder = false)
+        : folder(private_folder(tmp, make_private_folder))
+    {
+        fill_folder(photos, "photos", files);
+    }
+    TestDir dir;
+    const std::string tmp = dir.make_dir("tmp");
+    const std::string photos = dir / "photos";
+    const std::string folder;
+};
+
 // An automated run without a display: "e,FOLDER,*.*,IMG,WITH" and its TMPDIR.
 ProgramCall exchange_call(const std::string& tmpdir, const std::string& folder, const std::string& with,
                           const std::string& search = "IMG");
