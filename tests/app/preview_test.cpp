@@ -64,6 +64,19 @@ protected:
         return *preview;
     }
 
+    // The preview of a folder holding a.txt, with "a" to exchange for "b".
+    PreviewWindow& preview_of_a_to_b()
+    {
+        dir.write("work/a.txt", "a");
+        PreviewWindow& preview = open_preview();
+        Thauptfenster& w = program->window();
+        w.set_text("text_exchange", "a");
+        w.set_text("with_exchange", "b");
+        wait_for_plan(preview);
+        EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}}));
+        return preview;
+    }
+
     static void wait_for_plan(PreviewWindow& preview)
     {
         QTRY_VERIFY_WITH_TIMEOUT(preview.up_to_date(), 5000);
@@ -231,13 +244,8 @@ TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
 
 TEST_F(PreviewTest, FollowsTheFilesAfterARenameProcess)
 {
-    dir.write("work/a.txt", "a");
-    PreviewWindow& preview = open_preview();
+    PreviewWindow& preview = preview_of_a_to_b();
     Thauptfenster& w = program->window();
-    w.set_text("text_exchange", "a");
-    w.set_text("with_exchange", "b");
-    wait_for_plan(preview);
-    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}}));
 
     w.control_as<QPushButton>("ok_exchange")->click();
     ASSERT_EQ(dir.names("work"), std::vector<std::string>{"b.txt"});
@@ -247,13 +255,8 @@ TEST_F(PreviewTest, FollowsTheFilesAfterARenameProcess)
 
 TEST_F(PreviewTest, FollowsFilesAnotherProgramAddedOnceThePatternChanges)
 {
-    dir.write("work/a.txt", "a");
-    PreviewWindow& preview = open_preview();
+    PreviewWindow& preview = preview_of_a_to_b();
     Thauptfenster& w = program->window();
-    w.set_text("text_exchange", "a");
-    w.set_text("with_exchange", "b");
-    wait_for_plan(preview);
-    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}}));
 
     // The file list reads the changed directory again when the pattern changes; the
     // preview plans on that reading too.
