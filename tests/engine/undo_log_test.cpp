@@ -20,10 +20,10 @@ namespace nimbrel::test {
 namespace {
 
 // A pair of long names, so that a few thousand cross several reserve steps.
-std::pair<std::string, std::string> pair_number(int i)
+std::pair<std::string, std::string> pair_number(int i, std::size_t width = 90)
 {
     const std::string number = std::to_string(i);
-    return {std::string(90, 'o') + number + ".jpg", std::string(90, 'n') + number + ".jpg"};
+    return {std::string(width, 'o') + number + ".jpg", std::string(width, 'n') + number + ".jpg"};
 }
 
 // The lines the undo reads from the file.
@@ -143,11 +143,8 @@ TEST_F(UndoLogTest, AFileLeftByAKilledWriterHoldsExactlyTheRecordedPairs)
 // never reads a cut pair, only whole ones, each of them recorded.
 TEST_F(UndoLogTest, AWriterKilledWhileItCopiesAPairLeavesOnlyWholePairs)
 {
-    // Long names, so that most of the writer's time goes into copying and clearing them.
-    const auto long_pair = [](int i) {
-        const std::string number = std::to_string(i);
-        return std::make_pair(std::string(240, 'o') + number, std::string(240, 'n') + number);
-    };
+    // Longer names, so that most of the writer's time goes into copying and clearing them.
+    constexpr std::size_t kWidth = 240;
     std::mt19937 random(20261217);
     for (int kill = 0; kill < 60; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
@@ -157,7 +154,7 @@ TEST_F(UndoLogTest, AWriterKilledWhileItCopiesAPairLeavesOnlyWholePairs)
                 return 3;
             ready();
             for (int i = 0;; ++i) {
-                const auto [old_name, new_name] = long_pair(i % 4000);
+                const auto [old_name, new_name] = pair_number(i % 4000, kWidth);
                 if (!log.record(old_name, new_name).ok())
                     return 4;
                 if (i % 2 == 1)
@@ -173,9 +170,9 @@ TEST_F(UndoLogTest, AWriterKilledWhileItCopiesAPairLeavesOnlyWholePairs)
         EXPECT_EQ(read[0], lines[0]);
         ASSERT_EQ(read.size() % 2, 1u) << "a pair cut after its old name";
         for (std::size_t at = 1; at < read.size(); at += 2) {
-            ASSERT_GT(read[at].size(), 240u) << "an old name cut short";
-            const int number = std::atoi(read[at].c_str() + 240);
-            ASSERT_EQ(std::make_pair(read[at], read[at + 1]), long_pair(number)) << "pair " << at / 2;
+            ASSERT_GT(read[at].size(), kWidth) << "an old name cut short";
+            const int number = std::atoi(read[at].c_str() + kWidth);
+            ASSERT_EQ(std::make_pair(read[at], read[at + 1]), pair_number(number, kWidth)) << "pair " << at / 2;
         }
     }
 }
