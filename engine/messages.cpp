@@ -44,4 +44,10 @@ std::string renamed_so_far(std::size_t renamed)
            " renamed; \"Undo last rename process\" gives " + (renamed == 1 ? "it" : "them") + " back.";
 }
 
+std::string left_out_text(std::size_t count)
+{
+    return files_phrase(count) + (count == 1 ? " with a line break in its name was" : " with a line break in their name were") +
+           " left out";
+}
+
 } // namespace nimbrel

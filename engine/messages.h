@@ -36,5 +36,8 @@ std::string files_phrase(std::size_t count);
 // How far a process that stops came, for the box that says it stops: "12 files were
 // renamed; "Undo last rename process" gives them back." or "no file was renamed."
 std::string renamed_so_far(std::size_t renamed);
+// Files the pattern matched that no rename process can take (a LF, CR or 0x1A in their
+// name): "3 files with a line break in their name were left out".
+std::string left_out_text(std::size_t count);
 
 } // namespace nimbrel

@@ -4,6 +4,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dir_search.h"
+#include "platform/exit_codes.h"
 #include "platform/file_ops.h"
 #include "platform/utf8.h"
 
@@ -61,12 +62,20 @@ private:
 std::string summary_line(const RunSummary& summary)
 {
     const LoopCounts& counts = summary.counts;
-    if (counts.stopped_by_user)
-        return "stopped after " + grouped(counts.handled) + " of " + files_phrase(summary.listed) + ", " +
-               grouped(counts.renamed) + " renamed";
-    std::string line = files_phrase(counts.renamed) + " renamed";
-    if (counts.failed > 0)
-        line += ", " + grouped(counts.failed) + " failed";
+    const std::size_t changed = counts.renamed - counts.unchanged;
+    std::string line;
+    if (counts.stopped_by_user) {
+        line = "stopped after " + grouped(counts.handled) + " of " + files_phrase(summary.listed) + ", " +
+               grouped(changed) + " renamed";
+    } else {
+        line = files_phrase(changed) + " renamed";
+        if (counts.failed > 0)
+            line += ", " + grouped(counts.failed) + " failed";
+    }
+    if (counts.unchanged > 0)
+        line += ", " + grouped(counts.unchanged) + " unchanged";
+    if (summary.left_out > 0)
+        line += "; " + left_out_text(summary.left_out);
     return line;
 }
 
@@ -112,7 +121,7 @@ void RenameEngine::go(Operation operation)
     RunLock lock;
     if (!take_lock(lock)) {
         if (session_.automated() && session_.end_process)
-            session_.end_process(1);
+            session_.end_process(kExitRun);
         return;
     }
     files_.delete_undo_files();
@@ -129,9 +138,11 @@ void RenameEngine::go(Operation operation)
         session_.progress->finished();
 
     if (session_.automated()) {
+        if (summary_.left_out > 0)
+            session_.tell(left_out_text(summary_.left_out));
         // The program's top level ends the process once this handler has returned.
         if (session_.end_process)
-            session_.end_process(1);
+            session_.end_process(kExitRun);
         return;
     }
     boxes_.done(summary_line(summary_));
@@ -178,6 +189,7 @@ LoopEnd RenameEngine::real_loop(NameRule& rule)
     } close_reader{temp_reader_};
 
     summary_.listed = static_cast<std::size_t>(file_count_);
+    summary_.left_out = left_out_;
     summary_.counts = {};
     TempFileNames names(*this);
     RealStep step(*this, boxes_);
@@ -217,7 +229,7 @@ bool RenameEngine::make_temp_file()
         return false;
     }
     file_count_ = 0;
-    search_directory(pattern, [this](std::string_view name) {
+    left_out_ = search_directory(pattern, [this](std::string_view name) {
         temp_writer_.write_line(name);
         ++file_count_;
     });
@@ -364,6 +376,8 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         return StepResult::Stopped;
     }
     ++renamed_;
+    if (session_.renamed)
+        session_.renamed(old_name, new_name);
     return StepResult::Renamed;
 }
 

@@ -25,9 +25,11 @@ enum class TempRead { Failed = 0, Name = 1, End = 2 };
 // What one rename process came to, for the box at its end.
 struct RunSummary {
     std::size_t listed = 0;
+    std::size_t left_out = 0;  // matched, but a line break in the name
     LoopCounts counts;
 };
-// "12 345 files renamed, 3 failed", "stopped after 12 345 of 100 000 files".
+// "12 345 files renamed, 3 failed, 2 unchanged", "stopped after 12 345 of 100 000 files";
+// the files left out for a line break in their name after a "; ".
 std::string summary_line(const RunSummary& summary);
 
 class RenameEngine {
@@ -94,6 +96,7 @@ private:
     Session& session_;
     const WorkingFiles& files_;
     int file_count_ = 0;
+    std::size_t left_out_ = 0;  // by the last temp file, for a line break in the name
     TextWriter temp_writer_;
     TextReader temp_reader_;
     UndoLog undo_log_;

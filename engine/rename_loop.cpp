@@ -120,6 +120,8 @@ LoopEnd run_names(NameSource& names, NameRule& rule, NameStep& step, LoopCounts&
         switch (result) {
         case StepResult::Renamed:
             ++counts.renamed;
+            if (new_name == name)
+                ++counts.unchanged;
             rule.renamed();
             break;
         case StepResult::NotRenamed:

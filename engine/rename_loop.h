@@ -55,7 +55,8 @@ enum class LoopEnd { Stopped = 0, Finished = 1 };
 
 struct LoopCounts {
     std::size_t handled = 0;  // names taken from the source
-    std::size_t renamed = 0;
+    std::size_t renamed = 0;    // unchanged names included: they too are recorded
+    std::size_t unchanged = 0;  // renamed to the name they had
     std::size_t failed = 0;   // names the rule or the step could not rename
     bool stopped_by_user = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/utf8.h"
+#include "platform/wildcard.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -49,6 +50,11 @@ std::string_view PlanText::keep(std::string_view text)
 PlanDirectory::PlanDirectory(std::string directory) : path_(std::move(directory))
 {
     list_entries(path_, [this](std::string_view name, bool file) {
+        if (!file && name[0] != '.' && holds_line_break(name)) {
+            struct stat st;
+            if (stat((path_ + "/" + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                unlistable_.push_back(static_cast<std::uint32_t>(entries_.size()));
+        }
         entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()), NameTable::kNone, file});
         bytes_ += name;
     });
@@ -120,6 +126,14 @@ std::vector<std::uint32_t> PlanDirectory::taken_entries(std::string_view pattern
     for (const std::uint32_t entry : sorted_files_)
         take(entry);
     return taken;
+}
+
+std::size_t PlanDirectory::left_out(std::string_view pattern) const
+{
+    if (pattern.empty())
+        return 0;
+    return static_cast<std::size_t>(std::count_if(unlistable_.begin(), unlistable_.end(),
+                                                  [&](std::uint32_t entry) { return wildcard_match(pattern, name(entry)); }));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -266,6 +280,8 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
     plan.entries.reserve(taken.size());
 
     if (plan.stop.empty()) {
+        // A run that stops before its names never lists them, nor those it leaves out.
+        plan.left_out = directory.left_out(pattern);
         PlanModel model(directory, taken.size());
         EntrySource source(directory, taken);
         PlanStep step(model, source, plan);
@@ -310,6 +326,8 @@ std::string plan_summary(const RenamePlan& plan)
         text += ", " + grouped(unchanged) + " unchanged";
     if (not_reached > 0)
         text += ", " + grouped(not_reached) + " not reached";
+    if (plan.left_out > 0)
+        text += "; " + left_out_text(plan.left_out);
     return text;
 }
 

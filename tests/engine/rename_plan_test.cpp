@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -485,7 +486,10 @@ protected:
         if (expected_error.empty()) {
             RunSummary summary;
             summary.counts.renamed = plan.renamed;
+            summary.counts.unchanged = static_cast<std::size_t>(
+                std::count_if(plan.entries.begin(), plan.entries.end(), [](const PlanEntry& e) { return e.unchanged(); }));
             summary.counts.failed = failed;
+            summary.left_out = plan.left_out;  // the run tells the same names left out
             expected_boxes.push_back(done_box(summary_line(summary)));
         }
         const std::vector<std::string> subdirectories_before = subdirectories(sub);

@@ -39,7 +39,7 @@ TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
     EXPECT_EQ(dir.read(sub + "/Holiday_001.JPG"), "IMG_001.JPG");
     EXPECT_EQ(dir.read(sub + "/IMG_002.JPG"), "IMG_002.JPG");
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_002.JPG") + "\nHoliday_002.JPG already exists",
-                                                       done_box("2 files renamed, 1 failed")}));
+                                                       done_box("1 file renamed, 1 failed, 1 unchanged")}));
     EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
 }
 
