@@ -47,6 +47,10 @@ public:
     // it at that step and leaves to the caller's error display.
     void examine(const std::string& command_line);
 
+    // Told of each number that the fill brought within its field's bounds ("NUMBER TO START
+    // WITH 40000 is above 32767: 32767 used"); null: the field shows it.
+    std::function<void(const std::string& text)> tell_clamped;
+
 private:
     Controls& controls_;
     MessageBoxes& boxes_;
