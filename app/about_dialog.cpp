@@ -1,5 +1,6 @@
 #include "about_dialog.h"
 
+#include "platform/version.h"
 #include "platform/widgets/window_placement.h"
 
 #include <QVBoxLayout>
@@ -14,6 +15,11 @@ Taboutfenster::Taboutfenster(QWidget* parent)
 
     text_line = new QLabel("I hope this little tool makes your life a bit easier.", this);
     text_line->setAlignment(Qt::AlignCenter);
+    licence_line = new QLabel(QString("Nimbrel %1, free software under the %2.")
+                                  .arg(QString::fromUtf8(nimbrel::kVersion), QString::fromUtf8(nimbrel::kLicenceText)),
+                              this);
+    licence_line->setObjectName("licence_line");
+    licence_line->setAlignment(Qt::AlignCenter);
     Button1 = new QPushButton("Back to work !", this);
     Button1->setObjectName("Button1");
     Button1->setFixedSize(121, 25);
@@ -24,6 +30,7 @@ Taboutfenster::Taboutfenster(QWidget* parent)
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(18);
     layout->addWidget(text_line);
+    layout->addWidget(licence_line);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

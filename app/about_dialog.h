@@ -11,6 +11,7 @@ public:
 
     QPushButton* Button1;
     QLabel* text_line;
+    QLabel* licence_line;  // the version and the licence
 
     // Shows the dialog modally, centred on the screen, with the button focused.
     int show_centred();

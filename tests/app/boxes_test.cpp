@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/about_dialog.h"
+#include "platform/version.h"
 #include "platform/widgets/qt_message_boxes.h"
 
 #include <QAbstractButton>
@@ -134,12 +135,13 @@ TEST_F(WindowTest, AboutDialogOpensModallyCentredWithItsButtonFocusedAndBackToWo
     EXPECT_FALSE(about->isVisible());
 
     for (int round = 0; round < 2; ++round) {  // the dialog is kept and shown again
-        QString title, line;
+        QString title, line, licence;
         bool focused = false, modal = false, centred = false;
         ModalAnswerer answerer([&](QWidget* widget) {
             modal = widget == about && about->isModal();
             title = about->windowTitle();
             line = about->text_line->text();
+            licence = about->licence_line->isVisible() ? about->licence_line->text() : QString();
             focused = about->focusWidget() == about->Button1;
             const QRect screen = about->screen()->availableGeometry();
             centred = (about->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
@@ -149,6 +151,10 @@ TEST_F(WindowTest, AboutDialogOpensModallyCentredWithItsButtonFocusedAndBackToWo
         EXPECT_TRUE(modal) << round;
         EXPECT_EQ(title, "About Brasquil's Nimbrel") << round;
         EXPECT_EQ(line, "I hope this little tool makes your life a bit easier.") << round;
+        // The version the build gives the program, and the licence of LICENSE.
+        EXPECT_EQ(licence.toStdString(),
+                  "Nimbrel " + std::string(kVersion) + ", free software under the GNU General Public License, version 3 "
+                  "or later.") << round;
         EXPECT_EQ(about->Button1->text(), "Back to work !");
         EXPECT_EQ(about->Button1->size(), QSize(121, 25));
         EXPECT_TRUE(focused) << round;
