@@ -427,6 +427,13 @@ TEST_F(Scripts, AFolderAsTheOnlyArgumentOpensTheWindowInIt)
             usleep(100000);
     }
     ASSERT_TRUE(shown) << "no window";
+    // The usage box the folder used to get would come with the window's first showing.
+    bool usage_box = false;
+    for (int tries = 0; tries < 20 && !usage_box; ++tries) {
+        usage_box = x.shows_window("\"Usage\"");
+        usleep(100000);
+    }
+    EXPECT_FALSE(usage_box);
     // The window shows the process's own directory.
     char where[4096] = {};
     ASSERT_GT(readlink(("/proc/" + std::to_string(program.pid()) + "/cwd").c_str(), where, sizeof where - 1), 0);
@@ -434,8 +441,7 @@ TEST_F(Scripts, AFolderAsTheOnlyArgumentOpensTheWindowInIt)
     ASSERT_NE(realpath(photos.c_str(), expected), nullptr);
     EXPECT_STREQ(where, expected);
     program.kill(SIGKILL);
-    const ProgramResult result = program.wait();
-    EXPECT_EQ(result.err.find("Usage"), std::string::npos) << "no usage box: " << result.err;
+    program.wait();
     EXPECT_EQ(origins(), all_back({"a.txt"}));
 }
 
