@@ -49,7 +49,7 @@ const OperationDefinition* examine(const std::string& command_line, FieldValues&
     return nullptr;
 }
 
-// The working files of this user; null, with its text written, when the private folder
+// The working files of this user; false, with its text written, when the private folder
 // is refused.
 bool find_working_files(WorkingFiles& files, const TerminalRun& run)
 {
@@ -244,8 +244,10 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
         return kExitUnfitting;
     }
     if (options.help || options.version) {
+        std::string text = options.help ? help_text() : std::string(kVersionText) + "\n";
+        text.pop_back();  // the line's own end follows
         PairOutput output(run.out, PairFormat::Lines);
-        output.line(options.help ? help_text().substr(0, help_text().size() - 1) : std::string(kVersionText));
+        output.line(text);
         return finish_listing(output, false, run) ? kExitDone : kExitRun;
     }
     run.format = options.null_records ? PairFormat::NulRecords : PairFormat::Lines;
