@@ -53,9 +53,9 @@ public:
 
     // Temp file. make_temp_file and sort_temp_file: false when the file could not be
     // written whole (their box has been shown); never a cut list of names.
-    bool make_temp_file();
+    bool make_temp_file(const RunStart& start);
     TempRead read_temp_line(std::string& name);
-    bool sort_temp_file();
+    bool sort_temp_file(NameOrder order);
     int file_count() const { return file_count_; }
 
     // Rename step: Renamed (the pair recorded, the file renamed), NotRenamed (this file
@@ -79,7 +79,7 @@ private:
     LoopEnd run(Operation operation);
     // The per-name loop over the armed temp file with the real step. The temp file's
     // reading stream is closed on every way out, an exception included.
-    LoopEnd real_loop(NameRule& rule);
+    LoopEnd real_loop(const OperationDefinition& operation, NameRule& rule);
     bool take_lock(RunLock& lock);
     // Closes the temp file being written; false, with its box, when it is not whole.
     bool close_temp_file();

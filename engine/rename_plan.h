@@ -82,8 +82,8 @@ public:
         return {bytes_.data() + entries_[entry].start, entries_[entry].size};
     }
     // The names a rename process with `pattern` takes, as entries, in the order it takes
-    // them: the order of the listing, or sorted byte by byte (numbering sorts them).
-    std::vector<std::uint32_t> taken_entries(std::string_view pattern, bool sorted) const;
+    // them.
+    std::vector<std::uint32_t> taken_entries(std::string_view pattern, NameOrder order) const;
 
 private:
     friend class PlanModel;  // takes and frees names in the directory as a run would

@@ -8,7 +8,12 @@
 namespace nimbrel::test {
 namespace {
 
-using TempFile = EngineFixture;
+class TempFile : public EngineFixture {
+protected:
+    // The temp file of a process that takes the names in the order they are listed.
+    bool make_temp_file() { return engine.make_temp_file(start_run(operation_definition(Operation::Delete), controls)); }
+    bool sort_temp_file() { return engine.sort_temp_file(NameOrder::Sorted); }
+};
 
 std::vector<std::string> sorted(std::vector<std::string> names)
 {
@@ -40,12 +45,12 @@ TEST_F(TempFile, ListsTheMatchingFilesOneALineAndSortsThemByBytes)
     mkdir("old", 0755);
     mkfifo("pipe.txt", 0600);
 
-    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(make_temp_file());
     EXPECT_EQ(engine.file_count(), 3);
     const auto listed = lines_of_crlf(read_file(files.temp_file_path));
     EXPECT_EQ(sorted(listed), (std::vector<std::string>{"A.jpg", "README", "b.txt"}));
 
-    ASSERT_TRUE(engine.sort_temp_file());
+    ASSERT_TRUE(sort_temp_file());
     EXPECT_EQ(read_file(files.temp_file_path), "A.jpg\r\nREADME\r\nb.txt\r\n");
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -60,8 +65,8 @@ TEST_F(TempFile, SortOrderIsThatOfTheBytes)
     for (const auto& row : rows) {
         SCOPED_TRACE(row[0].front());
         fresh_folder(row[0]);
-        ASSERT_TRUE(engine.make_temp_file());
-        ASSERT_TRUE(engine.sort_temp_file());
+        ASSERT_TRUE(make_temp_file());
+        ASSERT_TRUE(sort_temp_file());
         EXPECT_EQ(read_file(files.temp_file_path), crlf_lines(row[1]));
     }
 }
@@ -87,11 +92,11 @@ TEST_F(TempFile, SortAgreesWithTheExchangeSortOnRandomNames)
     }
     fresh_folder(names);
 
-    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(make_temp_file());
     ASSERT_EQ(engine.file_count(), static_cast<int>(names.size()));
     const auto listed = lines_of_crlf(read_file(files.temp_file_path));
     ASSERT_EQ(sorted(listed), sorted(names));
-    ASSERT_TRUE(engine.sort_temp_file());
+    ASSERT_TRUE(sort_temp_file());
     EXPECT_EQ(lines_of_crlf(read_file(files.temp_file_path)), exchange_sorted(listed));
 }
 
@@ -101,11 +106,11 @@ TEST_F(TempFile, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)
         SCOPED_TRACE(std::string("pattern '") + pattern + "'");
         fresh_folder({"a.txt", "README"});
         controls.texts["suchmuster"] = pattern;
-        ASSERT_TRUE(engine.make_temp_file());
+        ASSERT_TRUE(make_temp_file());
         EXPECT_EQ(engine.file_count(), 0);
         EXPECT_EQ(read_file(files.temp_file_path), "");
 
-        ASSERT_TRUE(engine.sort_temp_file());
+        ASSERT_TRUE(sort_temp_file());
         EXPECT_EQ(read_file(files.temp_file_path), "");
 
         engine.first_read = true;
@@ -120,8 +125,8 @@ TEST_F(TempFile, ReadsEveryNameOnceThenReportsTheEndOnceAndDeletesTheFile)
 {
     const std::string long_name(255, 'n');
     fresh_folder({long_name, "a b.txt"});
-    ASSERT_TRUE(engine.make_temp_file());
-    ASSERT_TRUE(engine.sort_temp_file());
+    ASSERT_TRUE(make_temp_file());
+    ASSERT_TRUE(sort_temp_file());
 
     const int before = open_descriptors();
     engine.first_read = true;
@@ -140,12 +145,12 @@ TEST_F(TempFile, ReadsEveryNameOnceThenReportsTheEndOnceAndDeletesTheFile)
 TEST_F(TempFile, FileThatCannotBeCreatedIsReported)
 {
     fresh_folder({"a.txt"});
-    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(make_temp_file());
     ASSERT_EQ(engine.file_count(), 1);
     ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
     ASSERT_EQ(mkdir(files.temp_file_path.c_str(), 0700), 0);
 
-    EXPECT_FALSE(engine.make_temp_file());
+    EXPECT_FALSE(make_temp_file());
     EXPECT_EQ(engine.file_count(), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
@@ -156,14 +161,14 @@ TEST_F(TempFile, FileThatCannotBeCreatedIsReported)
 TEST_F(TempFile, FileThatCannotBeOpenedIsReportedByTheReadAndTheSort)
 {
     fresh_folder({"a.txt", "b.txt"});
-    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(make_temp_file());
     ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
 
     engine.first_read = true;
     std::string name;
     EXPECT_EQ(engine.read_temp_line(name), TempRead::Failed);
     EXPECT_FALSE(engine.first_read);
-    EXPECT_FALSE(engine.sort_temp_file());
+    EXPECT_FALSE(sort_temp_file());
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot open tempfile !", "Cannot open tempfile !"}));
     EXPECT_FALSE(exists(files.temp_file_path));
 }
@@ -171,11 +176,11 @@ TEST_F(TempFile, FileThatCannotBeOpenedIsReportedByTheReadAndTheSort)
 TEST_F(TempFile, SortOfAFileCutShortFromOutsideKeepsTheNamesItStillHeld)
 {
     fresh_folder({"c", "b", "a"});
-    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(make_temp_file());
     ASSERT_EQ(engine.file_count(), 3);
     write_file(files.temp_file_path, "c\r\nb\r\n");
 
-    EXPECT_TRUE(engine.sort_temp_file());
+    EXPECT_TRUE(sort_temp_file());
     EXPECT_EQ(read_file(files.temp_file_path), "b\r\nc\r\n");
 }
 
@@ -183,12 +188,12 @@ TEST_F(TempFile, PatternLongerThanItsBufferIsRefused)
 {
     fresh_folder({"a.txt"});
     controls.texts["suchmuster"] = std::string(259, '*');
-    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(make_temp_file());
     EXPECT_EQ(engine.file_count(), 1);
     EXPECT_TRUE(boxes.shown.empty());
 
     controls.texts["suchmuster"] = std::string(260, '*');
-    EXPECT_FALSE(engine.make_temp_file());
+    EXPECT_FALSE(make_temp_file());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
     EXPECT_EQ(boxes.shown[0].text, "The filepattern is too long, it may have at most 259 characters !");
