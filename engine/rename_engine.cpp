@@ -3,13 +3,9 @@
 #include "messages.h"
 
 #include "platform/ascii.h"
-#include "platform/dir_search.h"
 #include "platform/file_ops.h"
-#include "platform/utf8.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 namespace nimbrel {
 
@@ -18,10 +14,10 @@ namespace {
 // The names of the armed temp file, one at a time.
 class TempFileNames : public NameSource {
 public:
-    explicit TempFileNames(RenameEngine& engine) : engine_(engine) {}
+    explicit TempFileNames(TempFile& file) : file_(file) {}
     Next next(std::string& name) override
     {
-        switch (engine_.read_temp_line(name)) {
+        switch (file_.read(name)) {
         case TempRead::Name: return Next::Name;
         case TempRead::End: return Next::End;
         case TempRead::Failed: break;
@@ -30,7 +26,7 @@ public:
     }
 
 private:
-    RenameEngine& engine_;
+    TempFile& file_;
 };
 
 // The real step: the rename step, and the boxes of the rules.
@@ -66,7 +62,7 @@ std::string summary_line(const RunSummary& summary)
 }
 
 RenameEngine::RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files)
-    : controls_(controls), boxes_(boxes), session_(session), files_(files)
+    : controls_(controls), boxes_(boxes), session_(session), files_(files), temp_file_(files.temp_file_path, boxes)
 {
 }
 
@@ -141,13 +137,13 @@ LoopEnd RenameEngine::run(Operation operation)
         boxes_.error(start.field_missing);
         return LoopEnd::Stopped;
     }
-    if (!make_temp_file(start))
+    if (temp_file_.write(start) == TempWrite::Failed)
         return LoopEnd::Stopped;
-    if (start.order != NameOrder::Listed && !sort_temp_file(start.order))
+    if (start.order != NameOrder::Listed && temp_file_.sort(start.order) == TempWrite::Failed)
         return LoopEnd::Stopped;
     arm();
     // A rule may read a field once for the whole process here (the start number).
-    const auto rule = definition.make_rule(controls_, file_count_);
+    const auto rule = definition.make_rule(controls_, temp_file_.count());
     return real_loop(definition, *rule);
 }
 
@@ -160,7 +156,7 @@ void RenameEngine::close_undo_file()
 
 void RenameEngine::arm()
 {
-    first_read = true;
+    temp_file_.rewind();
     first_rename = true;
     renamed_ = 0;
     gone_files_ = 0;
@@ -169,13 +165,13 @@ void RenameEngine::arm()
 LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& rule)
 {
     struct CloseReader {
-        TextReader& reader;
-        ~CloseReader() { reader.close(); }
-    } close_reader{temp_reader_};
+        TempFile& file;
+        ~CloseReader() { file.close(); }
+    } close_reader{temp_file_};
 
-    summary_.listed = static_cast<std::size_t>(file_count_);
+    summary_.listed = static_cast<std::size_t>(temp_file_.count());
     summary_.counts = {};
-    TempFileNames names(*this);
+    TempFileNames names(temp_file_);
     RealStep step(*this, boxes_);
     const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, session_.progress, summary_.listed);
     report_gone_files();
@@ -194,92 +190,6 @@ void RenameEngine::report_gone_files()
         boxes_.error(cannot_rename(first_gone_file_) + "\n" + reason_text(ENOENT));
     else
         boxes_.error(files_gone(first_gone_file_, others));
-}
-
-// ---------------------------------------------------------------------------------------
-// Temp file
-
-bool RenameEngine::make_temp_file(const RunStart& start)
-{
-    if (const Status opened = temp_writer_.open(files_.temp_file_path); !opened) {
-        boxes_.error(failure_text(kCannotCreateTempFile, files_.temp_file_path, opened));
-        return false;
-    }
-    if (start.pattern_refused) {
-        temp_writer_.close();
-        boxes_.error(start.pattern_refused);
-        return false;
-    }
-    file_count_ = 0;
-    search_directory(start.pattern, [this](std::string_view name) {
-        temp_writer_.write_line(name);
-        ++file_count_;
-    });
-    return close_temp_file();
-}
-
-bool RenameEngine::close_temp_file()
-{
-    if (const Status written = temp_writer_.close(); !written) {
-        // A cut list of names must never be renamed from.
-        delete_file(files_.temp_file_path);
-        boxes_.error(std::string(kCannotCreateTempFile) + "\n" + files_.temp_file_path + ": " + written.reason() +
-                     kNoFileRenamed);
-        return false;
-    }
-    return true;
-}
-
-TempRead RenameEngine::read_temp_line(std::string& name)
-{
-    if (first_read) {
-        first_read = false;
-        if (const Status opened = temp_reader_.open(files_.temp_file_path); !opened) {
-            boxes_.error(failure_text(kCannotOpenTempFile, files_.temp_file_path, opened));
-            return TempRead::Failed;
-        }
-    }
-    switch (temp_reader_.read_line(name)) {
-    case ReadResult::Line:
-        return TempRead::Name;
-    case ReadResult::End:
-        break;
-    case ReadResult::Failed:
-        boxes_.error(std::string(kCannotOpenTempFile) + "\n" + files_.temp_file_path + ": " +
-                     temp_reader_.status().reason());
-        temp_reader_.close();
-        return TempRead::Failed;
-    }
-    temp_reader_.close();
-    delete_file(files_.temp_file_path);
-    return TempRead::End;
-}
-
-bool RenameEngine::sort_temp_file(NameOrder order)
-{
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(std::max(file_count_, 0)));
-    first_read = true;
-    std::string name;
-    while (static_cast<int>(names.size()) < file_count_) {
-        const TempRead read = read_temp_line(name);
-        if (read == TempRead::Failed)
-            return false;
-        if (read == TempRead::End)
-            break;  // changed from outside since it was made: sort the names it still held
-        names.push_back(name);
-    }
-    temp_reader_.close();
-
-    put_in_order(order, names, [](const std::string& name) -> const std::string& { return name; });
-
-    if (const Status opened = temp_writer_.open(files_.temp_file_path); !opened) {
-        boxes_.error(failure_text(kCannotCreateTempFile, files_.temp_file_path, opened));
-        return false;
-    }
-    for (const std::string& sorted : names)
-        temp_writer_.write_line(sorted);
-    return close_temp_file();
 }
 
 // ---------------------------------------------------------------------------------------

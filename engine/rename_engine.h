@@ -6,21 +6,17 @@
 #include "name_rules.h"
 #include "rename_loop.h"
 #include "session.h"
+#include "temp_file.h"
 #include "undo_log.h"
 #include "working_files.h"
 
 #include "platform/message_box.h"
 #include "platform/run_lock.h"
-#include "platform/text_stream.h"
 
 #include <string>
 #include <string_view>
 
 namespace nimbrel {
-
-// read_temp_line: the next name, no more names (the temp file has been closed and
-// deleted), or the temp file could not be opened or read (its box has been shown).
-enum class TempRead { Failed = 0, Name = 1, End = 2 };
 
 // What one rename process came to, for the box at its end.
 struct RunSummary {
@@ -51,13 +47,6 @@ public:
     LoopEnd run_add();
     LoopEnd run_number();
 
-    // Temp file. make_temp_file and sort_temp_file: false when the file could not be
-    // written whole (their box has been shown); never a cut list of names.
-    bool make_temp_file(const RunStart& start);
-    TempRead read_temp_line(std::string& name);
-    bool sort_temp_file(NameOrder order);
-    int file_count() const { return file_count_; }
-
     // Rename step: Renamed (the pair recorded, the file renamed), NotRenamed (this file
     // alone failed, its box shown), NoUndoFile (the undo file cannot be created: nothing
     // renamed), Stopped (the undo file cannot be written, or the failure will hit every
@@ -67,22 +56,17 @@ public:
     enum class GoneFiles { SayAtOnce, SayAtTheEnd };
     StepResult rename_and_log(const std::string& old_name, const std::string& new_name,
                               GoneFiles gone = GoneFiles::SayAtOnce);
-
-    // Start flags, set by the caller, cleared by the callee that consumes them.
-    bool first_read = false;
-    bool first_rename = false;
+    // The next rename step creates a new undo file.
+    void start_undo_file() { first_rename = true; }
 
 private:
-    // Sets first_read and first_rename: the next read opens the temp file, the next
-    // rename step creates a new undo file.
+    // The next read opens the temp file, the next rename step creates a new undo file.
     void arm();
     LoopEnd run(Operation operation);
     // The per-name loop over the armed temp file with the real step. The temp file's
     // reading stream is closed on every way out, an exception included.
     LoopEnd real_loop(const OperationDefinition& operation, NameRule& rule);
     bool take_lock(RunLock& lock);
-    // Closes the temp file being written; false, with its box, when it is not whole.
-    bool close_temp_file();
     // The one box for the files that were gone when their turn came (the stop box when the
     // directory has gone with them).
     void report_gone_files();
@@ -93,10 +77,9 @@ private:
     MessageBoxes& boxes_;
     Session& session_;
     const WorkingFiles& files_;
-    int file_count_ = 0;
-    TextWriter temp_writer_;
-    TextReader temp_reader_;
+    TempFile temp_file_;
     UndoLog undo_log_;
+    bool first_rename = false;  // cleared by the rename step that creates the undo file
     RunSummary summary_;
     std::size_t renamed_ = 0;  // by the rename step since the last arming
     std::size_t gone_files_ = 0;  // not renamed since the last arming: gone, the directory not

@@ -50,11 +50,10 @@ protected:
     std::vector<StepResult> steps(const std::vector<std::pair<std::string, std::string>>& pairs)
     {
         RenameEngine step(controls, boxes, session, files);
-        step.first_rename = true;
+        step.start_undo_file();
         std::vector<StepResult> results;
         for (const auto& [old_name, new_name] : pairs)
             results.push_back(step.rename_and_log(old_name, new_name));
-        EXPECT_FALSE(step.first_rename);
         return results;
     }
 };
