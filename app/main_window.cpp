@@ -210,7 +210,8 @@ void Thauptfenster::add_page(const OperationDefinition& operation)
     for (const auto& [label, field] : field_labels)
         label->setBuddy(required<QWidget>(*this, "field", field));
 
-    const QString go_caption = QString::fromUtf8(operation.go_caption.data(), static_cast<qsizetype>(operation.go_caption.size()));
+    const QString go_caption =
+        QString::fromUtf8(operation.go_caption.data(), static_cast<qsizetype>(operation.go_caption.size()));
     auto* button = named(new QPushButton(go_caption, page), operation.go_button);
     button->setGeometry(rect_of(operation.go_place));
     // Return presses it as Space does: the window is no dialog that would do so for it.

@@ -31,7 +31,8 @@ TEST(ManualPage, EachPlaceGetsTheOperationsOfTheTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);
-        EXPECT_EQ(fill_manual_page(std::string(".PP\n") + c.place + "\n.PP"), std::string(".PP\n") + c.filled + "\n.PP");
+        EXPECT_EQ(fill_manual_page(std::string(".PP\n") + c.place + "\n.PP"),
+                  std::string(".PP\n") + c.filled + "\n.PP");
     }
     // A place that stands twice is filled twice.
     EXPECT_EQ(fill_manual_page("@OPERATION_LETTERS@ @OPERATION_LETTERS@"),
