@@ -266,12 +266,4 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
     return StepResult::Renamed;
 }
 
-// ---------------------------------------------------------------------------------------
-// Operations
-
-LoopEnd RenameEngine::run_exchange() { return run(Operation::Exchange); }
-LoopEnd RenameEngine::run_delete() { return run(Operation::Delete); }
-LoopEnd RenameEngine::run_add() { return run(Operation::Add); }
-LoopEnd RenameEngine::run_number() { return run(Operation::Number); }
-
 } // namespace nimbrel

@@ -1,6 +1,6 @@
 #pragma once
 // The rename process: the Go sequence, the temp file, the rename step with its undo file,
-// and the four operations run through the per-name loop.
+// and each operation of the table run through the per-name loop.
 #include "controls.h"
 #include "fields.h"
 #include "name_rules.h"
@@ -41,11 +41,9 @@ public:
     bool running() const { return running_; }
     const RunSummary& last_run() const { return summary_; }
 
-    // The operations: Finished when every name of the temp file was handled.
-    LoopEnd run_exchange();
-    LoopEnd run_delete();
-    LoopEnd run_add();
-    LoopEnd run_number();
+    // The rename process of `operation` within the Go sequence: its start checks, the temp
+    // file, the per-name loop. Finished when every name of the temp file was handled.
+    LoopEnd run(Operation operation);
 
     // Rename step: Renamed (the pair recorded, the file renamed), NotRenamed (this file
     // alone failed, its box shown), NoUndoFile (the undo file cannot be created: nothing
@@ -62,7 +60,6 @@ public:
 private:
     // The next read opens the temp file, the next rename step creates a new undo file.
     void arm();
-    LoopEnd run(Operation operation);
     // The per-name loop over the armed temp file with the real step. The temp file's
     // reading stream is closed on every way out, an exception included.
     LoopEnd real_loop(const OperationDefinition& operation, NameRule& rule);

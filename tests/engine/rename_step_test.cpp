@@ -140,7 +140,7 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
     controls.texts["with_exchange"] = ".doc";
     const int descriptors = open_descriptors();
 
-    EXPECT_EQ(engine.run_exchange(), LoopEnd::Stopped);
+    EXPECT_EQ(engine.run(Operation::Exchange), LoopEnd::Stopped);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !\n" + files.undo_file_path +
                                                       ": it is a directory. No file was renamed."});
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
