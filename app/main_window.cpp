@@ -45,60 +45,9 @@ constexpr int kClientHeight = 522;
 constexpr int kTimerIntervalMs = 10;
 constexpr int kLineEditMargin = 2;  // QLineEdit's fixed inner margin on either side
 
+// A page's notice is red where the extension stays, green where it may change.
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
-
-// The captions of a page that are no fields: labels, and the two-line notice in red
-// (the extension stays) or green (the extension may change). A label beside a field
-// names it for screen readers.
-struct Label {
-    const char* name;
-    const char* caption;
-    int x;
-    int y;
-    std::string_view names = {};
-};
-struct PageText {
-    Page page;
-    std::vector<Label> labels;
-    Label notice_first;
-    Label notice_second;
-    bool green;
-};
-
-const std::vector<PageText>& page_texts()
-{
-    static const char* const kKeeps1 = "This function does't change or count";
-    static const char* const kKeeps2 = "the filename extension (.jpg, .bmp ...) !";
-    static const std::vector<PageText> table = {
-        {Page::Delete,
-         {{"Label2", "Start with character number:", 8, 12, control::position_delete},
-          {"Label1", "Number of characters to remove:", 185, 12, control::anzahl_delete}},
-         {"Label12", kKeeps1, 8, 176},
-         {"Label13", kKeeps2, 8, 192},
-         false},
-        {Page::Add,
-         {{"Label3", "Charakters to add:", 8, 24, control::text_add},
-          {"Label4", "Add after character:", 8, 80, control::position_add}},
-         {"Label14", kKeeps1, 160, 104},
-         {"Label15", kKeeps2, 160, 120},
-         false},
-        {Page::Number,
-         {{"Label7", "Digits", 16, 8, control::digits_number},
-          {"Label9", "1, 01, 001...", 72, 36},
-          {"Label8", "Add after character:", 16, 80, control::position_number},
-          {"Label10", "Number to start with", 192, 68, control::start_number}},
-         {"Label16", kKeeps1, 160, 136},
-         {"Label17", kKeeps2, 160, 152},
-         false},
-        {Page::Exchange,
-         {{"Label5", "Exchange:", 8, 8, control::text_exchange}, {"Label6", "With:", 8, 72, control::with_exchange}},
-         {"Label18", "This function can change the file-", 160, 104},
-         {"Label19", "name extension (.jpg, .bmp ...) !", 160, 120},
-         true},
-    };
-    return table;
-}
 
 QRect rect_of(const Place& place) { return QRect(place.x, place.y, place.width, place.height); }
 
@@ -240,21 +189,20 @@ void Thauptfenster::add_page(const OperationDefinition& operation)
 
     std::vector<std::pair<QLabel*, std::string_view>> field_labels;
     QString notice;
-    for (const PageText& texts : page_texts()) {
-        if (texts.page != operation.page)
-            continue;
-        for (const Label& label : texts.labels) {
-            QLabel* shown = add_label(page, label.name, label.caption, label.x, label.y);
-            if (!label.names.empty())
-                field_labels.emplace_back(shown, label.names);
-        }
-        for (const Label& line : {texts.notice_first, texts.notice_second}) {
-            show_readable(add_label(page, line.name, line.caption, line.x, line.y), texts.green ? kGreen : kRed);
-            // One sentence for screen readers: "file-" and "name" make one word again.
-            if (!notice.isEmpty() && !notice.endsWith('-'))
-                notice += ' ';
-            notice += line.caption;
-        }
+    const auto add_text = [&](const LabelDefinition& label) {
+        return add_label(page, std::string(label.name).c_str(), std::string(label.caption).c_str(), label.x, label.y);
+    };
+    for (const LabelDefinition& label : operation.labels) {
+        QLabel* shown = add_text(label);
+        if (!label.names.empty())
+            field_labels.emplace_back(shown, label.names);
+    }
+    for (const LabelDefinition& line : operation.notice) {
+        show_readable(add_text(line), operation.changes_extension ? kGreen : kRed);
+        // One sentence for screen readers: "file-" and "name" make one word again.
+        if (!notice.isEmpty() && !notice.endsWith('-'))
+            notice += ' ';
+        notice += QString::fromUtf8(line.caption.data(), static_cast<qsizetype>(line.caption.size()));
     }
     for (const FieldDefinition& definition : fields())
         if (definition.page == operation.page)
@@ -262,11 +210,13 @@ void Thauptfenster::add_page(const OperationDefinition& operation)
     for (const auto& [label, field] : field_labels)
         label->setBuddy(required<QWidget>(*this, "field", field));
 
-    auto* button = named(new QPushButton("Go !", page), operation.go_button);
-    button->setGeometry(232, 176, 89, 33);
+    const QString go_caption =
+        QString::fromUtf8(operation.go_caption.data(), static_cast<qsizetype>(operation.go_caption.size()));
+    auto* button = named(new QPushButton(go_caption, page), operation.go_button);
+    button->setGeometry(rect_of(operation.go_place));
     // Return presses it as Space does: the window is no dialog that would do so for it.
     button->setAutoDefault(true);
-    button->setAccessibleName("Go ! " + caption);
+    button->setAccessibleName(go_caption + " " + caption);
     button->setAccessibleDescription(notice);
     connect(button, &QPushButton::clicked, this, [this, &operation] { go(operation); });
 

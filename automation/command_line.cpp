@@ -84,6 +84,14 @@ int split_arguments(const std::string& command_line, std::vector<std::string>& f
     return static_cast<int>(fields.size());
 }
 
+std::string usage_text()
+{
+    std::string text = "Usage:";
+    for (const OperationDefinition& operation : operations())
+        text += "\n" + usage_line(operation);
+    return text;
+}
+
 void show_usage(MessageBoxes& boxes, Session& session)
 {
     boxes.ask(kUsageTitle, kUsageText, Buttons::Ok);

@@ -17,13 +17,9 @@ struct CalendarDate {
 };
 
 inline constexpr const char* kUsageTitle = "Usage";
-// The usage box's five lines.
-inline constexpr const char* kUsageText =
-    "Usage:\n"
-    "nimbrel d,DIRECTORY,SEARCHPATTERN,START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r\n"
-    "nimbrel a,DIRECTORY,SEARCHPATTERN,CHARACTERS TO ADD,POSTION,l|r\n"
-    "nimbrel n,DIRECTORY,SEARCHPATTERN,DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH\n"
-    "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH";
+// The usage box's lines: "Usage:", then each operation's line of the table of operations.
+std::string usage_text();
+inline const std::string kUsageText = usage_text();
 
 // Today's local calendar date.
 CalendarDate local_today();

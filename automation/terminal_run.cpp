@@ -152,7 +152,7 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
 {
     if (command_line.empty()) {
         say(run.err, "--dry-run needs an argument string");
-        std::fprintf(run.err, "%s\n", kUsageText);
+        std::fprintf(run.err, "%s\n", kUsageText.c_str());
         return kExitUnfitting;
     }
     FieldValues fields;

@@ -14,6 +14,22 @@ std::string failure_text(const std::string& first_line, const std::string& path,
     return first_line + "\n" + path + ": " + status.reason() + tail;
 }
 
+std::string cannot_write_undo_file(const std::string& path, const std::string& what)
+{
+    return std::string(kCannotWriteUndoFile) + "\n" + path + ": " + what;
+}
+
+std::string process_stops(const std::string& cause, std::size_t renamed)
+{
+    return cause + ": the rename process stops here, " + renamed_so_far(renamed);
+}
+
+std::string files_gone(const std::string& first, std::size_t others)
+{
+    return cannot_rename(first) + "\nthe file is gone, and " + files_phrase(others) +
+           " after it were gone too: another program deletes or moves the files of this directory";
+}
+
 std::string lock_refused(const Status& taken, long holder, const std::string& lock_path)
 {
     if (taken.error == EWOULDBLOCK)

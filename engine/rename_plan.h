@@ -83,8 +83,8 @@ public:
         return {bytes_.data() + entries_[entry].start, entries_[entry].size};
     }
     // The names a rename process with `pattern` takes, as entries, in the order it takes
-    // them: the order of the listing, or sorted byte by byte (numbering sorts them).
-    std::vector<std::uint32_t> taken_entries(std::string_view pattern, bool sorted) const;
+    // them.
+    std::vector<std::uint32_t> taken_entries(std::string_view pattern, NameOrder order) const;
     // The files `pattern` matches that no rename process can take: a line break in the name.
     std::size_t left_out(std::string_view pattern) const;
 

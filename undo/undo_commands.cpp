@@ -96,7 +96,7 @@ bool UndoCommands::load_undo_file()
 {
     std::vector<std::string> lines;
     if (const Status read = read_text_lines(files_.undo_file_path, lines); !read) {
-        boxes_.error(failure_text("Cannot open undofile !", files_.undo_file_path, read));
+        boxes_.error(failure_text(kCannotOpenUndoFile, files_.undo_file_path, read));
         return false;
     }
     const long after_directory = static_cast<long>(lines.size()) - 1;

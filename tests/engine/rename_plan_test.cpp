@@ -394,8 +394,9 @@ Case random_case(Random& random)
         const std::string& name = random.of(c.files);
         std::string near;
         try {
-            if (random.one_in(4) || make_rule(c.operation, values, static_cast<long long>(c.files.size()))
-                                            ->make(name, near) != RuleFailure::None)
+            const RuleFactory make_rule = operation_definition(c.operation).make_rule;
+            if (random.one_in(4) ||
+                make_rule(values, static_cast<long long>(c.files.size()))->make(name, near) != RuleFailure::None)
                 near = random.of(std::vector<std::string>{"x", "1", "01", "."}) + name;
         } catch (const ConversionError&) {
             near = "." + name;
