@@ -5,6 +5,7 @@
 #include "automation/terminal_run.h"
 #include "platform/display.h"
 #include "platform/status.h"
+#include "platform/stop_signals.h"
 
 #include <climits>
 #include <csignal>
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     // A file-size limit makes a write fail with EFBIG, which the program reports, instead
     // of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    nimbrel::install_stop_signals();
 
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
@@ -72,5 +74,5 @@ int main(int argc, char** argv)
         if (command_line.empty())
             return nimbrel::kExitUnfitting;
     }
-    return nimbrel::run_without_window(command_line);
+    return nimbrel::exit_code_after_signals(nimbrel::run_without_window(command_line));
 }

@@ -9,6 +9,7 @@
 
 #include "platform/error_display.h"
 #include "platform/errors.h"
+#include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
 #include "platform/widgets/nimbrel_application.h"
 #include "platform/widgets/qt_message_boxes.h"
@@ -51,6 +52,7 @@ void quiet_about_displays(QtMsgType type, const QMessageLogContext& context, con
 int main(int argc, char** argv)
 {
     std::signal(SIGXFSZ, SIG_IGN);
+    nimbrel::install_stop_signals();
     const std::string command_line = nimbrel::joined_arguments(argc, argv, 1);
 
     // A display that answered the entry's knock may still refuse Qt: then Qt falls back to
@@ -69,7 +71,7 @@ int main(int argc, char** argv)
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     qInstallMessageHandler(nullptr);
     if (!platform_named && invisible(QGuiApplication::platformName()))
-        return nimbrel::run_without_window(command_line);
+        return nimbrel::exit_code_after_signals(nimbrel::run_without_window(command_line));
     // The window class stays "nimbrel", whatever the executable is called: the desktop
     // entry's StartupWMClass names it.
     QCoreApplication::setApplicationName("nimbrel");

@@ -1,6 +1,7 @@
 #include "rename_loop.h"
 
 #include "platform/convert.h"
+#include "platform/stop_signals.h"
 
 namespace nimbrel {
 
@@ -104,6 +105,10 @@ LoopEnd run_names(NameSource& names, NameRule& rule, NameStep& step, LoopCounts&
     std::string name;
     std::string new_name;
     for (;;) {
+        if (const int signal = stop_signal()) {
+            counts.stopped_by_signal = signal;
+            return LoopEnd::Stopped;
+        }
         if (progress && !progress->keep_going(counts.handled, total)) {
             counts.stopped_by_user = true;
             return LoopEnd::Stopped;

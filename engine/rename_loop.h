@@ -58,11 +58,12 @@ struct LoopCounts {
     std::size_t renamed = 0;
     std::size_t failed = 0;   // names the rule or the step could not rename
     bool stopped_by_user = false;
+    int stopped_by_signal = 0;  // the signal's number
 };
 
 // Takes every name from `names`, makes its new name with `rule` and hands it to `step`.
-// Ends at the end of the names (Finished) or when the source, the step or `progress` stops
-// it. A ConversionError from a field passes on to the caller.
+// Ends at the end of the names (Finished) or when the source, the step, `progress` or a stop
+// signal stops it. A ConversionError from a field passes on to the caller.
 LoopEnd run_names(NameSource& names, NameRule& rule, NameStep& step, LoopCounts& counts,
                   Progress* progress = nullptr, std::size_t total = 0);
 
