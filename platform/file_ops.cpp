@@ -53,7 +53,7 @@ bool on_fuse_volume(int directory)
 // never comes here: its rename stays one renameat2 call and nothing more. A volume is learned by
 // the first rename that worked another way there, so a run over many files tries the failing
 // calls once. While the last rename was on a learned volume, each rename checks with one stat of
-// "." that the current directory is still there (anyone may chdir) and goes straight to its way;
+// its directory that it is still on that volume (anyone may chdir) and goes straight to its way;
 // the first rename elsewhere costs that one call and clears it. A device number that a later
 // mount reuses only makes that volume rename the slower way, never replace.
 class LearnedVolumes {
