@@ -7,6 +7,7 @@
 #include "platform/exit_codes.h"
 #include "platform/standard_streams.h"
 #include "platform/status.h"
+#include "platform/stop_signals.h"
 
 #include <climits>
 #include <csignal>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     // EPIPE, which the program reports, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    nimbrel::install_stop_signals();
 
     const nimbrel::ProgramOptions options = nimbrel::read_options(argc, argv);
     if (options.wants_window() && nimbrel::can_show_windows(nimbrel::find_display())) {
@@ -66,5 +68,5 @@ int main(int argc, char** argv)
         if (options.argument_string.empty() || !options.folder.empty())
             return nimbrel::kExitUnfitting;
     }
-    return nimbrel::run_from_terminal(options);
+    return nimbrel::exit_code_after_signals(nimbrel::run_from_terminal(options));
 }

@@ -4,6 +4,7 @@
 #include "preview_window.h"
 
 #include "automation/command_line.h"
+#include "engine/messages.h"
 #include "engine/rename_engine.h"
 #include "engine/session.h"
 #include "engine/working_files.h"
@@ -569,10 +570,14 @@ void Thauptfenster::FormShow()
 
 bool Thauptfenster::FormCloseQuery()
 {
-    if (!session_.automated() && boxes_.ask(kCloseTitle, kCloseText, Buttons::OkCancel) != Answer::Ok)
+    long holder = 0;
+    const Status free = files_.formed() ? files_.may_delete(holder) : Status::success();
+    const std::string text =
+        free ? kCloseText : kCloseText + ("\n" + close_keeps_files(free, holder, files_.lock_file_path));
+    if (!session_.automated() && boxes_.ask(kCloseTitle, text, Buttons::OkCancel) != Answer::Ok)
         return false;
     if (files_.formed())
-        files_.delete_all();
+        files_.delete_all(holder);  // deletes nothing while another process renames
     return true;
 }
 

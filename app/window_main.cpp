@@ -13,6 +13,7 @@
 #include "platform/exit_codes.h"
 #include "platform/file_ops.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
 #include "platform/widgets/nimbrel_application.h"
 #include "platform/widgets/qt_message_boxes.h"
@@ -58,9 +59,10 @@ int main(int argc, char** argv)
         return nimbrel::kExitRun;
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    nimbrel::install_stop_signals();
     const nimbrel::ProgramOptions options = nimbrel::read_options(argc, argv);
     if (!options.wants_window())
-        return nimbrel::run_from_terminal(options);
+        return nimbrel::exit_code_after_signals(nimbrel::run_from_terminal(options));
     nimbrel::TerminalRun terminal;
     terminal.verbose = options.verbose;
     std::string command_line = options.argument_string;
@@ -89,7 +91,7 @@ int main(int argc, char** argv)
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     qInstallMessageHandler(nullptr);
     if (!platform_named && invisible(QGuiApplication::platformName()))
-        return nimbrel::run_without_window(command_line, terminal);
+        return nimbrel::exit_code_after_signals(nimbrel::run_without_window(command_line, terminal));
     // The window class stays "nimbrel", whatever the executable is called: the desktop
     // entry's StartupWMClass names it.
     QCoreApplication::setApplicationName("nimbrel");

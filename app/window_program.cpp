@@ -28,6 +28,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
         own_boxes_->set_parent(window_.get());
     engine_ = std::make_unique<RenameEngine>(*window_, *boxes_, session_, files_);
     undo_ = std::make_unique<UndoCommands>(*window_, *boxes_, files_);
+    undo_->end_process = session_.end_process;
     automation_ = std::make_unique<CommandLineAutomation>(*window_, *boxes_, session_,
                                                           hooks.today ? std::move(hooks.today) : local_today);
     window_->attach(*engine_, *undo_, *automation_);

@@ -39,6 +39,42 @@ std::string lock_refused(const Status& taken, long holder, const std::string& lo
     return "Cannot start the rename process !\n" + lock_path + ": " + taken.reason() + ". Nothing was changed.";
 }
 
+std::string close_keeps_files(const Status& refused, long holder, const std::string& lock_path)
+{
+    if (refused.error == EWOULDBLOCK)
+        return (holder > 0 ? "Process " + std::to_string(holder) : std::string("Another process")) +
+               " is renaming files: the undo-files stay for its rename process, none is deleted.";
+    return lock_path + ": " + refused.reason() + ". No undo-file is deleted.";
+}
+
+std::string run_stopped_by_signal(const std::string& signal, std::size_t handled, std::size_t listed,
+                                  std::size_t renamed, bool from_terminal)
+{
+    std::string line = "stopped by " + signal + " after " + grouped(handled) + " of " + files_phrase(listed) + "; ";
+    if (renamed == 0)
+        return line + "no file was renamed";
+    return line + (from_terminal ? "nimbrel --undo" : "\"Undo last rename process\"") + " gives " +
+           (renamed == 1 ? "it" : "them") + " back";
+}
+
+std::string undo_stopped_by_signal(const std::string& signal, std::size_t done, std::size_t total)
+{
+    return "undo stopped by " + signal + " after " + grouped(done) + " of " + files_phrase(total) +
+           "; the rest can be undone again";
+}
+
+std::string conversion_stopped_by_signal(const std::string& signal)
+{
+    return "conversion stopped by " + signal + "; the description file is unchanged";
+}
+
+std::string more_pairs_failed(std::size_t more, const std::string& why)
+{
+    if (more == 0)
+        return {};
+    return "\n...and " + grouped(more) + (more == 1 ? " more pair whose " : " more pairs whose ") + why;
+}
+
 std::string grouped(std::size_t number)
 {
     std::string digits = std::to_string(number);

@@ -54,6 +54,24 @@ std::string failure_text(const std::string& first_line, const std::string& path,
 // lock of the working files (`holder`, 0 when unknown), or the lock file cannot be used.
 std::string lock_refused(const Status& taken, long holder, const std::string& lock_path);
 
+// The close box's second line when the working files cannot be deleted now: another
+// process holds their lock (`holder`, 0 when unknown), or the lock file cannot be used.
+std::string close_keeps_files(const Status& refused, long holder, const std::string& lock_path);
+
+// The one line told when a signal stopped a rename process: "stopped by SIGTERM after 2 992
+// of 40 000 files; nimbrel --undo gives them back" (`from_terminal`), or the window's
+// command in its place.
+std::string run_stopped_by_signal(const std::string& signal, std::size_t handled, std::size_t listed,
+                                  std::size_t renamed, bool from_terminal);
+// The same for an undo ("undo stopped by SIGTERM after 12 of 40 000 files; ...") and for a
+// conversion.
+std::string undo_stopped_by_signal(const std::string& signal, std::size_t done, std::size_t total);
+std::string conversion_stopped_by_signal(const std::string& signal);
+
+// The end of the one box for pairs of an undo that failed alike: "\n...and 31 290 more pairs
+// whose old name was taken"; "" when no more did.
+std::string more_pairs_failed(std::size_t more, const std::string& why);
+
 // 12 345: digits in groups of three, as the boxes show counts.
 std::string grouped(std::size_t number);
 // "1 file", "12 345 files".

@@ -5,6 +5,7 @@
 #include "platform/ascii.h"
 #include "platform/exit_codes.h"
 #include "platform/file_ops.h"
+#include "platform/stop_signals.h"
 
 #include <cerrno>
 
@@ -115,7 +116,8 @@ void RenameEngine::go(Operation operation)
             session_.end_process(kExitRun);
         return;
     }
-    files_.delete_undo_files();
+    // From here a stop signal ends the process only once its files are in order.
+    SignalStops signal_stops;
     try {
         run(operation);
     } catch (...) {
@@ -124,9 +126,20 @@ void RenameEngine::go(Operation operation)
         throw;
     }
     close_undo_file();
+    const int signal = stop_signal();
+    if (signal != 0)
+        delete_file(files_.temp_file_path);
     lock.release();
     if (session_.progress)
         session_.progress->finished();
+
+    if (signal != 0) {
+        session_.tell(run_stopped_by_signal(signal_name(signal), summary_.counts.handled, summary_.listed,
+                                            summary_.counts.renamed, session_.automated()));
+        if (session_.end_process)
+            session_.end_process(exit_code_after_signals(1));
+        return;
+    }
 
     if (session_.automated()) {
         if (summary_.left_out > 0)
@@ -142,12 +155,25 @@ void RenameEngine::go(Operation operation)
 
 LoopEnd RenameEngine::run(Operation operation)
 {
+    struct CloseDirectory {
+        DirectoryHandle& directory;
+        bool& in_process;
+        ~CloseDirectory()
+        {
+            directory.close();
+            in_process = false;
+        }
+    } close_directory{directory_, in_process_};
     const OperationDefinition& definition = operation_definition(operation);
     const RunStart start = start_run(definition, controls_);
     if (start.field_missing) {
         boxes_.error(start.field_missing);
         return LoopEnd::Stopped;
     }
+    // The directory shown now is the one renamed in to the end, whatever takes its path.
+    if (!open_directory())
+        return LoopEnd::Stopped;
+    in_process_ = true;
     if (temp_file_.write(start) == TempWrite::Failed)
         return LoopEnd::Stopped;
     if (start.order != NameOrder::Listed && temp_file_.sort(start.order) == TempWrite::Failed)
@@ -156,6 +182,16 @@ LoopEnd RenameEngine::run(Operation operation)
     // A rule may read a field once for the whole process here (the start number).
     const auto rule = definition.make_rule(controls_, temp_file_.count());
     return real_loop(definition, *rule);
+}
+
+bool RenameEngine::open_directory()
+{
+    if (const Status opened = directory_.open("."); !opened) {
+        boxes_.error(failure_text("Cannot start the rename process !", controls_.directory(), opened,
+                                  ". Nothing was changed."));
+        return false;
+    }
+    return true;
 }
 
 void RenameEngine::close_undo_file()
@@ -196,7 +232,7 @@ void RenameEngine::report_gone_files()
         return;
     const std::size_t others = gone_files_ - 1;
     gone_files_ = 0;
-    if (current_directory_gone())
+    if (directory_gone(here()))
         boxes_.error(cannot_rename(first_gone_file_) + "\n" + stop_text("the directory is gone"));
     else if (others == 0)
         boxes_.error(cannot_rename(first_gone_file_) + "\n" + reason_text(ENOENT));
@@ -215,14 +251,20 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         first_rename = false;
         const std::string directory = controls_.directory();
         // A directory line broken in two would send the undo elsewhere: no undo file then.
+        // A rename step outside a process (a test's) works where it is now.
+        if (!in_process_ && !open_directory())
+            return StepResult::NoUndoFile;
         if (holds_line_break(directory)) {
             boxes_.error(std::string(kCannotOpenUndoFile) + "\n" + kDirectoryWithLineBreak);
             return StepResult::NoUndoFile;
         }
+        // The last process's way back is given up only now that a rename is about to
+        // happen: a process stopped by its checks leaves it as it was.
+        files_.delete_undo_files();
         Status created = undo_log_.create(files_.undo_file_path, directory);
         std::string failed_file = files_.undo_file_path;
         if (created) {
-            created = write_directory_record(files_.directory_record_path, directory);
+            created = write_directory_record(files_.directory_record_path, directory, here());
             failed_file = files_.directory_record_path;
         }
         if (!created) {
@@ -247,15 +289,15 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(recorded.reason())));
         return StepResult::Stopped;
     }
-    Status moved = move_file(old_name, new_name);
+    Status moved = move_file(here(), old_name, new_name);
     if (!moved) {
         // A pair that stayed would send the undo to rename whatever has the new name.
         if (const Status taken_back = undo_log_.take_back(); !taken_back) {
             boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(taken_back.reason())));
             return StepResult::Stopped;
         }
-        if (hits_every_rename(moved)) {
-            if (current_directory_gone())
+        if (hits_every_rename(moved, here())) {
+            if (directory_gone(here()))
                 gone_files_ = 0;  // this box speaks for them too
             boxes_.error(cannot_rename(old_name) + "\n" + stop_text(moved.reason()));
             return StepResult::Stopped;

@@ -10,6 +10,7 @@
 #include "undo_log.h"
 #include "working_files.h"
 
+#include "platform/file_ops.h"
 #include "platform/message_box.h"
 #include "platform/run_lock.h"
 
@@ -34,11 +35,15 @@ public:
 
     // The Go sequence of one page's "Go !" (button click or timer tick). Never runs
     // inside itself, nor beside another process's rename process: the lock of the working
-    // files is held from before the old undo file is deleted until the new one is closed
-    // (an automated run waits for it; an interactive one says so and changes nothing).
+    // files is held from before the checks until the new undo file is closed (an automated
+    // run waits for it; an interactive one says so and changes nothing). The old undo files
+    // are deleted by the first rename step, so a process that renames nothing keeps them.
     // A ConversionError from a field leaves it (after the undo file is closed) for the
     // caller's error display. In an automated run it asks for the end with
-    // session.end_process(1) once the undo file is closed, without the done box.
+    // session.end_process(1) once the undo file is closed, without the done box. A stop
+    // signal ends the run after the name in hand: the undo file closed, the temp file
+    // deleted, the lock released, one line told, and the end asked for with 128 + the
+    // signal's number, in the window too.
     void go(Operation operation);
     bool running() const { return running_; }
     const RunSummary& last_run() const { return summary_; }
@@ -66,6 +71,10 @@ private:
     // reading stream is closed on every way out, an exception included.
     LoopEnd real_loop(const OperationDefinition& operation, NameRule& rule);
     bool take_lock(RunLock& lock);
+    // Opens the current directory as the one every rename of the process goes through
+    // (false, with its box, when it cannot be opened).
+    bool open_directory();
+    int here() const { return directory_.is_open() ? directory_.fd() : kCurrentDirectory; }
     // The one box for the files that were gone when their turn came (the stop box when the
     // directory has gone with them).
     void report_gone_files();
@@ -79,6 +88,8 @@ private:
     TempFile temp_file_;
     UndoLog undo_log_;
     bool first_rename = false;  // cleared by the rename step that creates the undo file
+    DirectoryHandle directory_;  // from the process's start to its end
+    bool in_process_ = false;    // run() opened directory_
     RunSummary summary_;
     std::size_t renamed_ = 0;  // by the rename step since the last arming
     std::size_t gone_files_ = 0;  // not renamed since the last arming: gone, the directory not

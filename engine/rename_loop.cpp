@@ -3,6 +3,7 @@
 #include "messages.h"
 
 #include "platform/utf8.h"
+#include "platform/stop_signals.h"
 
 namespace nimbrel {
 
@@ -25,6 +26,10 @@ LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameR
     std::string name;
     std::string new_name;
     for (;;) {
+        if (const int signal = stop_signal()) {
+            counts.stopped_by_signal = signal;
+            return LoopEnd::Stopped;
+        }
         if (progress && !progress->keep_going(counts.handled, total)) {
             counts.stopped_by_user = true;
             return LoopEnd::Stopped;

@@ -86,11 +86,12 @@ struct LoopCounts {
     std::size_t unchanged = 0;  // renamed to the name they had
     std::size_t failed = 0;   // names the rule or the step could not rename
     bool stopped_by_user = false;
+    int stopped_by_signal = 0;  // the signal's number
 };
 
 // Takes every name from `names`, makes its new name with `rule` (the rule of `operation`)
 // and hands it to `step`. Ends at the end of the names (Finished) or when the source, the
-// step, the operation's failure policy or `progress` stops it. A ConversionError from a
+// step, the operation's failure policy or `progress` or a stop signal stops it. A ConversionError from a
 // field passes on to the caller.
 LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameRule& rule, NameStep& step,
                   LoopCounts& counts, Progress* progress = nullptr, std::size_t total = 0);

@@ -270,7 +270,7 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
 
     if (plan.stop.empty()) {
         // A run that stops before its names never lists them, nor those it leaves out.
-        plan.left_out = directory.left_out(pattern);
+        plan.left_out = directory.left_out(start.pattern);
         PlanModel model(directory, taken.size());
         EntrySource source(directory, taken);
         PlanStep step(model, source, plan);

@@ -161,13 +161,12 @@ TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
     EXPECT_NE(boxes.shown[0].text.find("stopped before the end, the rest can be undone again"), std::string::npos)
         << boxes.shown[0].text;
 
-    // The next undo passes over the files that have their names back, without a box.
+    // The undo file keeps the pairs not undone: the next undo starts where this one stopped.
     boxes.shown.clear();
     undoing.control_as<QAction>("Undo1")->trigger();
     EXPECT_EQ(renamed_now(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(left) + " renamed back, " +
-                                       grouped(kFiles - left) + " had their old name already");
+    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(left) + " renamed back");
 }
 
 TEST(WindowProgress, ShowsOnlyAfterItsDelay)

@@ -2,6 +2,9 @@
 // directory list and the drive box, the working files, the Go buttons and the close.
 #include "window_fixture.h"
 
+#include "child_process.h"
+#include "program.h"
+
 #include "platform/errors.h"
 #include "platform/widgets/directory_list.h"
 #include "platform/widgets/drive_box.h"
@@ -12,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace nimbrel::test {
@@ -259,7 +264,9 @@ TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgai
     boxes.answers = {Answer::Cancel};
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(working_file_names(), (std::vector<std::string>{"rename.tmp", "rename_acdc_undo.tmp", "rename_undo.tmp"}));
+    // The lock file the close took stays (another process may wait on it).
+    EXPECT_EQ(working_file_names(), (std::vector<std::string>{"rename.lock", "rename.tmp", "rename_acdc_undo.tmp",
+                                                              "rename_undo.tmp"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "You have tried to end this application !");
     EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?");
@@ -268,7 +275,7 @@ TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgai
     boxes.answers = {Answer::Ok};
     EXPECT_TRUE(w.close());
     EXPECT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(working_file_names(), std::vector<std::string>{});
+    EXPECT_EQ(working_file_names(), std::vector<std::string>{"rename.lock"});
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(exit_codes.empty());
 }
@@ -287,7 +294,57 @@ TEST_F(CloseTest, AutomatedRunClosesWithoutQuestionAndDeletesTheWorkingFiles)
     w.session().set_automation_letter('e');
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(working_file_names(), std::vector<std::string>{});
+    EXPECT_EQ(working_file_names(), std::vector<std::string>{"rename.lock"});
+}
+
+// A run from a terminal, stopped (SIGSTOP) while it holds the lock of the working files: the
+// window closed meanwhile says on the box's second line that the files stay, and deletes
+// none; the run, continued, records every rename it makes.
+TEST_F(CloseTest, WhileAnotherProcessRenamesNothingIsDeletedAndTheRunKeepsItsUndoFile)
+{
+    constexpr int kFiles = 5000;
+    const std::string photos = dir.make_dir("photos");
+    char name[32];
+    for (int i = 1; i <= kFiles; ++i) {
+        std::snprintf(name, sizeof name, "IMG_%05d.jpg", i);
+        write_file(photos + "/" + name, name);
+    }
+    const auto renamed_on_disk = [&] {
+        std::size_t renamed = 0;
+        for (const std::string& entry : names_in(photos))
+            renamed += entry.compare(0, 4, "Hol_") == 0;
+        return renamed;
+    };
+
+    RenameWatch watch(photos);
+    ProgramCall call;
+    call.arguments = {"e," + photos + ",*.*,IMG,Hol"};
+    call.environment = without_display(tmp);
+    RunningProgram run(call);
+    ASSERT_GE(watch.wait_for(20, 30000, renamed_on_disk), 20u);
+    run.kill(SIGSTOP);
+    ASSERT_LT(renamed_on_disk(), static_cast<std::size_t>(kFiles)) << "the run ended before it was stopped";
+
+    Thauptfenster& w = start();
+    boxes.answers = {Answer::Ok};
+    EXPECT_TRUE(w.close());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?\nProcess " +
+                                       std::to_string(run.pid()) +
+                                       " is renaming files: the undo-files stay for its rename process, none is "
+                                       "deleted.");
+    EXPECT_TRUE(dir.exists(working_folder() + "/rename_undo.tmp"));
+    EXPECT_TRUE(dir.exists(working_folder() + "/rename.tmp"));
+
+    run.kill(SIGCONT);
+    const ProgramResult result = run.wait();
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(renamed_on_disk(), static_cast<std::size_t>(kFiles));
+    const std::vector<std::string> lines = lines_of_crlf(read_file(working_folder() + "/rename_undo.tmp"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], photos);
+    EXPECT_EQ((lines.size() - 1) / 2, static_cast<std::size_t>(kFiles)) << "renames without their pairs";
 }
 
 TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShowsTheNewNames)

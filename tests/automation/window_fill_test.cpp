@@ -226,7 +226,7 @@ TEST_F(AutomationWindow, MissingDirectoryLeavesTheWindowInTheFailedFillState)
         test::write_file(folder + "/" + name, "x\r\n");
     EXPECT_TRUE(w.close());
     EXPECT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{});
+    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{"rename.lock"});
     EXPECT_TRUE(exit_codes.empty());
 }
 

@@ -14,7 +14,8 @@ using GoSequence = EngineFixture;
 
 const Operation kOperations[] = {Operation::Delete, Operation::Add, Operation::Number, Operation::Exchange};
 
-TEST_F(GoSequence, NoMatchLeavesNoUndoFileAndShowsTheDoneBox)
+// A process that renames nothing keeps the previous process's way back.
+TEST_F(GoSequence, NoMatchKeepsThePreviousUndoFilesAndShowsTheDoneBox)
 {
     controls.texts["suchmuster"] = "*.xyz";
     controls.texts["text_exchange"] = "a";
@@ -26,8 +27,8 @@ TEST_F(GoSequence, NoMatchLeavesNoUndoFileAndShowsTheDoneBox)
         const auto result = go_over(operation, {"a.txt"});
 
         EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}}));
-        EXPECT_FALSE(exists(files.undo_file_path));
-        EXPECT_FALSE(exists(files.acdc_undo_file_path));
+        EXPECT_EQ(read_file(files.undo_file_path), "previous\r\n");
+        EXPECT_EQ(read_file(files.acdc_undo_file_path), "previous\r\n");
         EXPECT_FALSE(exists(files.temp_file_path));
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("0 files renamed")});
         EXPECT_EQ(titles(), std::vector<std::string>{kDoneTitle});
@@ -51,7 +52,7 @@ TEST_F(GoSequence, TempFileThatCannotBeCreatedIsReportedBeforeTheDoneBox)
     }
 }
 
-TEST_F(GoSequence, EmptyExchangeTextRefusesTheRun)
+TEST_F(GoSequence, EmptyExchangeTextRefusesTheRunAndKeepsThePreviousUndoFile)
 {
     write_file(files.undo_file_path, "previous\r\n");
     const auto result = go_over(Operation::Exchange, {"a.txt", "b"});
@@ -62,7 +63,7 @@ TEST_F(GoSequence, EmptyExchangeTextRefusesTheRun)
                                  done_box("0 files renamed")}));
     EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
     EXPECT_FALSE(exists(files.temp_file_path));
-    EXPECT_FALSE(exists(files.undo_file_path));
+    EXPECT_EQ(read_file(files.undo_file_path), "previous\r\n");
 }
 
 TEST_F(GoSequence, NextGoDiscardsTheUndoFilesOfThePreviousProcess)

@@ -494,6 +494,9 @@ protected:
             expected_boxes.push_back(done_box(summary_line(summary)));
         }
         const std::vector<std::string> subdirectories_before = subdirectories(sub);
+        // A process without a rename step keeps the undo file of the one before.
+        const bool undo_file_before = exists(files.undo_file_path);
+        const std::string undo_bytes_before = undo_file_before ? undo_bytes() : std::string();
 
         boxes.shown.clear();
         std::string error;
@@ -509,6 +512,8 @@ protected:
         EXPECT_EQ(error, expected_error) << "the error the run ends with";
         if (undo_file_made)
             EXPECT_EQ(undo_bytes(), crlf_lines(expected_undo)) << "the undo file";
+        else if (undo_file_before)
+            EXPECT_EQ(undo_bytes(), undo_bytes_before) << "the undo file changed without a rename step";
         else
             EXPECT_FALSE(exists(files.undo_file_path)) << "an undo file without a rename step";
     }

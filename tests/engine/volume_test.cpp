@@ -213,7 +213,7 @@ TEST_P(VolumeRun, DescriptionsFollowALetterCaseRenameAndGoBackWithItsUndo)
     write_file(folder + "/" + kDescriptionFileName, descriptions);
 
     engine.go(Operation::Exchange);
-    ASSERT_TRUE(undo.convert_descriptions());
+    ASSERT_EQ(undo.convert_descriptions(), Outcome::Done);
 
     const std::string converted =
         crlf_lines({"\"img_0001.JPG\" At the lake", "\"img_0002.JPG\" Sunset", "notes.txt Plans"});
