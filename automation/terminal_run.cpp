@@ -197,7 +197,7 @@ int undo_from_terminal(bool dry, const TerminalRun& run)
     TerminalBoxes boxes(run.err);
     UndoCommands undo(fields, boxes, files);
     if (dry) {
-        if (!undo.load_undo_file())
+        if (undo.load_undo_file() != Outcome::Done)
             return kExitRun;
         PairOutput output(run.out, run.format);
         for (int i = undo.undo_count - 1; i >= 0; --i)
