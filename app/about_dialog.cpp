@@ -1,6 +1,6 @@
 #include "about_dialog.h"
 
-#include "platform/widgets/window_placement.h"
+#include "gui/window_placement.h"
 
 #include <QVBoxLayout>
 

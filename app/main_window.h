@@ -6,7 +6,7 @@
 #include "engine/controls.h"
 #include "engine/fields.h"
 #include "platform/error_display.h"
-#include "platform/widgets/page_control.h"
+#include "gui/page_control.h"
 
 #include <QMainWindow>
 #include <exception>

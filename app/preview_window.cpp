@@ -1,7 +1,7 @@
 #include "preview_window.h"
 
 #include "main_window.h"
-#include "plan_table.h"
+#include "plan_rows.h"
 #include "plan_worker.h"
 
 #include "engine/field_values.h"
@@ -171,7 +171,7 @@ void PreviewWindow::show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan
     if (!plan->stop.empty())
         count += "\n" + QString::fromStdString(plan->stop);
     count_->setText(count);
-    model_->set_plan(std::move(plan));
+    model_->set_rows(std::make_shared<RenamePlanRows>(std::move(plan)));
     emit plan_shown();
 }
 

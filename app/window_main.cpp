@@ -10,8 +10,8 @@
 #include "platform/error_display.h"
 #include "platform/errors.h"
 #include "platform/temp_dir.h"
-#include "platform/widgets/nimbrel_application.h"
-#include "platform/widgets/qt_message_boxes.h"
+#include "gui/nimbrel_application.h"
+#include "gui/qt_message_boxes.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -4,7 +4,7 @@
 
 #include "automation/terminal_run.h"
 #include "engine/rename_engine.h"
-#include "platform/widgets/qt_message_boxes.h"
+#include "gui/qt_message_boxes.h"
 #include "undo/undo_commands.h"
 
 #include <QCoreApplication>

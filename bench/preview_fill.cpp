@@ -14,12 +14,12 @@
 // Exits 1 when the table does not hold EXPECTED_COUNT rows or a new name is not the one
 // the field asks for.
 #include "app/main_window.h"
-#include "app/plan_table.h"
+#include "gui/plan_table.h"
 #include "app/preview_window.h"
 #include "app/window_program.h"
 #include "engine/field_values.h"
 #include "engine/rename_plan.h"
-#include "platform/widgets/nimbrel_application.h"
+#include "gui/nimbrel_application.h"
 
 #include <QAction>
 #include <QEventLoop>

@@ -14,8 +14,8 @@
 #include "platform/errors.h"
 #include "platform/message_box.h"
 #include "platform/temp_dir.h"
-#include "platform/widgets/nimbrel_application.h"
-#include "platform/widgets/progress_window.h"
+#include "gui/nimbrel_application.h"
+#include "gui/progress_window.h"
 
 #include <QDialog>
 #include <QWidget>

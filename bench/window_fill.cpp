@@ -10,8 +10,8 @@
 // list does not hold what a fresh reading of the directory with that pattern holds.
 #include "app/main_window.h"
 #include "app/window_program.h"
-#include "platform/widgets/file_list.h"
-#include "platform/widgets/nimbrel_application.h"
+#include "gui/file_list.h"
+#include "gui/nimbrel_application.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>

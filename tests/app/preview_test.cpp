@@ -2,11 +2,11 @@
 // the fields, the pattern, the page and the directory, with its marks, notes and count.
 #include "window_fixture.h"
 
-#include "platform/widgets/readable_text.h"
+#include "gui/readable_text.h"
 
 #include "platform/errors.h"
 
-#include "app/plan_table.h"
+#include "gui/plan_table.h"
 #include "app/plan_worker.h"
 #include "app/preview_window.h"
 

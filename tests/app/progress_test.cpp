@@ -3,7 +3,7 @@
 #include "window_fixture.h"
 
 #include "engine/messages.h"
-#include "platform/widgets/progress_window.h"
+#include "gui/progress_window.h"
 #include "undo/undo_commands.h"
 
 #include <QAction>
@@ -168,16 +168,6 @@ TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(left) + " renamed back, " +
                                        grouped(kFiles - left) + " had their old name already");
-}
-
-TEST(WindowProgress, ShowsOnlyAfterItsDelay)
-{
-    QWidget window;
-    WindowProgress slow(&window, "Renaming %1 of %2 files", 60000);
-    for (std::size_t i = 0; i < 1000; ++i)
-        ASSERT_TRUE(slow.keep_going(i, 1000));
-    EXPECT_FALSE(slow.shown());
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
 }
 
 } // namespace

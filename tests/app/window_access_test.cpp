@@ -4,10 +4,10 @@
 // still within reach.
 #include "window_fixture.h"
 
-#include "platform/widgets/drive_box.h"
-#include "platform/widgets/radio_group.h"
-#include "platform/widgets/spin_button.h"
-#include "platform/widgets/window_placement.h"
+#include "gui/drive_box.h"
+#include "gui/radio_group.h"
+#include "gui/spin_button.h"
+#include "gui/window_placement.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -313,32 +313,6 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
         const int changed = visibly_changed_pixels(without, looks());
         EXPECT_GE(changed, 40) << c.control << " " << c.pattern;
     }
-}
-
-struct PlaceCase {
-    QSize frame;
-    QRect available;
-    QPoint expected;
-};
-
-TEST(WindowPlacement, CentredWhereItFitsOtherwiseAtTheTopLeftOfTheAvailableArea)
-{
-    const std::vector<PlaceCase> cases = {
-        {{752, 554}, {0, 0, 1280, 1024}, {264, 235}},
-        // QT_SCALE_FACTOR=2 on 1280x1024: the screen is 640x512 of the window's pixels.
-        {{752, 554}, {0, 0, 640, 512}, {0, 0}},
-        {{752, 554}, {0, 24, 640, 488}, {0, 24}},
-        // Too wide only, or too high only: centred along the side that fits.
-        {{752, 400}, {0, 0, 640, 512}, {0, 56}},
-        {{500, 554}, {0, 0, 640, 512}, {70, 0}},
-        // A second screen to the right of the first.
-        {{900, 500}, {1280, 0, 800, 600}, {1280, 50}},
-        {{800, 600}, {1280, 0, 800, 600}, {1280, 0}},
-    };
-    for (const PlaceCase& c : cases)
-        EXPECT_EQ(window_position(c.frame, c.available), c.expected)
-            << c.frame.width() << "x" << c.frame.height() << " in " << c.available.width() << "x"
-            << c.available.height();
 }
 
 // At QT_SCALE_FACTOR=2 on a 1280x1024 screen the window does not fit: it scrolls, and every

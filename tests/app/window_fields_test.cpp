@@ -3,7 +3,7 @@
 #include "window_fixture.h"
 
 #include "platform/errors.h"
-#include "platform/widgets/spin_button.h"
+#include "gui/spin_button.h"
 
 #include <QLineEdit>
 #include <QLocale>

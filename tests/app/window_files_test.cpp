@@ -3,9 +3,9 @@
 #include "window_fixture.h"
 
 #include "platform/errors.h"
-#include "platform/widgets/directory_list.h"
-#include "platform/widgets/drive_box.h"
-#include "platform/widgets/file_list.h"
+#include "gui/directory_list.h"
+#include "gui/drive_box.h"
+#include "gui/file_list.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // every caption, label and number shown whole.
 #include "window_fixture.h"
 
-#include "platform/widgets/radio_group.h"
-#include "platform/widgets/spin_button.h"
+#include "gui/radio_group.h"
+#include "gui/spin_button.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
-#include "platform/widgets/spin_button.h"
+#include "gui/spin_button.h"
 
 #include <QAction>
 #include <QApplication>
