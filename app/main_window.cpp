@@ -36,7 +36,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-using namespace nimbrel;
+namespace nimbrel {
 
 namespace {
 
@@ -109,7 +109,7 @@ std::invalid_argument no_such(const char* kind, std::string_view name)
 
 // The control of that name and kind; a name the window does not have is a programming error.
 template <class T>
-T* required(const Thauptfenster& window, const char* kind, std::string_view name)
+T* required(const MainWindow& window, const char* kind, std::string_view name)
 {
     if (T* control = window.control_as<T>(name))
         return control;
@@ -118,7 +118,7 @@ T* required(const Thauptfenster& window, const char* kind, std::string_view name
 
 } // namespace
 
-Thauptfenster::Thauptfenster(const std::string& command_line, WindowParts parts)
+MainWindow::MainWindow(const std::string& command_line, WindowParts parts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       command_line_(command_line),
@@ -130,7 +130,7 @@ Thauptfenster::Thauptfenster(const std::string& command_line, WindowParts parts)
                                      : std::function<std::vector<std::string>()>([] { return mounted_roots(); })),
       progress_delay_ms_(parts.progress_delay_ms)
 {
-    setObjectName("hauptfenster");
+    setObjectName(QString::fromUtf8(control::main_window.data(), control::main_window.size()));
     setWindowTitle("Brasquil's Nimbrel 1.2");
 
     build_controls();
@@ -143,13 +143,13 @@ Thauptfenster::Thauptfenster(const std::string& command_line, WindowParts parts)
     adjustSize();
     setFixedSize(size());
 
-    aboutfenster_ = new Taboutfenster(this);
-    aboutfenster_->setFont(font());
+    about_dialog_ = new AboutDialog(this);
+    about_dialog_->setFont(font());
 }
 
-Thauptfenster::~Thauptfenster() = default;
+MainWindow::~MainWindow() = default;
 
-void Thauptfenster::attach(RenameEngine& engine, UndoCommands& undo, CommandLineAutomation& automation)
+void MainWindow::attach(RenameEngine& engine, UndoCommands& undo, CommandLineAutomation& automation)
 {
     engine_ = &engine;
     undo_ = &undo;
@@ -160,14 +160,14 @@ void Thauptfenster::attach(RenameEngine& engine, UndoCommands& undo, CommandLine
 // Building
 
 template <class T>
-T* Thauptfenster::named(T* object, std::string_view name)
+T* MainWindow::named(T* object, std::string_view name)
 {
     object->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     named_.emplace(std::string(name), object);
     return object;
 }
 
-QLabel* Thauptfenster::add_label(QWidget* parent, const char* name, const char* caption, int x, int y)
+QLabel* MainWindow::add_label(QWidget* parent, std::string_view name, const char* caption, int x, int y)
 {
     auto* label = named(new QLabel(caption, parent), name);
     label->move(x, y);
@@ -175,7 +175,7 @@ QLabel* Thauptfenster::add_label(QWidget* parent, const char* name, const char* 
     return label;
 }
 
-QLineEdit* Thauptfenster::add_edit(QWidget* parent, const FieldDefinition& definition)
+QLineEdit* MainWindow::add_edit(QWidget* parent, const FieldDefinition& definition)
 {
     auto* field =
         named(new QLineEdit(QString::fromUtf8(definition.start_text.data(), definition.start_text.size()), parent),
@@ -184,11 +184,11 @@ QLineEdit* Thauptfenster::add_edit(QWidget* parent, const FieldDefinition& defin
     std::string& mirror = field_texts_[std::string(definition.name)];
     mirror = field->text().toStdString();
     connect(field, &QLineEdit::textChanged, this, [&mirror](const QString& now) { mirror = now.toStdString(); });
-    connect(field, &QLineEdit::textChanged, this, &Thauptfenster::fields_changed);
+    connect(field, &QLineEdit::textChanged, this, &MainWindow::fields_changed);
     return field;
 }
 
-void Thauptfenster::add_field(QWidget* page, const FieldDefinition& definition)
+void MainWindow::add_field(QWidget* page, const FieldDefinition& definition)
 {
     const auto items = [&definition] {
         QStringList list;
@@ -219,24 +219,24 @@ void Thauptfenster::add_field(QWidget* page, const FieldDefinition& definition)
         auto* group = named(new RadioGroup(caption, items(), definition.start_item, page), definition.name);
         group->setGeometry(rect_of(definition.place));
         for (int i = 0; i < group->count(); ++i)
-            connect(group->item(i), &QRadioButton::toggled, this, &Thauptfenster::fields_changed);
+            connect(group->item(i), &QRadioButton::toggled, this, &MainWindow::fields_changed);
         break;
     }
     case FieldKind::Check: {
         auto* box = named(new QCheckBox(caption, page), definition.name);
         box->setChecked(definition.start_checked);
         box->setGeometry(rect_of(definition.place));
-        connect(box, &QCheckBox::toggled, this, &Thauptfenster::fields_changed);
+        connect(box, &QCheckBox::toggled, this, &MainWindow::fields_changed);
         break;
     }
     }
 }
 
-void Thauptfenster::add_page(const OperationDefinition& operation)
+void MainWindow::add_page(const OperationDefinition& operation)
 {
     auto* page = named(new QWidget, operation.page_name);
     const QString caption = QString::fromUtf8(operation.caption.data(), operation.caption.size());
-    funktionsseiten_->addTab(page, caption);
+    pages_->addTab(page, caption);
 
     std::vector<std::pair<QLabel*, std::string_view>> field_labels;
     QString notice;
@@ -275,7 +275,7 @@ void Thauptfenster::add_page(const OperationDefinition& operation)
     connect(timer, &QTimer::timeout, this, [this, &operation] { go(operation); });
 }
 
-void Thauptfenster::on_change(QLineEdit* field, std::function<void()> handler)
+void MainWindow::on_change(QLineEdit* field, std::function<void()> handler)
 {
     connect(field, &QLineEdit::textChanged, this, [this, handler = std::move(handler)] {
         if (setting_text_ > 0) {
@@ -292,25 +292,25 @@ void Thauptfenster::on_change(QLineEdit* field, std::function<void()> handler)
     });
 }
 
-void Thauptfenster::build_controls()
+void MainWindow::build_controls()
 {
     auto* client = new QWidget(this);
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    laufwerk_ = named(new DriveBox(client), "laufwerk");
-    laufwerk_->setGeometry(8, 8, 177, 19);
-    laufwerk_->set_roots_provider(drive_roots_);
-    connect(laufwerk_, &DriveBox::root_chosen, this,
+    drive_box_ = named(new DriveBox(client), control::drive_box);
+    drive_box_->setGeometry(8, 8, 177, 19);
+    drive_box_->set_roots_provider(drive_roots_);
+    connect(drive_box_, &DriveBox::root_chosen, this,
             [this](const QByteArray& root) { switch_to_root(root.toStdString()); });
 
-    QLabel* pattern_label = add_label(client, "suchmuster_text", "Filepattern:", 192, 10);
-    suchmuster_ = add_edit(client, field(control::suchmuster));
-    pattern_label->setBuddy(suchmuster_);
+    QLabel* pattern_label = add_label(client, control::pattern_label, "Filepattern:", 192, 10);
+    pattern_ = add_edit(client, field(control::suchmuster));
+    pattern_label->setBuddy(pattern_);
 
-    verzeichnis_ = named(new DirectoryList(client), "verzeichnis");
-    verzeichnis_->setGeometry(8, 32, 721, 193);
-    connect(verzeichnis_, &DirectoryList::entry_activated, this, [this](const QByteArray& path) {
+    directory_list_ = named(new DirectoryList(client), control::directory_list);
+    directory_list_->setGeometry(8, 32, 721, 193);
+    connect(directory_list_, &DirectoryList::entry_activated, this, [this](const QByteArray& path) {
         error_display_.guard([&] {
             // The directory shown, activated: the user asks to see it afresh.
             if (path.toStdString() == current_directory())
@@ -320,50 +320,50 @@ void Thauptfenster::build_controls()
         });
     });
 
-    dateien_ = named(new FileList(client), "dateien");
-    dateien_->setGeometry(8, 232, 361, 273);
+    file_list_ = named(new FileList(client), control::file_list);
+    file_list_->setGeometry(8, 232, 361, 273);
 
-    funktionsseiten_ = named(new PageControl(client), "funktionsseiten");
+    pages_ = named(new PageControl(client), control::pages);
     // One pixel narrower than 353, so that its right edge stays inside the window.
-    funktionsseiten_->setGeometry(384, 232, 352, 273);
+    pages_->setGeometry(384, 232, 352, 273);
     for (const OperationDefinition& operation : operations())
         add_page(operation);
-    funktionsseiten_->setCurrentIndex(static_cast<int>(Page::Exchange));
-    connect(funktionsseiten_, &QTabWidget::currentChanged, this, &Thauptfenster::fields_changed);
+    pages_->setCurrentIndex(static_cast<int>(Page::Exchange));
+    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::fields_changed);
 
     // The lists show the process's current directory from the start.
     const std::string here = current_directory();
-    laufwerk_->set_roots(drive_roots_());
-    laufwerk_->show_volume_of(here);
-    dateien_->use_mask(suchmuster_->text().toStdString());
+    drive_box_->set_roots(drive_roots_());
+    drive_box_->show_volume_of(here);
+    file_list_->use_mask(pattern_->text().toStdString());
     show_lists(here);
 
-    on_change(suchmuster_, [this] { suchmusterChange(); });
+    on_change(pattern_, [this] { pattern_changed(); });
     for (const FieldDefinition& definition : fields())
         if (definition.kind == FieldKind::Number)
             on_change(edit(definition.name), [this, &definition] { keep_in_range(definition); });
 }
 
-void Thauptfenster::build_menu()
+void MainWindow::build_menu()
 {
-    QMenuBar* bar = named(menuBar(), "MainMenu1");
-    QMenu* extra = named(bar->addMenu("Extra"), "Extra1");
-    connect(named(extra->addAction("Undo last rename process"), "Undo1"), &QAction::triggered, this,
-            &Thauptfenster::Undo1Click);
-    connect(named(extra->addAction("Convert ACDC description"), "ConvertACDCdescription1"), &QAction::triggered,
-            this, &Thauptfenster::ConvertACDCdescription1Click);
-    connect(named(extra->addAction("Preview new names"), "PreviewNewNames1"), &QAction::triggered, this,
-            &Thauptfenster::PreviewNewNames1Click);
-    QMenu* info = named(bar->addMenu("Info"), "Info1");
-    connect(named(info->addAction("About Nimbrel"), "AboutNimbrel1"), &QAction::triggered, this,
-            &Thauptfenster::AboutNimbrel1Click);
+    QMenuBar* bar = named(menuBar(), control::main_menu);
+    QMenu* extra = named(bar->addMenu("Extra"), control::extra_menu);
+    connect(named(extra->addAction("Undo last rename process"), control::undo_item), &QAction::triggered, this,
+            &MainWindow::on_undo);
+    connect(named(extra->addAction("Convert ACDC description"), control::convert_item), &QAction::triggered,
+            this, &MainWindow::on_convert_description);
+    connect(named(extra->addAction("Preview new names"), control::preview_item), &QAction::triggered, this,
+            &MainWindow::on_preview);
+    QMenu* info = named(bar->addMenu("Info"), control::info_menu);
+    connect(named(info->addAction("About Nimbrel"), control::about_item), &QAction::triggered, this,
+            &MainWindow::on_about);
 }
 
-void Thauptfenster::set_tab_order()
+void MainWindow::set_tab_order()
 {
     // The window first, then each page in its own order; Qt skips the hidden pages.
-    std::vector<std::string_view> order = {"laufwerk", "verzeichnis", control::suchmuster, "dateien",
-                                           "funktionsseiten"};
+    std::vector<std::string_view> order = {control::drive_box, control::directory_list, control::suchmuster, control::file_list,
+                                           control::pages};
     for (const OperationDefinition& operation : operations()) {
         std::map<int, std::string_view> page_order{{operation.go_tab, operation.go_button}};
         for (const FieldDefinition& definition : fields()) {
@@ -395,14 +395,14 @@ void Thauptfenster::set_tab_order()
 
 // The places are fixed pixels, made for a compact font; the font is the largest that
 // lets every caption, label and number fit its place.
-void Thauptfenster::fit_font()
+void MainWindow::fit_font()
 {
     const QFont chosen = fit_largest_font(this, labels_, [this] {
-        return captions_fit(centralWidget(), funktionsseiten_, labels_);
+        return captions_fit(centralWidget(), pages_, labels_);
     });
     const int text_height = QFontMetrics(chosen).height();
-    verzeichnis_->set_row_height(std::max(16, text_height + 4));
-    dateien_->set_row_height(std::max(13, text_height + 3));
+    directory_list_->set_row_height(std::max(16, text_height + 4));
+    file_list_->set_row_height(std::max(13, text_height + 3));
     // The menus open as windows of their own, which take no font from this one.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         menu->setFont(chosen);
@@ -411,21 +411,21 @@ void Thauptfenster::fit_font()
 // ---------------------------------------------------------------------------------
 // Lookup
 
-QObject* Thauptfenster::control(std::string_view name) const
+QObject* MainWindow::control(std::string_view name) const
 {
     const auto found = named_.find(std::string(name));
     return found == named_.end() ? nullptr : found->second;
 }
 
-QLineEdit* Thauptfenster::edit(std::string_view name) const { return required<QLineEdit>(*this, "edit field", name); }
+QLineEdit* MainWindow::edit(std::string_view name) const { return required<QLineEdit>(*this, "edit field", name); }
 
-SpinButton* Thauptfenster::spin(std::string_view name) const { return required<SpinButton>(*this, "spin button", name); }
+SpinButton* MainWindow::spin(std::string_view name) const { return required<SpinButton>(*this, "spin button", name); }
 
-QTimer* Thauptfenster::timer(std::string_view name) const { return required<QTimer>(*this, "timer", name); }
+QTimer* MainWindow::timer(std::string_view name) const { return required<QTimer>(*this, "timer", name); }
 
-Operation Thauptfenster::operation_in_front() const
+Operation MainWindow::operation_in_front() const
 {
-    const auto page = static_cast<Page>(funktionsseiten_->currentIndex());
+    const auto page = static_cast<Page>(pages_->currentIndex());
     for (const OperationDefinition& operation : operations())
         if (operation.page == page)
             return operation.operation;
@@ -435,7 +435,7 @@ Operation Thauptfenster::operation_in_front() const
 // ---------------------------------------------------------------------------------
 // Controls
 
-std::string Thauptfenster::text(std::string_view control) const
+std::string MainWindow::text(std::string_view control) const
 {
     const auto found = field_texts_.find(control);
     if (found == field_texts_.end())
@@ -443,7 +443,7 @@ std::string Thauptfenster::text(std::string_view control) const
     return found->second;
 }
 
-void Thauptfenster::set_text(std::string_view control, const std::string& text)
+void MainWindow::set_text(std::string_view control, const std::string& text)
 {
     QLineEdit* field = edit(control);
     const QString value = QString::fromStdString(text);
@@ -459,33 +459,33 @@ void Thauptfenster::set_text(std::string_view control, const std::string& text)
         std::rethrow_exception(error);
 }
 
-int Thauptfenster::item_index(std::string_view control) const
+int MainWindow::item_index(std::string_view control) const
 {
     return required<RadioGroup>(*this, "radio group", control)->item_index();
 }
 
-void Thauptfenster::set_item_index(std::string_view control, int index)
+void MainWindow::set_item_index(std::string_view control, int index)
 {
     required<RadioGroup>(*this, "radio group", control)->set_item_index(index);
 }
 
-bool Thauptfenster::is_checked(std::string_view control) const
+bool MainWindow::is_checked(std::string_view control) const
 {
     return required<QCheckBox>(*this, "check box", control)->isChecked();
 }
 
-void Thauptfenster::set_checked(std::string_view control, bool checked)
+void MainWindow::set_checked(std::string_view control, bool checked)
 {
     required<QCheckBox>(*this, "check box", control)->setChecked(checked);
 }
 
-void Thauptfenster::set_spin_position(std::string_view control, int position) { spin(control)->set_position(position); }
+void MainWindow::set_spin_position(std::string_view control, int position) { spin(control)->set_position(position); }
 
-void Thauptfenster::start_timer(std::string_view control) { timer(control)->start(); }
+void MainWindow::start_timer(std::string_view control) { timer(control)->start(); }
 
-std::string Thauptfenster::directory() const { return current_directory(); }
+std::string MainWindow::directory() const { return current_directory(); }
 
-void Thauptfenster::set_directory(const std::string& path)
+void MainWindow::set_directory(const std::string& path)
 {
     // Compared with the process's own directory, which the lists always show.
     if (path.empty() || path == current_directory())
@@ -494,14 +494,14 @@ void Thauptfenster::set_directory(const std::string& path)
     refresh_directory_controls();
 }
 
-void Thauptfenster::refresh_directory_controls()
+void MainWindow::refresh_directory_controls()
 {
     const std::string here = current_directory();
-    laufwerk_->show_volume_of(here);
+    drive_box_->show_volume_of(here);
     show_lists(here);
 }
 
-void Thauptfenster::show_lists(const std::string& here)
+void MainWindow::show_lists(const std::string& here)
 {
     // One walk of a directory of 100 000 files, not one for each list; the file list keeps
     // every name and filters them by the pattern.
@@ -511,27 +511,27 @@ void Thauptfenster::show_lists(const std::string& here)
                    [&](std::string_view name) { subdirectories.emplace_back(name); });
     sort_subdirectories(subdirectories);
     files.sort_for_display();
-    verzeichnis_->show_directory(here, subdirectories);
-    dateien_->show_listing(std::move(files));
+    directory_list_->show_directory(here, subdirectories);
+    file_list_->show_listing(std::move(files));
     emit files_changed();
 }
 
-void Thauptfenster::reread_file_list()
+void MainWindow::reread_file_list()
 {
-    dateien_->reread();
+    file_list_->reread();
     emit files_changed();
 }
 
-void Thauptfenster::switch_to_root(const std::string& root)
+void MainWindow::switch_to_root(const std::string& root)
 {
     error_display_.guard([&] { set_directory(root); });
-    laufwerk_->show_volume_of(current_directory());
+    drive_box_->show_volume_of(current_directory());
 }
 
 // ---------------------------------------------------------------------------------
 // Change handlers
 
-void Thauptfenster::keep_in_range(const FieldDefinition& definition)
+void MainWindow::keep_in_range(const FieldDefinition& definition)
 {
     QLineEdit* field = edit(definition.name);
     const std::string typed = field->text().toStdString();
@@ -540,16 +540,16 @@ void Thauptfenster::keep_in_range(const FieldDefinition& definition)
         field->setText(QString::fromStdString(kept));  // runs this handler once more
 }
 
-void Thauptfenster::suchmusterChange()
+void MainWindow::pattern_changed()
 {
-    if (dateien_->set_mask(suchmuster_->text().toStdString()))
+    if (file_list_->set_mask(pattern_->text().toStdString()))
         emit files_changed();
 }
 
 // ---------------------------------------------------------------------------------
 // Go buttons, timers, menu
 
-void Thauptfenster::go(const OperationDefinition& operation)
+void MainWindow::go(const OperationDefinition& operation)
 {
     // The timer starts an automated run once; ticks during its boxes find it stopped.
     timer(operation.timer)->stop();
@@ -561,7 +561,7 @@ void Thauptfenster::go(const OperationDefinition& operation)
     session_.progress = nullptr;
 }
 
-void Thauptfenster::Undo1Click()
+void MainWindow::on_undo()
 {
     if (!files_.formed() || !undo_)
         return;
@@ -571,7 +571,7 @@ void Thauptfenster::Undo1Click()
     undo_->watch(nullptr);
 }
 
-void Thauptfenster::ConvertACDCdescription1Click()
+void MainWindow::on_convert_description()
 {
     if (!files_.formed() || !undo_)
         return;
@@ -581,19 +581,19 @@ void Thauptfenster::ConvertACDCdescription1Click()
     undo_->watch(nullptr);
 }
 
-void Thauptfenster::PreviewNewNames1Click()
+void MainWindow::on_preview()
 {
     if (!preview_)
         preview_ = new PreviewWindow(*this);
     preview_->open();
 }
 
-void Thauptfenster::AboutNimbrel1Click() { aboutfenster_->show_centred(); }
+void MainWindow::on_about() { about_dialog_->show_centred(); }
 
 // ---------------------------------------------------------------------------------
 // Show and close
 
-void Thauptfenster::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!shown_) {
@@ -603,11 +603,11 @@ void Thauptfenster::showEvent(QShowEvent* event)
         place_on_screen(this);
         // The focused control shows its focus from the start, not only after a Tab.
         setAttribute(Qt::WA_KeyboardFocusChange);
-        FormShow();
+        on_first_show();
     }
 }
 
-void Thauptfenster::FormShow()
+void MainWindow::on_first_show()
 {
     error_display_.guard([&] {
         files_ = WorkingFiles::in_folder(private_temp_dir());
@@ -617,7 +617,7 @@ void Thauptfenster::FormShow()
     });
 }
 
-bool Thauptfenster::FormCloseQuery()
+bool MainWindow::close_requested()
 {
     if (!session_.automated() && boxes_.ask(kCloseTitle, kCloseText, Buttons::OkCancel) != Answer::Ok)
         return false;
@@ -626,10 +626,12 @@ bool Thauptfenster::FormCloseQuery()
     return true;
 }
 
-void Thauptfenster::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (FormCloseQuery())
+    if (close_requested())
         event->accept();
     else
         event->ignore();
 }
+
+} // namespace nimbrel

@@ -46,7 +46,7 @@ QColor mixed(const QColor& a, const QColor& b, double share)
 
 } // namespace
 
-PreviewWindow::PreviewWindow(Thauptfenster& main_window)
+PreviewWindow::PreviewWindow(MainWindow& main_window)
     : QWidget(&main_window, Qt::Window),
       main_(main_window),
       model_(new PlanTable(this)),
@@ -91,8 +91,8 @@ PreviewWindow::PreviewWindow(Thauptfenster& main_window)
     pause_.setTimerType(Qt::PreciseTimer);  // a coarse one may end the pause 5 % early or late
     pause_.setInterval(kPreviewPauseMs);
     connect(&pause_, &QTimer::timeout, this, &PreviewWindow::request_plan);
-    connect(&main_, &Thauptfenster::fields_changed, this, &PreviewWindow::fields_changed);
-    connect(&main_, &Thauptfenster::files_changed, this, &PreviewWindow::files_changed);
+    connect(&main_, &MainWindow::fields_changed, this, &PreviewWindow::fields_changed);
+    connect(&main_, &MainWindow::files_changed, this, &PreviewWindow::files_changed);
 
     resize(kWidth, main_.height());
 }

@@ -12,10 +12,9 @@
 
 class QLabel;
 class QTreeView;
-class Thauptfenster;
-
 namespace nimbrel {
 
+class MainWindow;
 class PlanTable;
 class PlanWorker;
 
@@ -25,7 +24,7 @@ inline constexpr int kPreviewPauseMs = 150;
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit PreviewWindow(Thauptfenster& main_window);
+    explicit PreviewWindow(MainWindow& main_window);
     ~PreviewWindow() override;
 
     // Shows the window beside the main window (placed there the first time only), and the
@@ -60,7 +59,7 @@ private:
     void show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan> plan);
     void choose_colours();
 
-    Thauptfenster& main_;
+    MainWindow& main_;
     PlanTable* model_;
     QTreeView* view_;
     QLabel* count_;

@@ -20,7 +20,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     session_.end_process = hooks.end_process ? std::move(hooks.end_process) : [](int code) {
         QCoreApplication::exit(code);
     };
-    window_ = std::make_unique<Thauptfenster>(command_line,
+    window_ = std::make_unique<MainWindow>(command_line,
                                               WindowParts{session_, *boxes_, files_, std::move(hooks.drive_roots),
                                                                           hooks.progress_delay_ms});
     // Boxes parented to the window: closing one never ends the event loop.

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-class Thauptfenster;
-
 namespace nimbrel {
 
+class MainWindow;
 class MessageBoxes;
 class QtMessageBoxes;
 class RenameEngine;
@@ -37,7 +36,7 @@ public:
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
 
-    Thauptfenster& window() { return *window_; }
+    MainWindow& window() { return *window_; }
     MessageBoxes& boxes() { return *boxes_; }
     Session& session() { return session_; }
 
@@ -47,7 +46,7 @@ private:
     std::unique_ptr<QtMessageBoxes> own_boxes_;
     std::unique_ptr<MessageBoxes> echo_;
     MessageBoxes* boxes_;
-    std::unique_ptr<Thauptfenster> window_;
+    std::unique_ptr<MainWindow> window_;
     std::unique_ptr<RenameEngine> engine_;
     std::unique_ptr<UndoCommands> undo_;
     std::unique_ptr<CommandLineAutomation> automation_;

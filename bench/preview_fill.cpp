@@ -108,15 +108,15 @@ int main(int argc, char** argv)
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     nimbrel::WindowProgram program("");
-    Thauptfenster& window = program.window();
+    MainWindow& window = program.window();
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    window.set_text("text_exchange", "IMG");
-    window.set_text("with_exchange", "Holiday");
+    window.set_text(nimbrel::control::text_exchange, "IMG");
+    window.set_text(nimbrel::control::with_exchange, "Holiday");
 
     const Clock::time_point opening = Clock::now();
-    window.control_as<QAction>("PreviewNewNames1")->trigger();
+    window.control_as<QAction>(nimbrel::control::preview_item)->trigger();
     nimbrel::PreviewWindow& preview = *window.preview_window();
     wait_for_plan(preview);
     QCoreApplication::processEvents();  // painted
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     // Changes of the field: one character typed, or taken away again. The first rounds
     // are timed alone, the others watched for stalls of the window's thread (the watch
     // itself keeps that thread busy, so it is not on while timing).
-    QLineEdit* with = window.edit("with_exchange");
+    QLineEdit* with = window.edit(nimbrel::control::with_exchange);
     StallWatch stalls;
     std::vector<double> change_times;
     bool right_names = true;

@@ -56,9 +56,9 @@ double directory_age_ms()
 
 // Types `keys` into the pattern field and prints the time of each keystroke. False when a
 // list does not hold what the pattern takes.
-bool type_keys(Thauptfenster& window, const std::string& keys)
+bool type_keys(MainWindow& window, const std::string& keys)
 {
-    auto* field = window.findChild<QLineEdit*>("suchmuster");
+    auto* field = window.edit(nimbrel::control::suchmuster);
     nimbrel::FileList* list = window.file_list();
     if (!field) {
         std::fprintf(stderr, "window_fill: no pattern field\n");
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     nimbrel::WindowProgram program("");
-    Thauptfenster& window = program.window();
+    MainWindow& window = program.window();
     const double built = ms_since(start);
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))

@@ -117,11 +117,11 @@ const std::vector<OperationDefinition>& operations()
 {
     static const std::vector<OperationDefinition> table = {
         {Operation::Delete, 'd', 7, Page::Delete, "delete_page", "Delete Characters", control::delete_timer,
-         "ok_delete", 6},
-        {Operation::Add, 'a', 6, Page::Add, "add_page", "Add Characters", control::add_timer, "ok_add", 4},
-        {Operation::Number, 'n', 8, Page::Number, "number_page", "Number", control::number_timer, "ok_number", 6},
+         control::ok_delete, 6},
+        {Operation::Add, 'a', 6, Page::Add, "add_page", "Add Characters", control::add_timer, control::ok_add, 4},
+        {Operation::Number, 'n', 8, Page::Number, "number_page", "Number", control::number_timer, control::ok_number, 6},
         {Operation::Exchange, 'e', 5, Page::Exchange, "exchange_page", "Exchange Characters", control::exchange_timer,
-         "ok_exchange", 2},
+         control::ok_exchange, 2},
     };
     return table;
 }

@@ -20,9 +20,9 @@ namespace {
 
 TEST_F(WindowTest, AboutDialogOpensModallyCentredWithItsButtonFocusedAndBackToWorkClosesIt)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     w.move(0, 0);  // centred on the screen, not over the window
-    Taboutfenster* about = w.about_dialog();
+    AboutDialog* about = w.about_dialog();
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(about->isVisible());
 
@@ -33,17 +33,17 @@ TEST_F(WindowTest, AboutDialogOpensModallyCentredWithItsButtonFocusedAndBackToWo
             modal = widget == about && about->isModal();
             title = about->windowTitle();
             line = about->text_line->text();
-            focused = about->focusWidget() == about->Button1;
+            focused = about->focusWidget() == about->back_button;
             const QRect screen = about->screen()->availableGeometry();
             centred = (about->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
-            QTest::mouseClick(about->Button1, Qt::LeftButton);
+            QTest::mouseClick(about->back_button, Qt::LeftButton);
         });
-        w.control_as<QAction>("AboutNimbrel1")->trigger();
+        w.control_as<QAction>(control::about_item)->trigger();
         EXPECT_TRUE(modal) << round;
         EXPECT_EQ(title, "About Brasquil's Nimbrel") << round;
         EXPECT_EQ(line, "I hope this little tool makes your life a bit easier.") << round;
-        EXPECT_EQ(about->Button1->text(), "Back to work !");
-        EXPECT_EQ(about->Button1->size(), QSize(121, 25));
+        EXPECT_EQ(about->back_button->text(), "Back to work !");
+        EXPECT_EQ(about->back_button->size(), QSize(121, 25));
         EXPECT_TRUE(focused) << round;
         EXPECT_TRUE(centred) << round;
         EXPECT_FALSE(about->isVisible()) << round;
@@ -59,7 +59,7 @@ TEST_F(WindowTest, CloseQuestionInTheRealBoxKeepsTheWindowOnCancel)
     hooks.drive_roots = [] { return std::vector<std::string>{"/"}; };
     hooks.end_process = [this](int code) { exit_codes.push_back(code); };
     WindowProgram program("", hooks);
-    Thauptfenster& w = program.window();
+    MainWindow& w = program.window();
     w.show();
     QString title, text;
     bool parented = false;

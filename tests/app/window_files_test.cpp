@@ -17,9 +17,9 @@
 namespace nimbrel::test {
 namespace {
 
-QStringList shown_files(Thauptfenster& w) { return w.file_list()->names(); }
+QStringList shown_files(MainWindow& w) { return w.file_list()->names(); }
 
-std::vector<std::string> directory_lines(Thauptfenster& w)
+std::vector<std::string> directory_lines(MainWindow& w)
 {
     std::vector<std::string> lines;
     for (int row = 0; row < w.directory_list()->count(); ++row)
@@ -39,7 +39,7 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
     ASSERT_EQ(symlink("a.txt", (dir / "work/link.txt").c_str()), 0);
     ASSERT_EQ(symlink("gone", (dir / "work/dangling.txt").c_str()), 0);
 
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     EXPECT_EQ(shown_files(w), QStringList({"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}));
 
     struct PatternCase {
@@ -55,12 +55,12 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
         {"*.*", {"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}},
     };
     for (const PatternCase& c : cases) {
-        w.set_text("suchmuster", c.pattern);
+        w.set_text(control::suchmuster, c.pattern);
         EXPECT_EQ(shown_files(w), c.shown) << c.pattern;
     }
 
     // Typed by the user, the pattern works the same way.
-    QLineEdit* pattern = w.edit("suchmuster");
+    QLineEdit* pattern = w.edit(control::suchmuster);
     pattern->selectAll();
     QTest::keyClicks(pattern, "R*");
     EXPECT_EQ(shown_files(w), QStringList({"README"}));
@@ -75,7 +75,7 @@ TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollo
     dir.make_dir("work/sub/Beta");
     dir.write("work/sub/in-sub.txt", "x");
     dir.write("work/top.txt", "x");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     EXPECT_EQ(w.directory(), work);
     EXPECT_EQ(w.directory_list()->directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
@@ -120,7 +120,7 @@ TEST_F(WindowTest, DirectoryThatCannotBeEnteredRaisesTheInputOutputErrorAndChang
 {
     dir.write("work/plain-file", "x");
     dir.write("work/top.txt", "x");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     const std::vector<std::string> lines_before = directory_lines(w);
     for (const std::string& target : {work + "/missing", std::string("missing"), work + "/plain-file"}) {
         try {
@@ -140,7 +140,7 @@ TEST_F(WindowTest, ActivatingALineOfTheDirectoryListEntersIt)
 {
     dir.make_dir("work/child");
     dir.write("work/child/c.txt", "x");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     DirectoryList* list = w.directory_list();
     const std::vector<std::string> lines = directory_lines(w);
     const auto child_row = std::find(lines.begin(), lines.end(), work + "/child") - lines.begin();
@@ -176,7 +176,7 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
     dir.write("volume/on-volume.txt", "x");
     const std::string vanished = dir / "vanished";
     drive_roots = {"/", volume, vanished};
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     DriveBox* box = w.drive_box();
     ASSERT_EQ(box->count(), 3);
     EXPECT_EQ(box->shown_root(), "/");
@@ -203,7 +203,7 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
 
 TEST_F(WindowTest, ShowFormsTheWorkingFilePathsInThePrivateTemporaryFolderOnce)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     const std::string folder = working_folder();
     EXPECT_EQ(w.working_files().undo_file_path, folder + "/rename_undo.tmp");
     EXPECT_EQ(w.working_files().acdc_undo_file_path, folder + "/rename_acdc_undo.tmp");
@@ -229,13 +229,13 @@ TEST_F(WindowTest, UnsafeTemporaryFolderAtShowIsReportedAndNoOperationRuns)
     const std::string elsewhere = dir.make_dir("elsewhere");
     ASSERT_EQ(symlink(elsewhere.c_str(), working_folder().c_str()), 0);
     dir.write("work/a.txt", "x");
-    Thauptfenster& w = start("e,,*.txt,a,b");
+    MainWindow& w = start("e,,*.txt,a,b");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_NE(boxes.shown[0].text.find(working_folder()), std::string::npos) << boxes.shown[0].text;
     EXPECT_FALSE(w.working_files().formed());
 
-    w.control_as<QPushButton>("ok_exchange")->click();
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(dir.names("elsewhere"), std::vector<std::string>{});
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -253,7 +253,7 @@ protected:
 
 TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgain)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     write_working_files();
 
     boxes.answers = {Answer::Cancel};
@@ -275,14 +275,14 @@ TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgai
 
 TEST_F(CloseTest, OkWithoutWorkingFilesClosesWithoutAnyOtherBox)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     EXPECT_TRUE(w.close());
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(CloseTest, AutomatedRunClosesWithoutQuestionAndDeletesTheWorkingFiles)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     write_working_files();
     w.session().set_automation_letter('e');
     EXPECT_TRUE(w.close());
@@ -294,17 +294,17 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
 {
     dir.write("work/IMG_1.jpg", "1");
     dir.write("work/IMG_2.jpg", "2");
-    Thauptfenster& w = start();
-    w.set_text("text_exchange", "IMG_");
-    w.set_text("with_exchange", "Holiday_");
-    w.control_as<QPushButton>("ok_exchange")->click();
+    MainWindow& w = start();
+    w.set_text(control::text_exchange, "IMG_");
+    w.set_text(control::with_exchange, "Holiday_");
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Holiday_1.jpg", "Holiday_2.jpg"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "I'm done !\n2 files renamed");
     EXPECT_EQ(shown_files(w), QStringList({"Holiday_1.jpg", "Holiday_2.jpg"}));
 
     // Undo through the menu gives the old names back.
-    w.control_as<QAction>("Undo1")->trigger();
+    w.control_as<QAction>(control::undo_item)->trigger();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
     EXPECT_EQ(shown_files(w), QStringList({"IMG_1.jpg", "IMG_2.jpg"}));
     EXPECT_TRUE(exit_codes.empty());
@@ -313,9 +313,9 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
 TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneBox)
 {
     dir.write("work/abc.txt", "x");
-    Thauptfenster& w = start();
-    EXPECT_THROW(w.set_text("position_delete", "x"), ConversionError);
-    w.control_as<QPushButton>("ok_delete")->click();
+    MainWindow& w = start();
+    EXPECT_THROW(w.set_text(control::position_delete, "x"), ConversionError);
+    w.control_as<QPushButton>(control::ok_delete)->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_EQ(boxes.shown[0].text, "'x' is not a valid integer value");
@@ -326,18 +326,18 @@ TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneB
 TEST_F(WindowTest, TimerTickRunsItsPageOnceAndEndsAnAutomatedRun)
 {
     dir.write("work/a.txt", "x");
-    Thauptfenster& w = start();
-    for (const char* name : {"delete_timer", "add_timer", "number_timer", "exchange_timer"}) {
+    MainWindow& w = start();
+    for (std::string_view name : {control::delete_timer, control::add_timer, control::number_timer, control::exchange_timer}) {
         EXPECT_FALSE(w.timer(name)->isActive()) << name;
         EXPECT_EQ(w.timer(name)->interval(), 10) << name;
     }
-    w.set_text("text_add", "x");
+    w.set_text(control::text_add, "x");
     w.session().set_automation_letter('a');
-    w.start_timer("add_timer");
+    w.start_timer(control::add_timer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exit_codes.empty(); }, 10000));
     QTest::qWait(50);  // further ticks would run it again
     EXPECT_EQ(exit_codes, std::vector<int>{1});
-    EXPECT_FALSE(w.timer("add_timer")->isActive());
+    EXPECT_FALSE(w.timer(control::add_timer)->isActive());
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"xa.txt"});
     EXPECT_TRUE(boxes.shown.empty());
 }

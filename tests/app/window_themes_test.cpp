@@ -122,7 +122,7 @@ std::pair<int, int> drawn_and_whole_caption(QTabBar* tabs, int index)
     return {ink_width(drawn, tabs->tabRect(index)), ink_width(whole, whole.rect())};
 }
 
-std::vector<QLabel*> window_labels(Thauptfenster& w)
+std::vector<QLabel*> window_labels(MainWindow& w)
 {
     const QList<QLabel*> found = w.centralWidget()->findChildren<QLabel*>();
     std::vector<QLabel*> labels;
@@ -133,7 +133,7 @@ std::vector<QLabel*> window_labels(Thauptfenster& w)
 }
 
 // Every caption whole: by the window's own measure, and tab by tab as drawn.
-void expect_captions_whole(Thauptfenster& w, const std::string& look)
+void expect_captions_whole(MainWindow& w, const std::string& look)
 {
     EXPECT_TRUE(captions_fit(w.centralWidget(), w.pages(), window_labels(w))) << look;
     QTabBar* tabs = w.pages()->tabBar();
@@ -160,7 +160,7 @@ void expect_captions_whole(Thauptfenster& w, const std::string& look)
 }
 
 // Each notice against what the window shows behind it: readable, in its own hue.
-void expect_notices_readable(Thauptfenster& w, const std::string& look)
+void expect_notices_readable(MainWindow& w, const std::string& look)
 {
     for (int page = 0; page < w.pages()->count(); ++page) {
         w.pages()->setCurrentIndex(page);
@@ -182,7 +182,7 @@ void expect_notices_readable(Thauptfenster& w, const std::string& look)
 }
 
 // On a light palette the notices show exactly their own red and green, page by page.
-void expect_notices_in_their_own_colours(Thauptfenster& w, const std::string& look)
+void expect_notices_in_their_own_colours(MainWindow& w, const std::string& look)
 {
     for (int page = 0; page < w.pages()->count(); ++page) {
         w.pages()->setCurrentIndex(page);
@@ -196,7 +196,7 @@ void expect_notices_in_their_own_colours(Thauptfenster& w, const std::string& lo
     }
 }
 
-void expect_menus_in_the_window_font(Thauptfenster& w, const std::string& look)
+void expect_menus_in_the_window_font(MainWindow& w, const std::string& look)
 {
     EXPECT_EQ(w.menuBar()->font(), w.font()) << look;
     for (QMenu* menu : w.menuBar()->findChildren<QMenu*>())
@@ -243,7 +243,7 @@ TEST_F(LookTest, EveryCaptionShowsWholeUnderEachStyleAndALargerFont)
         const std::string look = std::string(c.style ? c.style : "wide tab padding") + " " + std::to_string(c.points) + " pt";
         QApplication::setStyle(c.style ? QStyleFactory::create(c.style) : new RoomyTabs);
         QApplication::setFont(QFont("DejaVu Sans", c.points));
-        Thauptfenster& w = start();
+        MainWindow& w = start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w)) << look;
         EXPECT_EQ(w.centralWidget()->size(), QSize(736, 522)) << look;
         expect_captions_whole(w, look);
@@ -267,7 +267,7 @@ TEST_F(LookTest, NoticesKeepTheirColoursOnALightPaletteAndStayReadableInTheirHue
         const std::string style = c.style;
         QApplication::setStyle(QStyleFactory::create(c.style));
         QApplication::setPalette(QApplication::style()->standardPalette());
-        Thauptfenster& w = start();
+        MainWindow& w = start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w)) << style;
         if (c.light_keeps_colours)
             expect_notices_in_their_own_colours(w, style + " light");
@@ -283,7 +283,7 @@ TEST_F(LookTest, NoticesKeepTheirColoursOnALightPaletteAndStayReadableInTheirHue
         expect_notices_readable(w, style + " turned light");
 
         QApplication::setPalette(dark_grey_palette());
-        Thauptfenster& dark = start();
+        MainWindow& dark = start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dark)) << style;
         expect_notices_readable(dark, style + " dark");
     }
@@ -292,7 +292,7 @@ TEST_F(LookTest, NoticesKeepTheirColoursOnALightPaletteAndStayReadableInTheirHue
 TEST_F(LookTest, MessageBoxesShowTheFontOfTheirWindow)
 {
     QApplication::setFont(QFont("DejaVu Sans", 16));
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_NE(w.font(), QApplication::font());
     QtMessageBoxes real_boxes(&w);
@@ -315,7 +315,7 @@ TEST_F(LookTest, MessageBoxesShowTheFontOfTheirWindow)
 // checks the window under the process's own theme.
 TEST_F(LookTest, UnderThisProcessThemeCaptionsShowWholeNoticesAreReadableAndMenusUseTheWindowFont)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(20);  // a theme applies its fonts and style sheets once the event loop runs
     // What the qt6ct test below expects the theme to have set.

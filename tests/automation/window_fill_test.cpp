@@ -83,7 +83,7 @@ Page window_defaults()
     return page;
 }
 
-void expect_page(Thauptfenster& window, const Page& changes, const std::string& context)
+void expect_page(MainWindow& window, const Page& changes, const std::string& context)
 {
     Page expected = window_defaults();
     for (const auto& [name, value] : changes.texts)
@@ -150,7 +150,7 @@ TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
         std::string line = c.fields;
         line.replace(line.find('%'), 1, photos);
 
-        Thauptfenster& w = start(line);
+        MainWindow& w = start(line);
         // Armed: the page's timer alone is on; its first tick comes from the event loop.
         EXPECT_EQ(active_timers(), std::vector<std::string>{c.timer}) << c.name;
         EXPECT_EQ(w.session().automation_letter(), line[0]) << c.name;
@@ -174,7 +174,7 @@ TEST_F(AutomationWindow, TimerRunsTheOperationInTheCurrentDirectoryWhenTheFieldI
     dir.write("photos/A2.TXT", "2");
     dir.write("photos/a3.jpg", "3");
     dir.enter("photos");
-    Thauptfenster& w = start("e,,*.txt,a,b");
+    MainWindow& w = start("e,,*.txt,a,b");
     EXPECT_EQ(w.directory(), photos);
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(exit_codes, std::vector<int>{1});
@@ -187,7 +187,7 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
 {
     dir.write("photos/b.txt", "b");
     dir.write("photos/a.txt", "a");
-    Thauptfenster& w = start("d," + photos + ",*.*,abc,l,2,r");
+    MainWindow& w = start("d," + photos + ",*.*,abc,l,2,r");
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
@@ -200,7 +200,7 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
     EXPECT_TRUE(w.isVisible());
 
     // Go on another page: its defaults number the files, then the process ends, no done box.
-    w.control_as<QPushButton>("ok_number")->click();
+    w.control_as<QPushButton>(control::ok_number)->click();
     EXPECT_EQ(exit_codes, std::vector<int>{1});
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"01a.txt", "02b.txt"}));
@@ -210,7 +210,7 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
 
 TEST_F(AutomationWindow, MissingDirectoryLeavesTheWindowInTheFailedFillState)
 {
-    Thauptfenster& w = start("e," + dir / "NoSuchDir" + ",*.txt,a,b");
+    MainWindow& w = start("e," + dir / "NoSuchDir" + ",*.txt,a,b");
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
@@ -243,7 +243,7 @@ TEST_F(AutomationWindow, UnfittingStringShowsTheUsageBoxAndTheWindowRunsInteract
     for (const std::string& line : lines) {
         const std::string context = line.substr(0, 40);
         boxes = ScriptedMessageBoxes();
-        Thauptfenster& w = start(line);
+        MainWindow& w = start(line);
         ASSERT_EQ(boxes.shown.size(), 1u) << context;
         EXPECT_EQ(boxes.shown[0].title, "Usage") << context;
         EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok) << context;
@@ -264,7 +264,7 @@ TEST_F(AutomationWindow, UnfittingStringShowsTheUsageBoxAndTheWindowRunsInteract
 
 TEST_F(AutomationWindow, NoArgumentStringIsAnInteractiveStart)
 {
-    Thauptfenster& w = start("");
+    MainWindow& w = start("");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(w.session().automated());
     EXPECT_TRUE(active_timers().empty());

@@ -35,7 +35,7 @@ protected:
 
     void TearDown() override { program.reset(); }
 
-    Thauptfenster& start(const std::string& line = "")
+    MainWindow& start(const std::string& line = "")
     {
         ProgramHooks hooks;
         hooks.boxes = &boxes;
