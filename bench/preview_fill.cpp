@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "gui/plan_table.h"
 #include "app/preview_window.h"
+#include "app/window_controls.h"
 #include "app/window_program.h"
 #include "engine/field_values.h"
 #include "engine/rename_plan.h"
@@ -108,16 +109,17 @@ int main(int argc, char** argv)
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     nimbrel::WindowProgram program("");
-    MainWindow& window = program.window();
+    nimbrel::MainWindow& window = program.window();
+    nimbrel::WindowControls& controls = program.controls();
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    window.set_text(nimbrel::control::text_exchange, "IMG");
-    window.set_text(nimbrel::control::with_exchange, "Holiday");
+    controls.set_text(nimbrel::control::text_exchange, "IMG");
+    controls.set_text(nimbrel::control::with_exchange, "Holiday");
 
     const Clock::time_point opening = Clock::now();
     window.control_as<QAction>(nimbrel::control::preview_item)->trigger();
-    nimbrel::PreviewWindow& preview = *window.preview_window();
+    nimbrel::PreviewWindow& preview = *program.preview_window();
     wait_for_plan(preview);
     QCoreApplication::processEvents();  // painted
     const double open_ms = ms_since(opening);
@@ -152,9 +154,9 @@ int main(int argc, char** argv)
     const int rows = preview.table()->model()->rowCount();
 
     // The worker's parts alone, on this thread.
-    const nimbrel::FieldValues fields = nimbrel::FieldValues::copy_of(window);
+    const nimbrel::FieldValues fields = nimbrel::FieldValues::copy_of(controls);
     const Clock::time_point reading = Clock::now();
-    const nimbrel::PlanDirectory directory(window.directory());
+    const nimbrel::PlanDirectory directory(controls.directory());
     const double read_ms = ms_since(reading);
     std::vector<double> plan_times;
     for (int i = 0; i < std::max(3, changes / 2); ++i) {

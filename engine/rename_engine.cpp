@@ -125,8 +125,8 @@ void RenameEngine::go(Operation operation)
     }
     close_undo_file();
     lock.release();
-    if (session_.progress)
-        session_.progress->finished();
+    if (progress_)
+        progress_->finished();
 
     if (session_.automated()) {
         // The program's top level ends the process once this handler has returned.
@@ -181,7 +181,7 @@ LoopEnd RenameEngine::real_loop(NameRule& rule)
     summary_.counts = {};
     TempFileNames names(*this);
     RealStep step(*this, boxes_);
-    const LoopEnd end = run_names(names, rule, step, summary_.counts, session_.progress, summary_.listed);
+    const LoopEnd end = run_names(names, rule, step, summary_.counts, progress_, summary_.listed);
     report_gone_files();
     return end;
 }

@@ -10,6 +10,7 @@
 #include "working_files.h"
 
 #include "platform/message_box.h"
+#include "platform/progress.h"
 #include "platform/run_lock.h"
 #include "platform/text_stream.h"
 
@@ -30,7 +31,7 @@ struct RunSummary {
 // "12 345 files renamed, 3 failed", "stopped after 12 345 of 100 000 files".
 std::string summary_line(const RunSummary& summary);
 
-class RenameEngine {
+class RenameEngine : public WatchedWork {
 public:
     RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files);
 

@@ -3,6 +3,7 @@
 #include "engine/controls.h"
 #include "engine/working_files.h"
 #include "platform/message_box.h"
+#include "platform/progress.h"
 #include "platform/text_stream.h"
 
 #include <string>
@@ -23,7 +24,6 @@ int copy_file(MessageBoxes& boxes, const std::string& source, Links source_links
 bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links links, std::string& bytes);
 bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& destination, Links links);
 
-class Progress;
 class RunLock;
 
 // What one undo came to, for the box at its end.
@@ -46,7 +46,7 @@ struct ConversionSummary {
 // "3 descriptions changed", "stopped before the end, the description file is unchanged".
 std::string conversion_summary_line(const ConversionSummary& summary);
 
-class UndoCommands {
+class UndoCommands : public WatchedWork {
 public:
     UndoCommands(Controls& controls, MessageBoxes& boxes, const WorkingFiles& files);
 
@@ -61,8 +61,6 @@ public:
     bool undo_last_rename();
     const UndoSummary& last_undo() const { return summary_; }
     bool convert_descriptions();
-    // Told how far a long undo has come; null: nobody watches.
-    void watch(Progress* progress) { progress_ = progress; }
 
     // Undo tables, filled by load_undo_file (false: its box has been shown).
     bool load_undo_file();
@@ -95,7 +93,6 @@ private:
     const WorkingFiles& files_;
     UndoSummary summary_;
     ConversionSummary conversion_;
-    Progress* progress_ = nullptr;
 };
 
 } // namespace nimbrel

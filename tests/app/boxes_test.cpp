@@ -22,7 +22,7 @@ TEST_F(WindowTest, AboutDialogOpensModallyCentredWithItsButtonFocusedAndBackToWo
 {
     MainWindow& w = start();
     w.move(0, 0);  // centred on the screen, not over the window
-    AboutDialog* about = w.about_dialog();
+    AboutDialog* about = &program->about_dialog();
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(about->isVisible());
 

@@ -75,8 +75,8 @@ private:
 TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
 {
     MainWindow& w = start();
-    w.set_text(control::text_exchange, "IMG");
-    w.set_text(control::with_exchange, "Pic");
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Pic");
     stop_on_second_look();
     bool progress_under_the_box = true;
     boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
@@ -124,8 +124,8 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
 TEST_F(LongRun, EscapeOnTheProgressWindowStopsTheRunAsStopDoes)
 {
     MainWindow& w = start();
-    w.set_text(control::text_exchange, "IMG");
-    w.set_text(control::with_exchange, "Pic");
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Pic");
     stop_on_second_look(true);
     w.control_as<QPushButton>(control::ok_exchange)->click();
 
@@ -142,8 +142,8 @@ TEST_F(LongRun, EscapeOnTheProgressWindowStopsTheRunAsStopDoes)
 TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
 {
     MainWindow& w = start();
-    w.set_text(control::text_exchange, "IMG");
-    w.set_text(control::with_exchange, "Pic");
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Pic");
     progress_delay_ms = 500;
     w.control_as<QPushButton>(control::ok_exchange)->click();
     ASSERT_EQ(renamed_now(), kFiles);

@@ -193,8 +193,8 @@ TEST_F(WindowTest, ReturnAndEnterPressTheFocusedGoButton)
     };
     for (const KeyCase& c : cases) {
         boxes.shown.clear();
-        w.set_text(control::text_exchange, c.from);
-        w.set_text(control::with_exchange, c.to);
+        controls().set_text(control::text_exchange, c.from);
+        controls().set_text(control::with_exchange, c.to);
         go->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(go->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
@@ -303,7 +303,7 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
             QApplication::processEvents();
             return w.grab(QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size())).toImage();
         };
-        w.set_text(control::suchmuster, c.pattern);
+        controls().set_text(control::suchmuster, c.pattern);
         w.pages()->setCurrentIndex(static_cast<int>(c.page));
         w.control_as<QWidget>(c.resting)->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(w.control_as<QWidget>(c.resting)->hasFocus()) << c.control;
@@ -332,9 +332,9 @@ TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
     EXPECT_LE(w.height(), 512);
     EXPECT_TRUE(w.menuBar()->isVisible());
     dir.write("work/IMG_1.jpg", "1");
-    w.refresh_directory_controls();
-    w.set_text(control::text_exchange, "IMG");
-    w.set_text(control::with_exchange, "Photo");
+    controls().refresh_directory_controls();
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Photo");
     auto* go = w.control_as<QPushButton>(control::ok_exchange);
     scroll->ensureWidgetVisible(go);
     const QRect shown(go->mapTo(scroll->viewport(), QPoint(0, 0)), go->size());
@@ -342,7 +342,7 @@ TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
     go->click();
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"Photo_1.jpg"});
     // The controls are found by name as before.
-    EXPECT_EQ(w.text(control::with_exchange), "Photo");
+    EXPECT_EQ(controls().text(control::with_exchange), "Photo");
 }
 
 } // namespace

@@ -28,26 +28,26 @@ TEST_F(WindowTest, NumberFieldsBringTheProgramsTextWithinTheirLimits)
         {control::digits_number, "0", "1"},       {control::position_number, "-5", "0"},      {control::position_number, "999", "254"},
         {control::start_number, "0", "1"},        {control::start_number, "40000", "32767"},  {control::start_number, "1000", "1000"},
     };
-    MainWindow& w = start();
+    start();
     for (const FieldCase& c : cases) {
-        w.set_text(c.field, c.text);
-        EXPECT_EQ(w.text(c.field), c.shown) << c.field << " set to " << c.text;
+        controls().set_text(c.field, c.text);
+        EXPECT_EQ(controls().text(c.field), c.shown) << c.field << " set to " << c.text;
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WindowTest, NumberFieldThatHoldsNoNumberRaisesTheConversionErrorAndKeepsTheText)
 {
-    MainWindow& w = start();
+    start();
     for (std::string_view field : {control::position_add, control::start_number, control::anzahl_delete}) {
         for (const char* text : {"-", "", "abc"}) {
             try {
-                w.set_text(field, text);
+                controls().set_text(field, text);
                 ADD_FAILURE() << field << " took '" << text << "'";
             } catch (const ConversionError& error) {
                 EXPECT_EQ(std::string(error.what()), "'" + std::string(text) + "' is not a valid integer value");
             }
-            EXPECT_EQ(w.text(field), text) << field;
+            EXPECT_EQ(controls().text(field), text) << field;
         }
     }
     // Set by the program, the error goes back to the program, not into a box.
@@ -86,7 +86,7 @@ TEST_F(WindowTest, TypingShowsTheConversionErrorAndKeepsTheFieldWithinItsLimits)
 TEST_F(WindowTest, FieldReadsFollowEveryChangeOfTheText)
 {
     MainWindow& w = start();
-    const auto agrees = [&](std::string_view name) { EXPECT_EQ(w.text(name), w.edit(name)->text().toStdString()) << name; };
+    const auto agrees = [&](std::string_view name) { EXPECT_EQ(controls().text(name), w.edit(name)->text().toStdString()) << name; };
     for (std::string_view name : {control::suchmuster, control::position_delete, control::anzahl_delete, control::text_add, control::position_add,
                              control::digits_number, control::position_number, control::start_number, control::text_exchange, control::with_exchange})
         agrees(name);
@@ -104,13 +104,13 @@ TEST_F(WindowTest, FieldReadsFollowEveryChangeOfTheText)
     QLineEdit* digits = w.edit(control::digits_number);
     digits->selectAll();
     QTest::keyClicks(digits, "9");  // kept within its limits by its change handler
-    EXPECT_EQ(w.text(control::digits_number), "6");
+    EXPECT_EQ(controls().text(control::digits_number), "6");
     agrees(control::digits_number);
-    w.set_text(control::text_add, std::string(300, 'x'));  // longer than typing allows
+    controls().set_text(control::text_add, std::string(300, 'x'));  // longer than typing allows
     agrees(control::text_add);
 
-    EXPECT_THROW(w.text(control::ok_delete), std::invalid_argument);
-    EXPECT_THROW(w.text("no_such_field"), std::invalid_argument);
+    EXPECT_THROW(controls().text(control::ok_delete), std::invalid_argument);
+    EXPECT_THROW(controls().text("no_such_field"), std::invalid_argument);
 }
 
 TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
@@ -123,35 +123,35 @@ TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
     };
 
     // The spin button goes to 255, the field's handler brings it back to 254.
-    w.set_text(control::position_delete, "253");
+    controls().set_text(control::position_delete, "253");
     click(control::position_delete_regler, 1);
-    EXPECT_EQ(w.text(control::position_delete), "254");
+    EXPECT_EQ(controls().text(control::position_delete), "254");
     click(control::position_delete_regler, 1);
-    EXPECT_EQ(w.text(control::position_delete), "254");
+    EXPECT_EQ(controls().text(control::position_delete), "254");
     click(control::position_delete_regler, -1);
-    EXPECT_EQ(w.text(control::position_delete), "253");
+    EXPECT_EQ(controls().text(control::position_delete), "253");
 
     // Plain decimal digits, never a thousands separator.
-    w.set_text(control::start_number, "999");
+    controls().set_text(control::start_number, "999");
     click(control::start_regler, 1);
-    EXPECT_EQ(w.text(control::start_number), "1000");
+    EXPECT_EQ(controls().text(control::start_number), "1000");
 
     // No wrapping at either end.
-    w.set_text(control::position_add, "0");
+    controls().set_text(control::position_add, "0");
     click(control::position_add_regler, -1);
-    EXPECT_EQ(w.text(control::position_add), "0");
-    w.set_text(control::digits_number, "6");
+    EXPECT_EQ(controls().text(control::position_add), "0");
+    controls().set_text(control::digits_number, "6");
     click(control::digits_number_regler, 1);
-    EXPECT_EQ(w.text(control::digits_number), "6");
+    EXPECT_EQ(controls().text(control::digits_number), "6");
 
     // The Up and Down keys in the field step it too.
     QLineEdit* position_number = w.edit(control::position_number);
-    w.set_text(control::position_number, "5");
+    controls().set_text(control::position_number, "5");
     QTest::keyClick(position_number, Qt::Key_Up);
     QTest::keyClick(position_number, Qt::Key_Up);
-    EXPECT_EQ(w.text(control::position_number), "7");
+    EXPECT_EQ(controls().text(control::position_number), "7");
     QTest::keyClick(position_number, Qt::Key_Down);
-    EXPECT_EQ(w.text(control::position_number), "6");
+    EXPECT_EQ(controls().text(control::position_number), "6");
     QLocale::setDefault(QLocale::c());
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -159,15 +159,15 @@ TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
 TEST_F(WindowTest, SpinButtonPositionSetByTheProgramIsWhereAStepStartsWhenTheFieldHoldsNoNumber)
 {
     MainWindow& w = start();
-    w.set_text(control::position_number, "05");
-    w.set_spin_position(control::position_number_regler, 5);
-    EXPECT_EQ(w.text(control::position_number), "05");  // setting the position writes nothing
-    EXPECT_THROW(w.set_text(control::position_number, "x"), ConversionError);
+    controls().set_text(control::position_number, "05");
+    controls().set_spin_position(control::position_number_regler, 5);
+    EXPECT_EQ(controls().text(control::position_number), "05");  // setting the position writes nothing
+    EXPECT_THROW(controls().set_text(control::position_number, "x"), ConversionError);
     QTest::keyClick(w.edit(control::position_number), Qt::Key_Up);
-    EXPECT_EQ(w.text(control::position_number), "6");
+    EXPECT_EQ(controls().text(control::position_number), "6");
 
     // A position outside the spin button's range is kept within it.
-    w.set_spin_position(control::digits_number_regler, 40);
+    controls().set_spin_position(control::digits_number_regler, 40);
     EXPECT_EQ(w.spin(control::digits_number_regler)->position(), 6);
 }
 
@@ -191,14 +191,14 @@ TEST_F(WindowTest, TextFieldsTakeAtMost254TypedCharactersButKeepTheProgramsTextW
         EXPECT_EQ(field->text(), wide) << name;
 
         const std::string long_text(300, 'z');
-        w.set_text(name, long_text);
-        EXPECT_EQ(w.text(name), long_text) << name;
+        controls().set_text(name, long_text);
+        EXPECT_EQ(controls().text(name), long_text) << name;
         // Shortening it by hand works; lengthening it does not.
         field->end(false);
         QTest::keyClick(field, Qt::Key_Backspace);
-        EXPECT_EQ(w.text(name), std::string(299, 'z')) << name;
+        EXPECT_EQ(controls().text(name), std::string(299, 'z')) << name;
         QTest::keyClicks(field, "a");
-        EXPECT_EQ(w.text(name), std::string(299, 'z')) << name;
+        EXPECT_EQ(controls().text(name), std::string(299, 'z')) << name;
     }
 }
 
@@ -211,16 +211,16 @@ TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
         {control::position_number, "0"},  {control::start_number, "1"},           {control::text_exchange, ""},
         {control::with_exchange, ""}};
     for (const auto& [name, text] : texts)
-        EXPECT_EQ(w.text(name), text) << name;
+        EXPECT_EQ(controls().text(name), text) << name;
     const std::vector<std::pair<std::string_view, int>> items = {
         {control::radio_delete_count, 0}, {control::radio_delete_direction, 1}, {control::radio_add, 0}, {control::radio_number, 0}};
     for (const auto& [name, index] : items)
-        EXPECT_EQ(w.item_index(name), index) << name;
-    EXPECT_FALSE(w.is_checked(control::replace_number));
-    w.set_item_index(control::radio_add, 1);
-    EXPECT_EQ(w.item_index(control::radio_add), 1);
-    w.set_checked(control::replace_number, true);
-    EXPECT_TRUE(w.is_checked(control::replace_number));
+        EXPECT_EQ(controls().item_index(name), index) << name;
+    EXPECT_FALSE(controls().is_checked(control::replace_number));
+    controls().set_item_index(control::radio_add, 1);
+    EXPECT_EQ(controls().item_index(control::radio_add), 1);
+    controls().set_checked(control::replace_number, true);
+    EXPECT_TRUE(controls().is_checked(control::replace_number));
 
     const std::vector<std::tuple<std::string_view, int, int, int>> spins = {
         {control::position_delete_regler, 1, 255, 1}, {control::anzahl_delete_regler, 1, 254, 1},
@@ -240,7 +240,7 @@ TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
                              control::undo_item, control::convert_item, control::about_item})
         EXPECT_NE(w.control(name), nullptr) << name;
     EXPECT_EQ(w.control("no_such_control"), nullptr);
-    EXPECT_THROW(w.text(control::ok_delete), std::invalid_argument);
+    EXPECT_THROW(controls().text(control::ok_delete), std::invalid_argument);
 }
 
 } // namespace

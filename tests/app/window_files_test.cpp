@@ -55,7 +55,7 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
         {"*.*", {"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}},
     };
     for (const PatternCase& c : cases) {
-        w.set_text(control::suchmuster, c.pattern);
+        controls().set_text(control::suchmuster, c.pattern);
         EXPECT_EQ(shown_files(w), c.shown) << c.pattern;
     }
 
@@ -76,13 +76,13 @@ TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollo
     dir.write("work/sub/in-sub.txt", "x");
     dir.write("work/top.txt", "x");
     MainWindow& w = start();
-    EXPECT_EQ(w.directory(), work);
+    EXPECT_EQ(controls().directory(), work);
     EXPECT_EQ(w.directory_list()->directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
 
-    w.set_directory(work + "/sub");
+    controls().set_directory(work + "/sub");
     EXPECT_EQ(current_directory(), work + "/sub");
-    EXPECT_EQ(w.directory(), work + "/sub");
+    EXPECT_EQ(controls().directory(), work + "/sub");
     EXPECT_EQ(w.directory_list()->directory(), work + "/sub");
     EXPECT_EQ(shown_files(w), QStringList({"in-sub.txt"}));
 
@@ -104,14 +104,14 @@ TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollo
     EXPECT_EQ(w.directory_list()->currentRow(), static_cast<int>(expected.size()) - 3);
 
     // A relative path counts from the current directory.
-    w.set_directory("inner");
+    controls().set_directory("inner");
     EXPECT_EQ(current_directory(), work + "/sub/inner");
-    w.set_directory("../..");
+    controls().set_directory("../..");
     EXPECT_EQ(current_directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
 
     // Empty changes nothing.
-    w.set_directory("");
+    controls().set_directory("");
     EXPECT_EQ(current_directory(), work);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -124,7 +124,7 @@ TEST_F(WindowTest, DirectoryThatCannotBeEnteredRaisesTheInputOutputErrorAndChang
     const std::vector<std::string> lines_before = directory_lines(w);
     for (const std::string& target : {work + "/missing", std::string("missing"), work + "/plain-file"}) {
         try {
-            w.set_directory(target);
+            controls().set_directory(target);
             ADD_FAILURE() << "entered " << target;
         } catch (const InputOutputError& error) {
             EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
@@ -157,7 +157,7 @@ TEST_F(WindowTest, ActivatingALineOfTheDirectoryListEntersIt)
 
     // A line whose directory has gone: the error is shown, nothing changes.
     const std::string gone = dir.make_dir("gone");
-    w.refresh_directory_controls();
+    controls().refresh_directory_controls();
     const std::vector<std::string> now = directory_lines(w);
     const auto gone_row = std::find(now.begin(), now.end(), gone) - now.begin();
     ASSERT_LT(gone_row, static_cast<long>(now.size()));
@@ -181,7 +181,7 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
     ASSERT_EQ(box->count(), 3);
     EXPECT_EQ(box->shown_root(), "/");
 
-    w.set_directory(volume + "/deep");
+    controls().set_directory(volume + "/deep");
     EXPECT_EQ(box->shown_root(), volume);
 
     emit box->activated(0);
@@ -295,8 +295,8 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
     dir.write("work/IMG_1.jpg", "1");
     dir.write("work/IMG_2.jpg", "2");
     MainWindow& w = start();
-    w.set_text(control::text_exchange, "IMG_");
-    w.set_text(control::with_exchange, "Holiday_");
+    controls().set_text(control::text_exchange, "IMG_");
+    controls().set_text(control::with_exchange, "Holiday_");
     w.control_as<QPushButton>(control::ok_exchange)->click();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Holiday_1.jpg", "Holiday_2.jpg"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -314,7 +314,7 @@ TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneB
 {
     dir.write("work/abc.txt", "x");
     MainWindow& w = start();
-    EXPECT_THROW(w.set_text(control::position_delete, "x"), ConversionError);
+    EXPECT_THROW(controls().set_text(control::position_delete, "x"), ConversionError);
     w.control_as<QPushButton>(control::ok_delete)->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
@@ -331,9 +331,9 @@ TEST_F(WindowTest, TimerTickRunsItsPageOnceAndEndsAnAutomatedRun)
         EXPECT_FALSE(w.timer(name)->isActive()) << name;
         EXPECT_EQ(w.timer(name)->interval(), 10) << name;
     }
-    w.set_text(control::text_add, "x");
+    controls().set_text(control::text_add, "x");
     w.session().set_automation_letter('a');
-    w.start_timer(control::add_timer);
+    controls().start_timer(control::add_timer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exit_codes.empty(); }, 10000));
     QTest::qWait(50);  // further ticks would run it again
     EXPECT_EQ(exit_codes, std::vector<int>{1});

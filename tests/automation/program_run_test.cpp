@@ -2,6 +2,7 @@
 // renames, leaves its undo file and ends with exit code 1; a later interactive start
 // gives the names back from that undo file.
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "app/window_program.h"
 #include "automation/command_line.h"
 
@@ -201,7 +202,7 @@ TEST_P(AutomationProgram, RunsOnceEndsWithOneAndCanBeUndoneLater)
     const std::string renamed_back = std::to_string(logged.size()) + (logged.size() == 1 ? " file" : " files");
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText + ("\n" + renamed_back + " renamed back")}) << c.name;
     EXPECT_EQ(dir.names("My Photos"), original) << c.name;
-    EXPECT_EQ(real_path(window->directory()), real_path(photos)) << c.name;
+    EXPECT_EQ(real_path(program->controls().directory()), real_path(photos)) << c.name;
     EXPECT_FALSE(file_exists(undo_file())) << c.name;
     program.reset();
 }

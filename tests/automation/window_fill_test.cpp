@@ -83,7 +83,7 @@ Page window_defaults()
     return page;
 }
 
-void expect_page(MainWindow& window, const Page& changes, const std::string& context)
+void expect_page(WindowProgram& program, const Page& changes, const std::string& context)
 {
     Page expected = window_defaults();
     for (const auto& [name, value] : changes.texts)
@@ -95,13 +95,13 @@ void expect_page(MainWindow& window, const Page& changes, const std::string& con
     for (const auto& [name, value] : changes.spins)
         expected.spins[name] = value;
     for (const auto& [name, value] : expected.texts)
-        EXPECT_EQ(window.text(name), value) << context << ": " << name;
+        EXPECT_EQ(program.controls().text(name), value) << context << ": " << name;
     for (const auto& [name, value] : expected.items)
-        EXPECT_EQ(window.item_index(name), value) << context << ": " << name;
+        EXPECT_EQ(program.controls().item_index(name), value) << context << ": " << name;
     for (const auto& [name, value] : expected.checks)
-        EXPECT_EQ(window.is_checked(name), value) << context << ": " << name;
+        EXPECT_EQ(program.controls().is_checked(name), value) << context << ": " << name;
     for (const auto& [name, value] : expected.spins)
-        EXPECT_EQ(window.spin(name)->position(), value) << context << ": " << name;
+        EXPECT_EQ(program.window().spin(name)->position(), value) << context << ": " << name;
 }
 
 struct FillCase {
@@ -154,8 +154,8 @@ TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
         // Armed: the page's timer alone is on; its first tick comes from the event loop.
         EXPECT_EQ(active_timers(), std::vector<std::string>{c.timer}) << c.name;
         EXPECT_EQ(w.session().automation_letter(), line[0]) << c.name;
-        EXPECT_EQ(w.directory(), photos) << c.name;
-        expect_page(w, c.page, c.name);
+        EXPECT_EQ(controls().directory(), photos) << c.name;
+        expect_page(*program, c.page, c.name);
 
         ASSERT_TRUE(wait_for_end()) << c.name;
         EXPECT_EQ(exit_codes, std::vector<int>{1}) << c.name;
@@ -163,7 +163,7 @@ TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
         EXPECT_TRUE(active_timers().empty()) << c.name;
         // Nothing matched: no undo file, and the fields are as the fill left them.
         EXPECT_FALSE(file_exists(w.working_files().undo_file_path)) << c.name;
-        expect_page(w, c.page, c.name);
+        expect_page(*program, c.page, c.name);
         program.reset();
     }
 }
@@ -175,7 +175,7 @@ TEST_F(AutomationWindow, TimerRunsTheOperationInTheCurrentDirectoryWhenTheFieldI
     dir.write("photos/a3.jpg", "3");
     dir.enter("photos");
     MainWindow& w = start("e,,*.txt,a,b");
-    EXPECT_EQ(w.directory(), photos);
+    EXPECT_EQ(controls().directory(), photos);
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(exit_codes, std::vector<int>{1});
     EXPECT_TRUE(boxes.shown.empty());
@@ -195,8 +195,8 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
     EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
     EXPECT_TRUE(active_timers().empty());
     EXPECT_EQ(w.session().automation_letter(), 'd');
-    EXPECT_EQ(w.directory(), photos);
-    expect_page(w, {{{"position_delete", "abc"}}, {}, {}, {}}, "failed fill");
+    EXPECT_EQ(controls().directory(), photos);
+    expect_page(*program, {{{"position_delete", "abc"}}, {}, {}, {}}, "failed fill");
     EXPECT_TRUE(w.isVisible());
 
     // Go on another page: its defaults number the files, then the process ends, no done box.
@@ -217,8 +217,8 @@ TEST_F(AutomationWindow, MissingDirectoryLeavesTheWindowInTheFailedFillState)
     EXPECT_NE(boxes.shown[0].text.find("NoSuchDir"), std::string::npos) << boxes.shown[0].text;
     EXPECT_TRUE(active_timers().empty());
     EXPECT_EQ(w.session().automation_letter(), 'e');
-    EXPECT_EQ(w.directory(), start_directory);
-    expect_page(w, {}, "missing directory");
+    EXPECT_EQ(controls().directory(), start_directory);
+    expect_page(*program, {}, "missing directory");
 
     // Closing asks nothing and removes the working files of earlier runs.
     const std::string folder = working_folder();
@@ -249,8 +249,8 @@ TEST_F(AutomationWindow, UnfittingStringShowsTheUsageBoxAndTheWindowRunsInteract
         EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok) << context;
         EXPECT_FALSE(w.session().automated()) << context;
         EXPECT_TRUE(active_timers().empty()) << context;
-        EXPECT_EQ(w.directory(), start_directory) << context;
-        expect_page(w, {}, context);
+        EXPECT_EQ(controls().directory(), start_directory) << context;
+        expect_page(*program, {}, context);
 
         // Interactive: the close asks its question, and Cancel keeps the window.
         boxes.answers = {Answer::Cancel};
@@ -268,7 +268,7 @@ TEST_F(AutomationWindow, NoArgumentStringIsAnInteractiveStart)
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(w.session().automated());
     EXPECT_TRUE(active_timers().empty());
-    expect_page(w, {}, "no argument string");
+    expect_page(*program, {}, "no argument string");
 }
 
 } // namespace
