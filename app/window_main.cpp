@@ -15,8 +15,8 @@
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
-#include "platform/widgets/nimbrel_application.h"
-#include "platform/widgets/qt_message_boxes.h"
+#include "gui/nimbrel_application.h"
+#include "gui/qt_message_boxes.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -137,7 +137,7 @@ OperationDefinition delete_operation()
     row.labels = {{"Label2", "Start with character number:", 8, 12, control::position_delete},
                   {"Label1", "Number of characters to remove:", 185, 12, control::anzahl_delete}};
     row.notice = keeps_extension_notice(8, 176, "Label12", "Label13");
-    row.go_button = "ok_delete";
+    row.go_button = control::ok_delete;
     row.go_place = kGoPlace;
     row.go_tab = 6;
     row.timer = control::delete_timer;
@@ -193,7 +193,7 @@ OperationDefinition add_operation()
     row.labels = {{"Label3", "Charakters to add:", 8, 24, control::text_add},
                   {"Label4", "Add after character:", 8, 80, control::position_add}};
     row.notice = keeps_extension_notice(160, 104, "Label14", "Label15");
-    row.go_button = "ok_add";
+    row.go_button = control::ok_add;
     row.go_place = kGoPlace;
     row.go_tab = 4;
     row.timer = control::add_timer;
@@ -260,7 +260,7 @@ OperationDefinition number_operation()
                   {"Label8", "Add after character:", 16, 80, control::position_number},
                   {"Label10", "Number to start with", 192, 68, control::start_number}};
     row.notice = keeps_extension_notice(160, 136, "Label16", "Label17");
-    row.go_button = "ok_number";
+    row.go_button = control::ok_number;
     row.go_place = kGoPlace;
     row.go_tab = 6;
     row.timer = control::number_timer;
@@ -315,7 +315,7 @@ OperationDefinition exchange_operation()
     row.notice = {LabelDefinition{"Label18", "This function can change the file-", 160, 104},
                   LabelDefinition{"Label19", "name extension (.jpg, .bmp ...) !", 160, 120}};
     row.changes_extension = true;
-    row.go_button = "ok_exchange";
+    row.go_button = control::ok_exchange;
     row.go_place = kGoPlace;
     row.go_tab = 2;
     row.timer = control::exchange_timer;

@@ -47,6 +47,26 @@ inline constexpr std::string_view delete_timer = "delete_timer";
 inline constexpr std::string_view add_timer = "add_timer";
 inline constexpr std::string_view number_timer = "number_timer";
 inline constexpr std::string_view exchange_timer = "exchange_timer";
+inline constexpr std::string_view ok_delete = "ok_delete";
+inline constexpr std::string_view ok_add = "ok_add";
+inline constexpr std::string_view ok_number = "ok_number";
+inline constexpr std::string_view ok_exchange = "ok_exchange";
+// The window's own controls, its menu and the About dialog.
+inline constexpr std::string_view main_window = "hauptfenster";
+inline constexpr std::string_view drive_box = "laufwerk";
+inline constexpr std::string_view pattern_label = "suchmuster_text";
+inline constexpr std::string_view directory_list = "verzeichnis";
+inline constexpr std::string_view file_list = "dateien";
+inline constexpr std::string_view pages = "funktionsseiten";
+inline constexpr std::string_view main_menu = "MainMenu1";
+inline constexpr std::string_view extra_menu = "Extra1";
+inline constexpr std::string_view undo_item = "Undo1";
+inline constexpr std::string_view convert_item = "ConvertACDCdescription1";
+inline constexpr std::string_view preview_item = "PreviewNewNames1";
+inline constexpr std::string_view info_menu = "Info1";
+inline constexpr std::string_view about_item = "AboutNimbrel1";
+inline constexpr std::string_view about_dialog = "aboutfenster";
+inline constexpr std::string_view about_button = "Button1";
 } // namespace control
 
 // Characters a pattern or a directory may have at most where the program holds it as one

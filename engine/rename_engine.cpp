@@ -130,8 +130,8 @@ void RenameEngine::go(Operation operation)
     if (signal != 0)
         delete_file(files_.temp_file_path);
     lock.release();
-    if (session_.progress)
-        session_.progress->finished();
+    if (progress_)
+        progress_->finished();
 
     if (signal != 0) {
         session_.tell(run_stopped_by_signal(signal_name(signal), summary_.counts.handled, summary_.listed,
@@ -221,7 +221,7 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& 
     summary_.counts = {};
     TempFileNames names(temp_file_);
     RealStep step(*this, boxes_);
-    const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, session_.progress, summary_.listed);
+    const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, progress_, summary_.listed);
     report_gone_files();
     return end;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
+#include "platform/progress.h"
 #include "platform/run_lock.h"
 
 #include <string>
@@ -29,7 +30,7 @@ struct RunSummary {
 // the files left out for a line break in their name after a "; ".
 std::string summary_line(const RunSummary& summary);
 
-class RenameEngine {
+class RenameEngine : public WatchedWork {
 public:
     RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files);
 

@@ -4,6 +4,7 @@
 #include "engine/working_files.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
+#include "platform/progress.h"
 #include "platform/text_stream.h"
 
 #include <cstdio>
@@ -30,7 +31,6 @@ Outcome copy_file(MessageBoxes& boxes, const std::string& source, Links source_l
 bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links links, std::string& bytes);
 bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& destination, Links links);
 
-class Progress;
 class RunLock;
 
 // What one undo came to, for the box at its end.
@@ -54,7 +54,7 @@ struct ConversionSummary {
 // "3 descriptions changed", "stopped before the end, the description file is unchanged".
 std::string conversion_summary_line(const ConversionSummary& summary);
 
-class UndoCommands {
+class UndoCommands : public WatchedWork {
 public:
     UndoCommands(Controls& controls, MessageBoxes& boxes, const WorkingFiles& files);
 
@@ -77,8 +77,6 @@ public:
     const UndoSummary& last_undo() const { return summary_; }
     // Done when the description file was saved.
     Outcome convert_descriptions();
-    // Told how far a long undo has come; null: nobody watches.
-    void watch(Progress* progress) { progress_ = progress; }
 
     // Undo tables, filled by load_undo_file (false: its box has been shown). Freeing them
     // closes the recorded directory's handle.
@@ -120,7 +118,6 @@ private:
     const WorkingFiles& files_;
     UndoSummary summary_;
     ConversionSummary conversion_;
-    Progress* progress_ = nullptr;
     DirectoryHandle directory_;  // the recorded directory, while the undo tables live
 };
 

@@ -6,9 +6,9 @@
 #include "program.h"
 
 #include "platform/errors.h"
-#include "platform/widgets/directory_list.h"
-#include "platform/widgets/drive_box.h"
-#include "platform/widgets/file_list.h"
+#include "gui/directory_list.h"
+#include "gui/drive_box.h"
+#include "gui/file_list.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -22,9 +22,9 @@
 namespace nimbrel::test {
 namespace {
 
-QStringList shown_files(Thauptfenster& w) { return w.file_list()->names(); }
+QStringList shown_files(MainWindow& w) { return w.file_list()->names(); }
 
-std::vector<std::string> directory_lines(Thauptfenster& w)
+std::vector<std::string> directory_lines(MainWindow& w)
 {
     std::vector<std::string> lines;
     for (int row = 0; row < w.directory_list()->count(); ++row)
@@ -44,7 +44,7 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
     ASSERT_EQ(symlink("a.txt", (dir / "work/link.txt").c_str()), 0);
     ASSERT_EQ(symlink("gone", (dir / "work/dangling.txt").c_str()), 0);
 
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     EXPECT_EQ(shown_files(w), QStringList({"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}));
 
     struct PatternCase {
@@ -60,12 +60,12 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
         {"*.*", {"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}},
     };
     for (const PatternCase& c : cases) {
-        w.set_text("suchmuster", c.pattern);
+        controls().set_text(control::suchmuster, c.pattern);
         EXPECT_EQ(shown_files(w), c.shown) << c.pattern;
     }
 
     // Typed by the user, the pattern works the same way.
-    QLineEdit* pattern = w.edit("suchmuster");
+    QLineEdit* pattern = w.edit(control::suchmuster);
     pattern->selectAll();
     QTest::keyClicks(pattern, "R*");
     EXPECT_EQ(shown_files(w), QStringList({"README"}));
@@ -80,14 +80,14 @@ TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollo
     dir.make_dir("work/sub/Beta");
     dir.write("work/sub/in-sub.txt", "x");
     dir.write("work/top.txt", "x");
-    Thauptfenster& w = start();
-    EXPECT_EQ(w.directory(), work);
+    MainWindow& w = start();
+    EXPECT_EQ(controls().directory(), work);
     EXPECT_EQ(w.directory_list()->directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
 
-    w.set_directory(work + "/sub");
+    controls().set_directory(work + "/sub");
     EXPECT_EQ(current_directory(), work + "/sub");
-    EXPECT_EQ(w.directory(), work + "/sub");
+    EXPECT_EQ(controls().directory(), work + "/sub");
     EXPECT_EQ(w.directory_list()->directory(), work + "/sub");
     EXPECT_EQ(shown_files(w), QStringList({"in-sub.txt"}));
 
@@ -109,14 +109,14 @@ TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollo
     EXPECT_EQ(w.directory_list()->currentRow(), static_cast<int>(expected.size()) - 3);
 
     // A relative path counts from the current directory.
-    w.set_directory("inner");
+    controls().set_directory("inner");
     EXPECT_EQ(current_directory(), work + "/sub/inner");
-    w.set_directory("../..");
+    controls().set_directory("../..");
     EXPECT_EQ(current_directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
 
     // Empty changes nothing.
-    w.set_directory("");
+    controls().set_directory("");
     EXPECT_EQ(current_directory(), work);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -125,11 +125,11 @@ TEST_F(WindowTest, DirectoryThatCannotBeEnteredRaisesTheInputOutputErrorAndChang
 {
     dir.write("work/plain-file", "x");
     dir.write("work/top.txt", "x");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     const std::vector<std::string> lines_before = directory_lines(w);
     for (const std::string& target : {work + "/missing", std::string("missing"), work + "/plain-file"}) {
         try {
-            w.set_directory(target);
+            controls().set_directory(target);
             ADD_FAILURE() << "entered " << target;
         } catch (const InputOutputError& error) {
             EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
@@ -145,7 +145,7 @@ TEST_F(WindowTest, ActivatingALineOfTheDirectoryListEntersIt)
 {
     dir.make_dir("work/child");
     dir.write("work/child/c.txt", "x");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     DirectoryList* list = w.directory_list();
     const std::vector<std::string> lines = directory_lines(w);
     const auto child_row = std::find(lines.begin(), lines.end(), work + "/child") - lines.begin();
@@ -162,7 +162,7 @@ TEST_F(WindowTest, ActivatingALineOfTheDirectoryListEntersIt)
 
     // A line whose directory has gone: the error is shown, nothing changes.
     const std::string gone = dir.make_dir("gone");
-    w.refresh_directory_controls();
+    controls().refresh_directory_controls();
     const std::vector<std::string> now = directory_lines(w);
     const auto gone_row = std::find(now.begin(), now.end(), gone) - now.begin();
     ASSERT_LT(gone_row, static_cast<long>(now.size()));
@@ -181,12 +181,12 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
     dir.write("volume/on-volume.txt", "x");
     const std::string vanished = dir / "vanished";
     drive_roots = {"/", volume, vanished};
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     DriveBox* box = w.drive_box();
     ASSERT_EQ(box->count(), 3);
     EXPECT_EQ(box->shown_root(), "/");
 
-    w.set_directory(volume + "/deep");
+    controls().set_directory(volume + "/deep");
     EXPECT_EQ(box->shown_root(), volume);
 
     emit box->activated(0);
@@ -208,7 +208,7 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
 
 TEST_F(WindowTest, ShowFormsTheWorkingFilePathsInThePrivateTemporaryFolderOnce)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     const std::string folder = working_folder();
     EXPECT_EQ(w.working_files().undo_file_path, folder + "/rename_undo.tmp");
     EXPECT_EQ(w.working_files().acdc_undo_file_path, folder + "/rename_acdc_undo.tmp");
@@ -234,13 +234,13 @@ TEST_F(WindowTest, UnsafeTemporaryFolderAtShowIsReportedAndNoOperationRuns)
     const std::string elsewhere = dir.make_dir("elsewhere");
     ASSERT_EQ(symlink(elsewhere.c_str(), working_folder().c_str()), 0);
     dir.write("work/a.txt", "x");
-    Thauptfenster& w = start("e,,*.txt,a,b");
+    MainWindow& w = start("e,,*.txt,a,b");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_NE(boxes.shown[0].text.find(working_folder()), std::string::npos) << boxes.shown[0].text;
     EXPECT_FALSE(w.working_files().formed());
 
-    w.control_as<QPushButton>("ok_exchange")->click();
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(dir.names("elsewhere"), std::vector<std::string>{});
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -258,7 +258,7 @@ protected:
 
 TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgain)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     write_working_files();
 
     boxes.answers = {Answer::Cancel};
@@ -282,14 +282,14 @@ TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgai
 
 TEST_F(CloseTest, OkWithoutWorkingFilesClosesWithoutAnyOtherBox)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     EXPECT_TRUE(w.close());
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(CloseTest, AutomatedRunClosesWithoutQuestionAndDeletesTheWorkingFiles)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     write_working_files();
     w.session().set_automation_letter('e');
     EXPECT_TRUE(w.close());
@@ -325,7 +325,7 @@ TEST_F(CloseTest, WhileAnotherProcessRenamesNothingIsDeletedAndTheRunKeepsItsUnd
     run.kill(SIGSTOP);
     ASSERT_LT(renamed_on_disk(), static_cast<std::size_t>(kFiles)) << "the run ended before it was stopped";
 
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     boxes.answers = {Answer::Ok};
     EXPECT_TRUE(w.close());
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -351,17 +351,17 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
 {
     dir.write("work/IMG_1.jpg", "1");
     dir.write("work/IMG_2.jpg", "2");
-    Thauptfenster& w = start();
-    w.set_text("text_exchange", "IMG_");
-    w.set_text("with_exchange", "Holiday_");
-    w.control_as<QPushButton>("ok_exchange")->click();
+    MainWindow& w = start();
+    controls().set_text(control::text_exchange, "IMG_");
+    controls().set_text(control::with_exchange, "Holiday_");
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Holiday_1.jpg", "Holiday_2.jpg"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "I'm done !\n2 files renamed");
     EXPECT_EQ(shown_files(w), QStringList({"Holiday_1.jpg", "Holiday_2.jpg"}));
 
     // Undo through the menu gives the old names back.
-    w.control_as<QAction>("Undo1")->trigger();
+    w.control_as<QAction>(control::undo_item)->trigger();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
     EXPECT_EQ(shown_files(w), QStringList({"IMG_1.jpg", "IMG_2.jpg"}));
     EXPECT_TRUE(exit_codes.empty());
@@ -370,9 +370,9 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
 TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneBox)
 {
     dir.write("work/abc.txt", "x");
-    Thauptfenster& w = start();
-    EXPECT_THROW(w.set_text("position_delete", "x"), ConversionError);
-    w.control_as<QPushButton>("ok_delete")->click();
+    MainWindow& w = start();
+    EXPECT_THROW(controls().set_text(control::position_delete, "x"), ConversionError);
+    w.control_as<QPushButton>(control::ok_delete)->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_EQ(boxes.shown[0].text, "'x' is not a valid integer value");
@@ -383,18 +383,18 @@ TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneB
 TEST_F(WindowTest, TimerTickRunsItsPageOnceAndEndsAnAutomatedRun)
 {
     dir.write("work/a.txt", "x");
-    Thauptfenster& w = start();
-    for (const char* name : {"delete_timer", "add_timer", "number_timer", "exchange_timer"}) {
+    MainWindow& w = start();
+    for (std::string_view name : {control::delete_timer, control::add_timer, control::number_timer, control::exchange_timer}) {
         EXPECT_FALSE(w.timer(name)->isActive()) << name;
         EXPECT_EQ(w.timer(name)->interval(), 10) << name;
     }
-    w.set_text("text_add", "x");
+    controls().set_text(control::text_add, "x");
     w.session().set_automation_letter('a');
-    w.start_timer("add_timer");
+    controls().start_timer(control::add_timer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exit_codes.empty(); }, 10000));
     QTest::qWait(50);  // further ticks would run it again
     EXPECT_EQ(exit_codes, std::vector<int>{1});
-    EXPECT_FALSE(w.timer("add_timer")->isActive());
+    EXPECT_FALSE(w.timer(control::add_timer)->isActive());
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"xa.txt"});
     EXPECT_TRUE(boxes.shown.empty());
 }
