@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         return nimbrel::exit_code_after_signals(nimbrel::run_from_terminal(options));
     nimbrel::TerminalRun terminal;
     terminal.verbose = options.verbose;
+    terminal.format = options.null_records ? nimbrel::PairFormat::NulRecords : nimbrel::PairFormat::Lines;
     std::string command_line = options.argument_string;
     if (!options.folder.empty()) {
         command_line.clear();
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
         hooks.echo_boxes = !command_line.empty();  // an automated run tells its terminal too
         nimbrel::WindowProgram program(command_line, hooks);
         // A verbose run lists its renames on stdout as the terminal run does.
-        nimbrel::PairOutput output(stdout, nimbrel::PairFormat::Lines, true);
+        nimbrel::PairOutput output(stdout, terminal.format, true);
         bool output_told = false;
         if (options.verbose)
             program.session().renamed = [&](const std::string& old_name, const std::string& new_name) {

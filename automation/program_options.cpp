@@ -91,7 +91,7 @@ ProgramOptions read_options(const std::vector<std::string>& words)
         if (i > first)
             options.argument_string += ' ';
         options.argument_string += words[i];
-        if (!ended && i > first && options.refused.empty() && (words[i] == kEndOfOptions || option_named(words[i])))
+        if (i > first && options.refused.empty() && (words[i] == kEndOfOptions || option_named(words[i])))
             options.refused = "'" + words[i] + "' follows the argument string: options come before it";
     }
     if (!options.refused.empty() || options.help || options.version)

@@ -116,19 +116,23 @@ void RenameEngine::go(Operation operation)
             session_.end_process(kExitRun);
         return;
     }
-    // From here a stop signal ends the process only once its files are in order.
-    SignalStops signal_stops;
-    try {
-        run(operation);
-    } catch (...) {
-        report_gone_files();
-        close_undo_file();  // the pairs logged before the error are kept in full
-        throw;
+    int signal = 0;
+    {
+        // While the work lasts a stop signal ends the process only once its files are in
+        // order; after it (the done box) a signal ends the process as usual.
+        SignalStops signal_stops;
+        try {
+            run(operation);
+        } catch (...) {
+            report_gone_files();
+            close_undo_file();  // the pairs logged before the error are kept in full
+            throw;
+        }
+        close_undo_file();
+        signal = stop_signal();
+        if (signal != 0)
+            delete_file(files_.temp_file_path);
     }
-    close_undo_file();
-    const int signal = stop_signal();
-    if (signal != 0)
-        delete_file(files_.temp_file_path);
     lock.release();
     if (progress_)
         progress_->finished();

@@ -74,15 +74,26 @@ void UndoCommands::undo_click()
     RunLock lock;
     if (!take_lock(lock))
         return;
-    SignalStops signal_stops;
     summary_ = {};
-    undo_last_rename();
+    Outcome outcome;
+    int signal = 0;
+    {
+        // Only while the undo works; a signal during the done box ends the process as usual.
+        SignalStops signal_stops;
+        outcome = undo_last_rename();
+        signal = stop_signal();
+    }
     lock.release();
     if (progress_)
         progress_->finished();
-    if (const int signal = stop_signal()) {
-        tell(undo_stopped_by_signal(signal_name(signal),
-                                    summary_.renamed_back + summary_.already_back + summary_.failed, summary_.pairs));
+    if (signal != 0) {
+        // A signal that came once the undo had ended stopped nothing: its result is told.
+        if (outcome == Outcome::Stopped)
+            tell(undo_stopped_by_signal(signal_name(signal),
+                                        summary_.renamed_back + summary_.already_back + summary_.failed,
+                                        summary_.pairs));
+        else if (summary_.loaded)
+            tell(undo_summary_line(summary_));
         if (end_process)
             end_process(exit_code_after_signals(0));
         return;
@@ -96,14 +107,20 @@ void UndoCommands::convert_click()
     RunLock lock;
     if (!take_lock(lock))
         return;
-    SignalStops signal_stops;
     conversion_ = {};
-    convert_descriptions();
+    Outcome outcome;
+    int signal = 0;
+    {
+        SignalStops signal_stops;
+        outcome = convert_descriptions();
+        signal = stop_signal();
+    }
     lock.release();
     if (progress_)
         progress_->finished();
-    if (const int signal = stop_signal()) {
-        tell(conversion_stopped_by_signal(signal_name(signal)));
+    if (signal != 0) {
+        tell(outcome == Outcome::Stopped ? conversion_stopped_by_signal(signal_name(signal))
+                                         : conversion_summary_line(conversion_));
         if (end_process)
             end_process(exit_code_after_signals(0));
         return;
@@ -197,10 +214,10 @@ Outcome UndoCommands::undo_last_rename()
 {
     if (load_undo_file() != Outcome::Done)
         return Outcome::Failed;
+    if (!enter_undo_directory())
+        return Outcome::Failed;  // refused: the done box counts nothing
     summary_.loaded = true;
     summary_.pairs = static_cast<std::size_t>(undo_count);
-    if (!enter_undo_directory())
-        return Outcome::Failed;
 
     // Pairs that fail alike, often thousands (an undo given again after one that was
     // killed, a directory emptied by another program): the first has its box, the others

@@ -49,7 +49,8 @@ TEST(ProgramOptions, OptionsComeBeforeTheArgumentStringWhichJoinsTheRest)
         // A word that is no option begins the string, even when it looks like one.
         {{"-z"}, "-z", "", "", true},
         {{"--", "-n"}, "-n", "", "", true},
-        {{"--", "e,D,*,a,b", "--dry-run"}, "e,D,*,a,b --dry-run", "", "", true},
+        // "--" lets the string begin with "-"; an option after the string is refused all the same.
+        {{"--", "e,D,*,a,b", "--dry-run"}, "e,D,*,a,b --dry-run", "'--dry-run' follows", "", false},
         // Options after the string never rename for real.
         {{"e,D,*,a,b", "-n"}, "e,D,*,a,b -n", "'-n' follows the argument string", "", false},
         {{"e,D,*,a,b", "--help"}, "e,D,*,a,b --help", "'--help' follows", "", false},

@@ -84,10 +84,10 @@ TEST_F(Scripts, AnOptionAfterTheArgumentStringIsRefusedAndNothingIsRenamed)
     const std::string line = "e," + photos + ",*.JPG,IMG_,H_";
     for (const char* trailing : {"-n", "--dry-run", "--help", "-h", "--batch", "-0", "--undo", "--"}) {
         SCOPED_TRACE(trailing);
-        for (bool with_option_first : {false, true}) {
+        for (const char* first : {"", "--batch", "--"}) {
             std::vector<std::string> arguments = {line, trailing};
-            if (with_option_first)
-                arguments.insert(arguments.begin(), "--batch");
+            if (*first)
+                arguments.insert(arguments.begin(), first);
             const ProgramResult result = run(arguments);
             ASSERT_TRUE(result.finished);
             EXPECT_EQ(result.exit_code, 2);
@@ -111,8 +111,8 @@ TEST_F(Scripts, WordsThatAreNoOptionsStillJoinAndDoubleDashEndsTheOptions)
     const std::vector<Case> cases = {
         // Blanks in a field, as scripts written for the program give them.
         {{"e,{},*.txt,a,b", "c"}, {{"b cb c.txt", "aa.txt"}}},
-        // After "--", a word that looks like an option is text of the string.
-        {{"--", "e,{},*.txt,a,b", "-n"}, {{"b -nb -n.txt", "aa.txt"}}},
+        // After "--", a word that is no option of the program joins as any other.
+        {{"--", "e,{},*.txt,a,b", "-x"}, {{"b -xb -x.txt", "aa.txt"}}},
         {{"--batch", "--", "e,{},*.txt,a,-v"}, {{"-v-v.txt", "aa.txt"}}},
     };
     for (const Case& c : cases) {
@@ -316,6 +316,23 @@ TEST_F(Scripts, NulRecordsAreTheRenamesOfTheRealRunForAnyName)
         const std::vector<std::string> messages = lines_of(real.err);
         EXPECT_EQ(std::count(messages.begin(), messages.end(), left_out), with_line_break > 0 ? 1 : 0) << real.err;
     }
+}
+
+TEST_F(Scripts, NulRecordsAlsoWhenTheWindowProgramRunsTheString)
+{
+    XServer x;
+    if (!x.available())
+        GTEST_SKIP() << "Xvfb is missing: bash scripts/install-deps.sh --test installs it";
+    files({"IMG_1.JPG", "IMG_ -> 2.JPG"});
+    // Without --batch a reachable display runs the string in the window program.
+    ProgramCall started = call({"-0", "-v", "e," + photos + ",*.JPG,IMG_,H_"});
+    started.environment["DISPLAY"] = x.display();
+    const ProgramResult result = run_program(started);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    const Pairs recorded = undo_pairs(tmp);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(records_of(result.out), recorded);
 }
 
 TEST_F(Scripts, VerboseListsEachRenameAsTheDryRunDoes)

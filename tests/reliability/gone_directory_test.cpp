@@ -140,7 +140,7 @@ TEST(ReplacedDirectory, TheUndoRefusesAndKeepsTheUndoFile)
                   (std::vector<std::string>{"Cannot undo the last rename process !\n" + photos +
                                                 " is no longer the directory in which the files were renamed (it "
                                                 "was renamed or replaced). Nothing was changed.",
-                                            undo_done_box(0)}));
+                                            kDoneText}));
         EXPECT_EQ(read_file(folder + "rename_undo.tmp"), undo_bytes);
         EXPECT_EQ(folder_state(dir / "photos.old", "photos").renamed.size(), 300u);
         const FolderState impostor_after = folder_state(photos, "impostor");

@@ -148,7 +148,7 @@ TEST(SwappedDirectory, TheUndoNeverRenamesAnotherFoldersFiles)
             ASSERT_EQ(boxes.size(), 2u);
             EXPECT_NE(boxes[0].find("is no longer the directory in which the files were renamed"), std::string::npos)
                 << boxes[0];
-            EXPECT_EQ(boxes[1], undo_done_box(0));
+            EXPECT_EQ(boxes[1], kDoneText) << "a refused undo counts nothing";
             EXPECT_EQ(state.renamed.size(), static_cast<std::size_t>(kFolderFiles));
         }
     }

@@ -153,7 +153,7 @@ TEST_F(OddWorkingFile, TheUndoNeverHangsNorWritesThroughAndSaysWhichFile)
     const std::vector<UndoCase> cases = {
         {"rename_undo.tmp", "", "Cannot open undofile !", false, kDoneText},
         {"rename_undo.dir", ". Nothing was changed.", "Cannot undo the last rename process !", false,
-         undo_done_box(0)},
+         kDoneText},
         {"rename.lock", ". Nothing was changed.", "Cannot start the rename process !", false, ""},
         {"rename_acdc_undo.tmp", "", "Cannot open the source-file !", true, undo_done_box(kFiles)},
     };
