@@ -130,6 +130,9 @@ const Case kCases[] = {
     {"{taken|modified:%Y}", "2025", [](Values& v) { v.taken.outcome = MediaRead::None; }},
     {"{artist|albumartist|upper}", "VARIOUS", [](Values& v) { v.tags.artist.clear(); }},
     {"{artist|name}", "IMG_0001", [](Values& v) { v.tags = AudioTags(); }},
+    // After '|' "title" is the filter; the title tag is a value only in first place.
+    {"{artist|title}", "Ac Dc", [](Values& v) { v.tags.artist = "AC DC"; }},
+    {"{title|artist}", "Nina Simone", [](Values& v) { v.tags.title.clear(); }},
     // Bytes a name cannot hold, coming from a value, become '_'; the template's own text
     // stays as typed (and a name with a slash is refused later, as on every page).
     {"{artist}", "AC_DC", [](Values& v) { v.tags.artist = "AC/DC"; }},
