@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <random>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace nimbrel {
@@ -313,6 +316,14 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
     TestDir dir;
     const std::vector<Fixture> originals = make_fixtures(dir, 1);
     const std::string damaged_dir = dir.make_dir("damaged");
+    // The libraries' own complaints would reach the terminal of a run: stderr must stay empty.
+    std::fflush(stderr);
+    const int saved_stderr = ::dup(2);
+    const std::string said_path = dir / "stderr.txt";
+    const int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(said, 0);
+    ::dup2(said, 2);
+    ::close(said);
     std::mt19937 random(20260701);
     std::size_t count = 0, failed = 0;
     for (const Fixture& original : originals) {
@@ -363,6 +374,10 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
             }
         }
     }
+    std::fflush(stderr);
+    ::dup2(saved_stderr, 2);
+    ::close(saved_stderr);
+    EXPECT_EQ(test::read_file(said_path), "");
     EXPECT_GE(count, 300u);
     EXPECT_GT(failed, 0u);  // the damage is real: some copies cannot be read
 }

@@ -205,7 +205,6 @@ const char* photo_extension(PhotoKind kind)
 
 void write_photo(const std::string& path, PhotoKind kind, const Entries& exif)
 {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::Image::AutoPtr image;
     if (kind == PhotoKind::Jpeg) {
         image = Exiv2::ImageFactory::create(Exiv2::ImageType::jpeg, path);
