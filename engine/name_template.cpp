@@ -651,13 +651,17 @@ TemplateName NameTemplate::render(const TemplateValues& values) const
             result.counter_at.push_back(result.text.size());
             continue;
         }
+        // The reason given is the first alternative's whose read failed.
         const Value* chosen = nullptr;
         failure.clear();
         for (const Value& value : piece.values) {
-            if (value_text(value, values, text, failure)) {
+            std::string why;
+            if (value_text(value, values, text, why)) {
                 chosen = &value;
                 break;
             }
+            if (failure.empty())
+                failure = std::move(why);
         }
         if (!chosen) {
             std::string missing;

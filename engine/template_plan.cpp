@@ -3,7 +3,37 @@
 #include "platform/ascii.h"
 #include "platform/file_ops.h"
 
+#include <unordered_map>
+
 namespace nimbrel {
+
+std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names)
+{
+    struct Told {
+        std::string first;
+        std::size_t more = 0;
+    };
+    std::vector<Told> told;
+    std::unordered_map<std::string, std::size_t> by_cause;  // the reason without the file's name
+    for (std::size_t i = 0; i < plan.names.size() && i < names.size(); ++i) {
+        const TemplateName& name = plan.names[i];
+        if (name.ok)
+            continue;
+        const bool named = name.reason.compare(0, names[i].size(), names[i]) == 0;
+        const std::string cause = named ? name.reason.substr(names[i].size()) : name.reason;
+        const auto [at, added] = by_cause.try_emplace(cause, told.size());
+        if (added)
+            told.push_back({name.reason, 0});
+        else
+            ++told[at->second].more;
+    }
+    std::vector<std::string> lines;
+    for (const Told& one : told)
+        lines.push_back(one.more == 0 ? one.first
+                                      : one.first + " (and " + std::to_string(one.more)
+                                            + (one.more == 1 ? " more file)" : " more files)"));
+    return lines;
+}
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
                            unsigned threads)

@@ -33,6 +33,11 @@ struct TemplatePlan {
     bool stopped = false;             // the reading was stopped: no names, no order
 };
 
+// The reasons why files got no name, each told once: the first file's reason, and how many
+// more files failed for the same reason ("IMG_0001.JPG has no date taken (and 41 more
+// files)"), in the order they first occur.
+std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names);
+
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress = nullptr,
                            unsigned threads = 0);
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace nimbrel {
 namespace {
 
@@ -100,6 +102,29 @@ TEST(TemplatePlan, NamesNoFileCanHaveKeepTheirFilesInPlace)
     EXPECT_EQ(slash.names[0].text, "a/");
     EXPECT_TRUE(slash.order.steps.empty());
     EXPECT_EQ(carry_out(dir, slash), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(TemplatePlan, FailuresAreToldOncePerCauseWithACount)
+{
+    test::TestDir dir;
+    TemplatePlanInput input;
+    input.directory = dir.path();
+    for (const char* name : {"a.jpg", "b.mp3", "c.jpg", "d.jpg", "e.mp3"}) {
+        dir.write(name, "no photo, no song");
+        input.names.push_back(name);
+    }
+    test::write_photo(dir / "p.jpg", test::PhotoKind::Jpeg, {});
+    input.names.push_back("p.jpg");
+    input.names.push_back("gone.jpg");
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("{taken|artist}", error);
+    const TemplatePlan plan = plan_template(made, input);
+    EXPECT_EQ(failures_told_once(plan, input.names),
+              (std::vector<std::string>{
+                  "a.jpg has no date taken or artist (not a photo in a format the program reads) (and 4 more files)",
+                  "p.jpg has no date taken or artist (not an audio file in a format the program reads)",
+                  "gone.jpg has no date taken or artist (" + reason_text(ENOENT) + ")",
+              }));
 }
 
 } // namespace
