@@ -1,41 +1,54 @@
 #include "about_dialog.h"
 
-#include "platform/widgets/window_placement.h"
+#include "gui/window_placement.h"
+
+#include "engine/fields.h"
+#include "platform/version.h"
 
 #include <QVBoxLayout>
 
-Taboutfenster::Taboutfenster(QWidget* parent)
+namespace nimbrel {
+
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
-    setObjectName("aboutfenster");
+    setObjectName(QString::fromUtf8(control::about_dialog.data(), control::about_dialog.size()));
     setWindowTitle("About Brasquil's Nimbrel");
     setModal(true);
 
     text_line = new QLabel("I hope this little tool makes your life a bit easier.", this);
     text_line->setAlignment(Qt::AlignCenter);
-    Button1 = new QPushButton("Back to work !", this);
-    Button1->setObjectName("Button1");
-    Button1->setFixedSize(121, 25);
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &Taboutfenster::Button1Click);
+    licence_line = new QLabel(QString("Nimbrel %1, free software under the %2.")
+                                  .arg(QString::fromUtf8(nimbrel::kVersion), QString::fromUtf8(nimbrel::kLicenceText)),
+                              this);
+    licence_line->setObjectName("licence_line");
+    licence_line->setAlignment(Qt::AlignCenter);
+    back_button = new QPushButton("Back to work !", this);
+    back_button->setObjectName(QString::fromUtf8(control::about_button.data(), control::about_button.size()));
+    back_button->setFixedSize(121, 25);
+    back_button->setDefault(true);
+    connect(back_button, &QPushButton::clicked, this, &AboutDialog::on_back);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(18);
     layout->addWidget(text_line);
-    layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    layout->addWidget(licence_line);
+    layout->addWidget(back_button, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void Taboutfenster::Button1Click() { accept(); }
+void AboutDialog::on_back() { accept(); }
 
-int Taboutfenster::show_centred() { return exec(); }
+int AboutDialog::show_centred() { return exec(); }
 
-void Taboutfenster::showEvent(QShowEvent* event)
+void AboutDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred on the screen rather than over the main window, frame included.
-    nimbrel::place_on_screen(this);
-    Button1->setFocus(Qt::OtherFocusReason);
+    place_on_screen(this);
+    back_button->setFocus(Qt::OtherFocusReason);
 }
+
+} // namespace nimbrel

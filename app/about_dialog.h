@@ -3,21 +3,26 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace nimbrel {
+
 // The About dialog: one line of text and the button that closes it again.
-class Taboutfenster : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Taboutfenster(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
-    QPushButton* Button1;
+    QPushButton* back_button;
     QLabel* text_line;
+    QLabel* licence_line;  // the version and the licence
 
     // Shows the dialog modally, centred on the screen, with the button focused.
     int show_centred();
 
 public slots:
-    void Button1Click();
+    void on_back();
 
 protected:
     void showEvent(QShowEvent* event) override;
 };
+
+} // namespace nimbrel

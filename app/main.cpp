@@ -1,10 +1,13 @@
-// The program's entry: options, then the argument string run without a window when no
-// display can be reached, else the window (a program of its own, so a run from a terminal
-// loads nothing of Qt).
-#include "automation/command_line.h"
+// The program's entry: options, then the argument string run without a window when an
+// option asks for it or no display can be reached, else the window (a program of its own,
+// so a run from a terminal loads nothing of Qt).
+#include "automation/program_options.h"
 #include "automation/terminal_run.h"
 #include "platform/display.h"
+#include "platform/exit_codes.h"
+#include "platform/standard_streams.h"
 #include "platform/status.h"
+#include "platform/stop_signals.h"
 
 #include <climits>
 #include <csignal>
@@ -49,28 +52,21 @@ nimbrel::Status start_window(char** argv)
 
 int main(int argc, char** argv)
 {
-    // A file-size limit makes a write fail with EFBIG, which the program reports, instead
-    // of ending the process.
+    // Before any file is opened: no file of the program may become its stderr.
+    if (!nimbrel::open_closed_standard_streams())
+        return nimbrel::kExitRun;
+    // A file-size limit makes a write fail with EFBIG, and a reader gone from stdout with
+    // EPIPE, which the program reports, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    nimbrel::install_stop_signals();
 
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "-h" || first == "--help") {
-        std::fputs(nimbrel::help_text().c_str(), stdout);
-        return nimbrel::kExitDone;
-    }
-    if (first == "--version") {
-        std::printf("%s\n", nimbrel::kVersionText);
-        return nimbrel::kExitDone;
-    }
-    if (first == "-n" || first == "--dry-run")
-        return nimbrel::dry_run(nimbrel::joined_arguments(argc, argv, 2));
-
-    const std::string command_line = nimbrel::joined_arguments(argc, argv, 1);
-    if (nimbrel::can_show_windows(nimbrel::find_display())) {
+    const nimbrel::ProgramOptions options = nimbrel::read_options(argc, argv);
+    if (options.wants_window() && nimbrel::can_show_windows(nimbrel::find_display())) {
         const nimbrel::Status started = start_window(argv);
         std::fprintf(stderr, "nimbrel: cannot start the window: %s\n", started.reason().c_str());
-        if (command_line.empty())
+        if (options.argument_string.empty() || !options.folder.empty())
             return nimbrel::kExitUnfitting;
     }
-    return nimbrel::run_without_window(command_line);
+    return nimbrel::exit_code_after_signals(nimbrel::run_from_terminal(options));
 }

@@ -16,13 +16,17 @@
 
 namespace nimbrel {
 
+// What a plan is made of: the operation of the page in front, the fields and the directory.
+struct PlanInput {
+    Operation operation = Operation::Exchange;
+    FieldValues fields;
+    std::string directory;  // full path
+};
+
 class PlanWorker {
 public:
-    struct Request {
+    struct Request : PlanInput {
         std::uint64_t id = 0;
-        Operation operation = Operation::Exchange;
-        FieldValues fields;
-        std::string directory;  // full path
         // Changes whenever the directory's files may have changed: it is read again.
         std::uint64_t files_generation = 0;
     };

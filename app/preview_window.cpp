@@ -1,10 +1,6 @@
 #include "preview_window.h"
 
-#include "main_window.h"
-#include "plan_table.h"
-#include "plan_worker.h"
-
-#include "engine/field_values.h"
+#include "plan_rows.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -46,9 +42,9 @@ QColor mixed(const QColor& a, const QColor& b, double share)
 
 } // namespace
 
-PreviewWindow::PreviewWindow(Thauptfenster& main_window)
-    : QWidget(&main_window, Qt::Window),
-      main_(main_window),
+PreviewWindow::PreviewWindow(QWidget* parent, Input input)
+    : QWidget(parent, Qt::Window),
+      input_(std::move(input)),
       model_(new PlanTable(this)),
       view_(new QTreeView(this)),
       count_(new QLabel(this)),
@@ -91,10 +87,9 @@ PreviewWindow::PreviewWindow(Thauptfenster& main_window)
     pause_.setTimerType(Qt::PreciseTimer);  // a coarse one may end the pause 5 % early or late
     pause_.setInterval(kPreviewPauseMs);
     connect(&pause_, &QTimer::timeout, this, &PreviewWindow::request_plan);
-    connect(&main_, &Thauptfenster::fields_changed, this, &PreviewWindow::fields_changed);
-    connect(&main_, &Thauptfenster::files_changed, this, &PreviewWindow::files_changed);
 
-    resize(kWidth, main_.height());
+    const Beside beside = input_.beside();
+    resize(kWidth, beside.frame.height() - beside.frame_margins.height());
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -103,13 +98,12 @@ void PreviewWindow::open()
 {
     if (!placed_) {
         placed_ = true;
-        QScreen* screen = main_.screen();
-        if (screen) {
+        const Beside beside = input_.beside();
+        if (beside.screen) {
             // Not shown yet, the window has no frame of its own: it will get one like the
             // main window's.
-            const QSize margins = main_.frameGeometry().size() - main_.geometry().size();
-            const int pages_left = main_.pages()->mapToGlobal(QPoint(0, 0)).x();
-            move(place_beside(main_.frameGeometry(), pages_left, size() + margins, screen->availableGeometry()));
+            move(place_beside(beside.frame, beside.pages_left, size() + beside.frame_margins,
+                              beside.screen->availableGeometry()));
         }
     }
     if (isVisible())
@@ -155,9 +149,7 @@ void PreviewWindow::request_plan()
     pause_.stop();
     PlanWorker::Request request;
     request.id = ++requested_;
-    request.operation = main_.operation_in_front();
-    request.fields = FieldValues::copy_of(main_);
-    request.directory = main_.directory();
+    static_cast<PlanInput&>(request) = input_.plan();
     request.files_generation = files_generation_;
     worker_->request(std::move(request));
 }
@@ -171,7 +163,7 @@ void PreviewWindow::show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan
     if (!plan->stop.empty())
         count += "\n" + QString::fromStdString(plan->stop);
     count_->setText(count);
-    model_->set_plan(std::move(plan));
+    model_->set_rows(std::make_shared<RenamePlanRows>(std::move(plan)));
     emit plan_shown();
 }
 

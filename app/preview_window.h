@@ -3,16 +3,20 @@
 // page in front would rename, its new name, and why it would fail. It follows the fields,
 // the pattern, the page and the directory, after a short pause in typing, and plans on a
 // thread of its own.
+#include "plan_worker.h"
+
 #include "engine/rename_plan.h"
 
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
+class QScreen;
 class QTreeView;
-class Thauptfenster;
 
 namespace nimbrel {
 
@@ -25,7 +29,21 @@ inline constexpr int kPreviewPauseMs = 150;
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit PreviewWindow(Thauptfenster& main_window);
+    // The window it stands beside, as it is when asked.
+    struct Beside {
+        QRect frame;         // with its frame
+        QSize frame_margins; // what the frame adds to the window's size
+        int pages_left = 0;  // where its pages begin
+        QScreen* screen = nullptr;
+    };
+    struct Input {
+        std::function<PlanInput()> plan;  // what a plan is to be made of now
+        std::function<Beside()> beside;
+    };
+
+    // A window of its own, over `parent`, which it follows as told by fields_changed and
+    // files_changed.
+    PreviewWindow(QWidget* parent, Input input);
     ~PreviewWindow() override;
 
     // Shows the window beside the main window (placed there the first time only), and the
@@ -46,6 +64,12 @@ public:
     // fields being typed into stay in sight.
     static QPoint place_beside(const QRect& main_frame, int pages_left, const QSize& frame, const QRect& available);
 
+public slots:
+    // A field, a choice, the pattern or the page in front changed.
+    void fields_changed();
+    // The directory shown changed, or its files may have.
+    void files_changed();
+
 signals:
     // A plan was put into the table.
     void plan_shown();
@@ -54,13 +78,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void fields_changed();
-    void files_changed();
     void request_plan();
     void show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan> plan);
     void choose_colours();
 
-    Thauptfenster& main_;
+    Input input_;
     PlanTable* model_;
     QTreeView* view_;
     QLabel* count_;

@@ -3,15 +3,20 @@
 #include "main_window.h"
 #include "window_program.h"
 
-#include "automation/command_line.h"
+#include "automation/pair_output.h"
+#include "automation/program_options.h"
 #include "automation/terminal_run.h"
 #include "platform/display.h"
 
 #include "platform/error_display.h"
 #include "platform/errors.h"
+#include "platform/exit_codes.h"
+#include "platform/file_ops.h"
+#include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
-#include "platform/widgets/nimbrel_application.h"
-#include "platform/widgets/qt_message_boxes.h"
+#include "gui/nimbrel_application.h"
+#include "gui/qt_message_boxes.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -34,7 +39,7 @@ int refuse_start(const nimbrel::PlatformError& error)
         nimbrel::QtMessageBoxes boxes;
         nimbrel::ErrorDisplay(boxes).show(error);
     }
-    return 1;
+    return nimbrel::kExitRun;
 }
 
 // Qt's complaint about a display it could not reach, before it falls back: the program
@@ -50,8 +55,25 @@ void quiet_about_displays(QtMsgType type, const QMessageLogContext& context, con
 
 int main(int argc, char** argv)
 {
+    if (!nimbrel::open_closed_standard_streams())
+        return nimbrel::kExitRun;
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::string command_line = nimbrel::joined_arguments(argc, argv, 1);
+    std::signal(SIGPIPE, SIG_IGN);
+    nimbrel::install_stop_signals();
+    const nimbrel::ProgramOptions options = nimbrel::read_options(argc, argv);
+    if (!options.wants_window())
+        return nimbrel::exit_code_after_signals(nimbrel::run_from_terminal(options));
+    nimbrel::TerminalRun terminal;
+    terminal.verbose = options.verbose;
+    std::string command_line = options.argument_string;
+    if (!options.folder.empty()) {
+        command_line.clear();
+        try {
+            nimbrel::change_directory(options.folder);
+        } catch (const nimbrel::PlatformError& error) {
+            std::fprintf(stderr, "nimbrel: %s\n", error.what());
+        }
+    }
 
     // A display that answered the entry's knock may still refuse Qt: then Qt falls back to
     // a platform nobody can see instead of aborting, and the run goes on without a window.
@@ -69,7 +91,7 @@ int main(int argc, char** argv)
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     qInstallMessageHandler(nullptr);
     if (!platform_named && invisible(QGuiApplication::platformName()))
-        return nimbrel::run_without_window(command_line);
+        return nimbrel::exit_code_after_signals(nimbrel::run_without_window(command_line, terminal));
     // The window class stays "nimbrel", whatever the executable is called: the desktop
     // entry's StartupWMClass names it.
     QCoreApplication::setApplicationName("nimbrel");
@@ -85,6 +107,16 @@ int main(int argc, char** argv)
         nimbrel::ProgramHooks hooks;
         hooks.echo_boxes = !command_line.empty();  // an automated run tells its terminal too
         nimbrel::WindowProgram program(command_line, hooks);
+        // A verbose run lists its renames on stdout as the terminal run does.
+        nimbrel::PairOutput output(stdout, nimbrel::PairFormat::Lines, true);
+        bool output_told = false;
+        if (options.verbose)
+            program.session().renamed = [&](const std::string& old_name, const std::string& new_name) {
+                if (!output.pair(old_name, new_name) && !output_told) {
+                    std::fprintf(stderr, "nimbrel: %s; the run goes on\n", output.failure_text().c_str());
+                    output_told = true;
+                }
+            };
         app.set_error_boxes(&program.boxes());
         program.window().show();
         const int code = app.exec();
@@ -94,6 +126,6 @@ int main(int argc, char** argv)
         app.set_error_boxes(nullptr);
         nimbrel::QtMessageBoxes boxes;
         nimbrel::ErrorDisplay(boxes).show(error);
-        return 0;
+        return nimbrel::kExitDone;
     }
 }

@@ -1,38 +1,135 @@
 #include "window_program.h"
 
+#include "about_dialog.h"
 #include "main_window.h"
+#include "preview_window.h"
+#include "window_controls.h"
 
 #include "automation/terminal_run.h"
+#include "engine/field_values.h"
 #include "engine/rename_engine.h"
-#include "platform/widgets/qt_message_boxes.h"
+#include "gui/page_control.h"
+#include "gui/progress_window.h"
+#include "gui/qt_message_boxes.h"
+#include "platform/file_ops.h"
+#include "platform/temp_dir.h"
 #include "undo/undo_commands.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
 
 namespace nimbrel {
 
 WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks)
-    : own_boxes_(hooks.boxes ? nullptr : std::make_unique<QtMessageBoxes>()),
+    : command_line_(command_line),
+      progress_delay_ms_(hooks.progress_delay_ms),
+      own_boxes_(hooks.boxes ? nullptr : std::make_unique<QtMessageBoxes>()),
       echo_(hooks.echo_boxes ? std::make_unique<TerminalBoxes>(stderr, hooks.boxes ? hooks.boxes : own_boxes_.get())
                              : nullptr),
-      boxes_(echo_ ? echo_.get() : hooks.boxes ? hooks.boxes : own_boxes_.get())
+      boxes_(echo_ ? echo_.get() : hooks.boxes ? hooks.boxes : own_boxes_.get()),
+      error_display_(*boxes_)
 {
     session_.end_process = hooks.end_process ? std::move(hooks.end_process) : [](int code) {
         QCoreApplication::exit(code);
     };
-    window_ = std::make_unique<Thauptfenster>(command_line,
-                                              WindowParts{session_, *boxes_, files_, std::move(hooks.drive_roots),
-                                                                          hooks.progress_delay_ms});
+    window_ = std::make_unique<MainWindow>(WindowParts{session_, *boxes_, files_, std::move(hooks.drive_roots)});
     // Boxes parented to the window: closing one never ends the event loop.
     if (own_boxes_)
         own_boxes_->set_parent(window_.get());
-    engine_ = std::make_unique<RenameEngine>(*window_, *boxes_, session_, files_);
-    undo_ = std::make_unique<UndoCommands>(*window_, *boxes_, files_);
-    automation_ = std::make_unique<CommandLineAutomation>(*window_, *boxes_, session_,
+    controls_ = std::make_unique<WindowControls>(*window_, *boxes_);
+    engine_ = std::make_unique<RenameEngine>(*controls_, *boxes_, session_, files_);
+    undo_ = std::make_unique<UndoCommands>(*controls_, *boxes_, files_);
+    undo_->end_process = session_.end_process;
+    automation_ = std::make_unique<CommandLineAutomation>(*controls_, *boxes_, session_,
                                                           hooks.today ? std::move(hooks.today) : local_today);
-    window_->attach(*engine_, *undo_, *automation_);
+    about_ = std::make_unique<AboutDialog>(window_.get());
+    about_->setFont(window_->font());
+    connect_commands();
 }
 
 WindowProgram::~WindowProgram() = default;
+
+void WindowProgram::connect_commands()
+{
+    MainWindow* window = window_.get();
+    for (const OperationDefinition& operation : operations()) {
+        QObject::connect(window->required<QPushButton>("button", operation.go_button), &QPushButton::clicked, window,
+                         [this, &operation] { go(operation); });
+        QObject::connect(window->timer(operation.timer), &QTimer::timeout, window,
+                         [this, &operation] { go(operation); });
+    }
+    const auto on = [this, window](std::string_view item, void (WindowProgram::*handler)()) {
+        QObject::connect(window->required<QAction>("menu item", item), &QAction::triggered, window,
+                         [this, handler] { (this->*handler)(); });
+    };
+    on(control::undo_item, &WindowProgram::on_undo);
+    on(control::convert_item, &WindowProgram::on_convert_description);
+    on(control::preview_item, &WindowProgram::on_preview);
+    on(control::about_item, &WindowProgram::on_about);
+    QObject::connect(window, &MainWindow::first_shown, window, [this] { on_first_show(); });
+}
+
+void WindowProgram::on_first_show()
+{
+    error_display_.guard([&] {
+        files_ = WorkingFiles::in_folder(private_temp_dir());
+        session_.set_automation_letter(0);
+        automation_->examine(command_line_);
+    });
+}
+
+void WindowProgram::watched(WatchedWork& work, const QString& what, const std::function<void()>& command)
+{
+    WindowProgress progress(window_.get(), what, progress_delay_ms_);
+    work.watch(&progress);
+    error_display_.guard(command);
+    work.watch(nullptr);
+}
+
+void WindowProgram::go(const OperationDefinition& operation)
+{
+    // The timer starts an automated run once; ticks during its boxes find it stopped.
+    window_->timer(operation.timer)->stop();
+    if (!files_.formed() || engine_->running())
+        return;
+    watched(*engine_, QObject::tr("Renaming %1 of %2 files"), [&] { engine_->go(operation.operation); });
+}
+
+void WindowProgram::on_undo()
+{
+    if (!files_.formed())
+        return;
+    watched(*undo_, QObject::tr("Renaming back %1 of %2 files"), [&] { undo_->undo_click(); });
+}
+
+void WindowProgram::on_convert_description()
+{
+    if (!files_.formed())
+        return;
+    watched(*undo_, QObject::tr("Converting description %1 of %2"), [&] { undo_->convert_click(); });
+}
+
+void WindowProgram::on_preview()
+{
+    if (!preview_) {
+        MainWindow* window = window_.get();
+        PreviewWindow::Input input;
+        input.plan = [this, window] {
+            return PlanInput{window->operation_in_front(), FieldValues::copy_of(*controls_), controls_->directory()};
+        };
+        input.beside = [window] {
+            return PreviewWindow::Beside{window->frameGeometry(), window->frameGeometry().size() - window->size(),
+                                         window->pages()->mapToGlobal(QPoint(0, 0)).x(), window->screen()};
+        };
+        preview_ = std::make_unique<PreviewWindow>(window, std::move(input));
+        QObject::connect(window, &MainWindow::fields_changed, preview_.get(), &PreviewWindow::fields_changed);
+        QObject::connect(window, &MainWindow::files_changed, preview_.get(), &PreviewWindow::files_changed);
+    }
+    preview_->open();
+}
+
+void WindowProgram::on_about() { about_->show_centred(); }
 
 } // namespace nimbrel

@@ -1,24 +1,31 @@
 #pragma once
 // The program with its window: the parts that the program's entry makes (the session, the
-// boxes, the working files, the engine, the undo and the automation) and the main window
-// they are handed to.
+// boxes, the working files, the engine, the undo and the automation), the main window and
+// the engine's view of its fields, the About dialog and the preview; and what the window's
+// Go buttons, timers and menu items do, each long command with its progress window.
 #include "automation/command_line.h"
 #include "engine/session.h"
 #include "engine/working_files.h"
+#include "platform/error_display.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class Thauptfenster;
-
 namespace nimbrel {
 
+class AboutDialog;
+class MainWindow;
 class MessageBoxes;
+class PreviewWindow;
 class QtMessageBoxes;
 class RenameEngine;
 class UndoCommands;
+class WatchedWork;
+class WindowControls;
+struct OperationDefinition;
 
 // What a test (or a benchmark) may put in place of the real thing.
 struct ProgramHooks {
@@ -37,20 +44,41 @@ public:
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
 
-    Thauptfenster& window() { return *window_; }
+    MainWindow& window() { return *window_; }
+    WindowControls& controls() { return *controls_; }
     MessageBoxes& boxes() { return *boxes_; }
     Session& session() { return session_; }
+    AboutDialog& about_dialog() { return *about_; }
+    // Null until "Preview new names" is first chosen.
+    PreviewWindow* preview_window() { return preview_.get(); }
 
 private:
+    void connect_commands();
+    void on_first_show();
+    void go(const OperationDefinition& operation);
+    void on_undo();
+    void on_convert_description();
+    void on_preview();
+    void on_about();
+    // Runs `command` of `work` with a progress window that says `what`.
+    void watched(WatchedWork& work, const QString& what, const std::function<void()>& command);
+
+    std::string command_line_;
+    int progress_delay_ms_;
     Session session_;
     WorkingFiles files_;
     std::unique_ptr<QtMessageBoxes> own_boxes_;
     std::unique_ptr<MessageBoxes> echo_;
     MessageBoxes* boxes_;
-    std::unique_ptr<Thauptfenster> window_;
+    ErrorDisplay error_display_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<RenameEngine> engine_;
     std::unique_ptr<UndoCommands> undo_;
     std::unique_ptr<CommandLineAutomation> automation_;
+    // Windows of the main window's: closed before it.
+    std::unique_ptr<AboutDialog> about_;
+    std::unique_ptr<PreviewWindow> preview_;
 };
 
 } // namespace nimbrel

@@ -42,6 +42,23 @@ std::string substitute_date(const std::string& text, const std::string& date)
     return result;
 }
 
+// The name the usage text gives field `argument` of the operation with `letter`
+// ("NUMBER TO START WITH").
+std::string usage_field_name(char letter, int argument)
+{
+    const std::string usage = kUsageText;
+    const std::string start = std::string("nimbrel ") + letter + ",";
+    std::size_t line = usage.find("\n" + start);
+    if (line == std::string::npos)
+        return "field " + std::to_string(argument + 1);
+    line += 1 + std::string("nimbrel ").size();
+    const std::string text = usage.substr(line, usage.find('\n', line) - line);
+    std::vector<std::string> names;
+    split_arguments(text, names);
+    return argument < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(argument)]
+                                                     : "field " + std::to_string(argument + 1);
+}
+
 } // namespace
 
 CalendarDate local_today()
@@ -65,6 +82,14 @@ int split_arguments(const std::string& command_line, std::vector<std::string>& f
             fields.back() += c;
     }
     return static_cast<int>(fields.size());
+}
+
+std::string usage_text()
+{
+    std::string text = "Usage:";
+    for (const OperationDefinition& operation : operations())
+        text += "\n" + usage_line(operation);
+    return text;
 }
 
 void show_usage(MessageBoxes& boxes, Session& session)
@@ -127,6 +152,11 @@ void CommandLineAutomation::examine(const std::string& command_line)
             // The change handler may have brought the value within its bounds; the
             // spin button steps on from what the field shows.
             controls_.set_text(row->name, value);
+            if (const std::string used = controls_.text(row->name); used != value && tell_clamped) {
+                const bool above = to_int(used) == row->upper && row->upper != row->lower;
+                tell_clamped(usage_field_name(operation->letter, row->argument) + " " + value + " is " +
+                             (above ? "above " : "below ") + used + ": " + used + " used");
+            }
             controls_.set_spin_position(row->spin.name, to_int(controls_.text(row->name)));
             break;
         case ArgumentUse::Choice:

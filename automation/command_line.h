@@ -17,13 +17,9 @@ struct CalendarDate {
 };
 
 inline constexpr const char* kUsageTitle = "Usage";
-// The usage box's five lines.
-inline constexpr const char* kUsageText =
-    "Usage:\n"
-    "nimbrel d,DIRECTORY,SEARCHPATTERN,START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r\n"
-    "nimbrel a,DIRECTORY,SEARCHPATTERN,CHARACTERS TO ADD,POSTION,l|r\n"
-    "nimbrel n,DIRECTORY,SEARCHPATTERN,DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH\n"
-    "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH";
+// The usage box's lines: "Usage:", then each operation's line of the table of operations.
+std::string usage_text();
+inline const std::string kUsageText = usage_text();
 
 // Today's local calendar date.
 CalendarDate local_today();
@@ -46,6 +42,10 @@ public:
     // the fill of one page and its timer switched on. A PlatformError of the fill stops
     // it at that step and leaves to the caller's error display.
     void examine(const std::string& command_line);
+
+    // Told of each number that the fill brought within its field's bounds ("NUMBER TO START
+    // WITH 40000 is above 32767: 32767 used"); null: the field shows it.
+    std::function<void(const std::string& text)> tell_clamped;
 
 private:
     Controls& controls_;

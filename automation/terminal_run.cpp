@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/temp_dir.h"
+#include "undo/undo_commands.h"
 
 namespace nimbrel {
 
@@ -33,6 +34,7 @@ const OperationDefinition* examine(const std::string& command_line, FieldValues&
                                    Session& session, const TerminalRun& run)
 {
     CommandLineAutomation automation(fields, boxes, session, run.today);
+    automation.tell_clamped = [&run](const std::string& text) { say(run.err, text); };
     try {
         automation.examine(command_line);
     } catch (const PlatformError& error) {
@@ -47,21 +49,48 @@ const OperationDefinition* examine(const std::string& command_line, FieldValues&
     return nullptr;
 }
 
+// The working files of this user; false, with its text written, when the private folder
+// is refused.
+bool find_working_files(WorkingFiles& files, const TerminalRun& run)
+{
+    try {
+        files = WorkingFiles::in_folder(private_temp_dir());
+        return true;
+    } catch (const PlatformError& error) {
+        say(run.err, error.what());
+        return false;
+    }
+}
+
+// The listing's end: its failure told once, and whether it held.
+bool finish_listing(PairOutput& output, bool told, const TerminalRun& run)
+{
+    if (output.finish())
+        return true;
+    if (!told)
+        say(run.err, output.failure_text());
+    return false;
+}
+
 } // namespace
 
 std::string help_text()
 {
     return std::string(kUsageText) +
            "\n"
-           "nimbrel                 the window (it needs a display)\n"
-           "nimbrel -n, --dry-run ARGUMENT-STRING\n"
-           "                        print what the argument string would rename, rename nothing\n"
-           "nimbrel -h, --help      print this text\n"
-           "nimbrel --version       print the version\n";
+           "nimbrel [OPTION]... [--] ARGUMENT-STRING\n"
+           "                          run the argument string; options come before it, --\n"
+           "                          ends them\n"
+           "nimbrel DIRECTORY         the window, in DIRECTORY\n"
+           "nimbrel                   the window (it needs a display)\n"
+           "Options:\n" +
+           option_lines();
 }
 
 Answer TerminalBoxes::ask(const std::string& title, const std::string& text, Buttons buttons)
 {
+    if (title == kErrorTitle || title == kErrorDisplayTitle)
+        ++errors_;
     if (title == kUsageTitle) {
         std::fprintf(out_, "%s\n", text.c_str());
         std::fflush(out_);
@@ -81,12 +110,8 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
         return kExitUnfitting;
     }
     WorkingFiles files;
-    try {
-        files = WorkingFiles::in_folder(private_temp_dir());
-    } catch (const PlatformError& error) {
-        say(run.err, error.what());
+    if (!find_working_files(files, run))
         return kExitRun;
-    }
     FieldValues fields;
     TerminalBoxes boxes(run.err);
     Session session;
@@ -95,21 +120,39 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
     if (!operation)
         return kExitUnfitting;
 
+    PairOutput output(run.out, run.format, true);
+    bool output_told = false;
+    if (run.verbose)
+        session.renamed = [&](const std::string& old_name, const std::string& new_name) {
+            if (!output.pair(old_name, new_name) && !output_told) {
+                say(run.err, output.failure_text() + "; the run goes on");
+                output_told = true;
+            }
+        };
+
     // The run asks for its end when its undo file is complete; the caller ends it.
     RenameEngine engine(fields, boxes, session, files);
+    bool thrown = false;
     try {
         engine.go(operation->operation);
     } catch (const PlatformError& error) {
         say(run.err, error.what());
+        thrown = true;
     }
-    return kExitRun;
+    const bool listed = !run.verbose || finish_listing(output, output_told, run);
+    if (!run.batch)
+        return kExitRun;
+    const LoopCounts& counts = engine.last_run().counts;
+    const bool clean = !thrown && listed && boxes.errors() == 0 && counts.failed == 0 && !counts.stopped_by_user &&
+                       counts.handled == engine.last_run().listed;
+    return clean ? kExitDone : kExitRun;
 }
 
 int dry_run(const std::string& command_line, const TerminalRun& run)
 {
     if (command_line.empty()) {
         say(run.err, "--dry-run needs an argument string");
-        std::fprintf(run.err, "%s\n", kUsageText);
+        std::fprintf(run.err, "%s\n", kUsageText.c_str());
         return kExitUnfitting;
     }
     FieldValues fields;
@@ -120,20 +163,103 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
         return kExitUnfitting;
 
     const RenamePlan plan = plan_rename(operation->operation, fields, current_directory());
+    PairOutput output(run.out, run.format);
     std::string line;
     for (const PlanEntry& entry : plan.entries) {
+        if (entry.renamed()) {
+            if (!output.pair(entry.old_name, entry.new_name))
+                break;
+            continue;
+        }
         line.assign(entry.old_name);
-        if (!entry.new_name.empty() || entry.renamed())
+        if (!entry.new_name.empty())
             line.append(" -> ").append(entry.new_name);
-        if (!entry.renamed())
-            line.append(" (fails: ").append(entry.reason).append(")");
-        std::fprintf(run.out, "%s\n", line.c_str());
+        line.append(" (fails: ").append(entry.reason).append(")");
+        if (output.format() == PairFormat::NulRecords)
+            say(run.err, line);
+        else if (!output.line(line))
+            break;
     }
-    std::fflush(run.out);
+    if (!finish_listing(output, false, run))
+        return kExitRun;
     if (!plan.stop.empty())
         say(run.err, plan.stop);
     say(run.err, plan_summary(plan));
     return plan.failed == 0 && plan.stop.empty() ? kExitDone : kExitRun;
+}
+
+int undo_from_terminal(bool dry, const TerminalRun& run)
+{
+    WorkingFiles files;
+    if (!find_working_files(files, run))
+        return kExitRun;
+    FieldValues fields;
+    TerminalBoxes boxes(run.err);
+    UndoCommands undo(fields, boxes, files);
+    if (dry) {
+        if (undo.load_undo_file() != Outcome::Done)
+            return kExitRun;
+        PairOutput output(run.out, run.format);
+        for (int i = undo.undo_count - 1; i >= 0; --i)
+            if (!output.pair(undo.new_names[i], undo.old_names[i]))
+                break;
+        if (!finish_listing(output, false, run))
+            return kExitRun;
+        say(run.err, grouped(static_cast<std::size_t>(undo.undo_count)) + " to rename back in " + undo.undo_directory);
+        return kExitDone;
+    }
+    try {
+        undo.undo_click();
+    } catch (const PlatformError& error) {
+        say(run.err, error.what());
+        return kExitRun;
+    }
+    const UndoSummary& summary = undo.last_undo();
+    return boxes.errors() == 0 && summary.loaded && summary.failed == 0 ? kExitDone : kExitRun;
+}
+
+int convert_from_terminal(const TerminalRun& run)
+{
+    WorkingFiles files;
+    if (!find_working_files(files, run))
+        return kExitRun;
+    FieldValues fields;
+    TerminalBoxes boxes(run.err);
+    UndoCommands undo(fields, boxes, files);
+    try {
+        undo.convert_click();
+    } catch (const PlatformError& error) {
+        say(run.err, error.what());
+        return kExitRun;
+    }
+    return boxes.errors() == 0 ? kExitDone : kExitRun;
+}
+
+int run_from_terminal(const ProgramOptions& options, TerminalRun run)
+{
+    if (!options.refused.empty()) {
+        say(run.err, options.refused + "; nothing was renamed");
+        std::fputs(help_text().c_str(), run.err);
+        std::fflush(run.err);
+        return kExitUnfitting;
+    }
+    if (options.help || options.version) {
+        std::string text = options.help ? help_text() : std::string(kVersionText) + "\n";
+        text.pop_back();  // the line's own end follows
+        PairOutput output(run.out, PairFormat::Lines);
+        output.line(text);
+        return finish_listing(output, false, run) ? kExitDone : kExitRun;
+    }
+    run.format = options.null_records ? PairFormat::NulRecords : PairFormat::Lines;
+    run.batch = options.batch;
+    run.verbose = options.verbose;
+    if (options.undo)
+        return undo_from_terminal(options.dry_run, run);
+    if (options.convert_descriptions)
+        return convert_from_terminal(run);
+    if (options.dry_run)
+        return dry_run(options.argument_string, run);
+    return run_without_window(options.folder.empty() ? options.argument_string : std::string(), run);
 }
 
 } // namespace nimbrel

@@ -1,9 +1,13 @@
 #pragma once
-// Runs from a terminal: an argument string run with no window, a dry run, and the boxes
-// of a run written to stderr.
+// Runs from a terminal: an argument string run with no window, a dry run, the undo and
+// the description conversion, and the boxes of a run written to stderr.
 #include "command_line.h"
+#include "pair_output.h"
+#include "program_options.h"
 
+#include "platform/exit_codes.h"
 #include "platform/message_box.h"
+#include "platform/version.h"
 
 #include <cstdio>
 #include <functional>
@@ -11,14 +15,9 @@
 
 namespace nimbrel {
 
-inline constexpr const char* kVersionText = "nimbrel 1.2";
+inline constexpr const char* kVersionText = "nimbrel " NIMBREL_VERSION;
 
-// Exit codes of a run from a terminal.
-inline constexpr int kExitDone = 0;       // the window closed; help, version; a dry run without failures
-inline constexpr int kExitRun = 1;        // an automated run ended (whatever its boxes said); a dry run with failures
-inline constexpr int kExitUnfitting = 2;  // an argument string that does not fit, a fill that failed, no display
-
-// The usage box's five lines and one line for each option.
+// The usage box's five lines, how the program is called, and one line for each option.
 std::string help_text();
 
 // Every box written to `out` as "nimbrel: <text>" (each line so), answered with its first
@@ -27,30 +26,52 @@ class TerminalBoxes : public MessageBoxes {
 public:
     explicit TerminalBoxes(std::FILE* out = stderr, MessageBoxes* also = nullptr) : out_(out), also_(also) {}
     Answer ask(const std::string& title, const std::string& text, Buttons buttons) override;
+    // Error boxes shown so far.
+    std::size_t errors() const { return errors_; }
 
 private:
     std::FILE* out_;
     MessageBoxes* also_;
+    std::size_t errors_ = 0;
 };
 
 // What a run from a terminal needs of the world; the program gives the real ones.
 struct TerminalRun {
     std::function<CalendarDate()> today = local_today;
-    std::FILE* out = stdout;  // the dry run's lines
+    std::FILE* out = stdout;  // the listed renames
     std::FILE* err = stderr;  // boxes, messages, counts
+    PairFormat format = PairFormat::Lines;
+    bool batch = false;    // the usual exit codes
+    bool verbose = false;  // each rename listed on `out` as it happens
 };
 
 // The argument string run with no window: the same examination, fields, range handling,
-// checks, rename process, undo file as with the window. Returns kExitRun after the run,
-// kExitUnfitting for a string that does not fit or a fill that fails (nothing renamed),
-// and for an empty string (the window needs a display).
+// checks, rename process, undo file as with the window. kExitUnfitting for a string that
+// does not fit or a fill that fails (nothing renamed), and for an empty string (the window
+// needs a display). Otherwise kExitRun; in a batch run kExitDone when every name was
+// renamed or left as it was and the listing could be written, else kExitRun.
 int run_without_window(const std::string& command_line, const TerminalRun& run = {});
 
-// The rename plan of the argument string: one line per listed name on `out`, in the order
-// the run would take them ("OLD -> NEW", "OLD -> NEW (fails: REASON)", "OLD (fails:
-// REASON)"), then a count line on `err`. Renames nothing, writes no working file.
-// kExitDone when every rename would succeed, kExitRun when some would fail, kExitUnfitting
-// for a string that does not fit.
+// The rename plan of the argument string on `out`, in the order the run would take them:
+// as lines ("OLD -> NEW", "OLD -> NEW (fails: REASON)", "OLD (fails: REASON)"), or as
+// records of the names that would be renamed (the failures then on `err`); then a count
+// line on `err`. Renames nothing, writes no working file. kExitDone when every rename
+// would succeed, kExitRun when some would fail or the plan could not be written,
+// kExitUnfitting for a string that does not fit.
 int dry_run(const std::string& command_line, const TerminalRun& run = {});
+
+// The undo of the last rename process, as the window's menu gives it; the question about
+// the descriptions is answered Yes. With `dry`, the renames it would make are listed on
+// `out` instead, last pair first, and nothing changes. kExitDone when every name got its
+// name back (or would), kExitRun otherwise.
+int undo_from_terminal(bool dry, const TerminalRun& run = {});
+
+// The window menu's description conversion in the current directory.
+int convert_from_terminal(const TerminalRun& run = {});
+
+// Everything the program's options ask for without a window: the refusal, help, version,
+// the undo, the conversion, the dry run, the run of the argument string (the "window needs
+// a display" message for none or a folder). The exit code.
+int run_from_terminal(const ProgramOptions& options, TerminalRun run = {});
 
 } // namespace nimbrel

@@ -14,12 +14,13 @@
 // Exits 1 when the table does not hold EXPECTED_COUNT rows or a new name is not the one
 // the field asks for.
 #include "app/main_window.h"
-#include "app/plan_table.h"
+#include "gui/plan_table.h"
 #include "app/preview_window.h"
+#include "app/window_controls.h"
 #include "app/window_program.h"
 #include "engine/field_values.h"
 #include "engine/rename_plan.h"
-#include "platform/widgets/nimbrel_application.h"
+#include "gui/nimbrel_application.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -108,16 +109,17 @@ int main(int argc, char** argv)
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     nimbrel::WindowProgram program("");
-    Thauptfenster& window = program.window();
+    nimbrel::MainWindow& window = program.window();
+    nimbrel::WindowControls& controls = program.controls();
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    window.set_text("text_exchange", "IMG");
-    window.set_text("with_exchange", "Holiday");
+    controls.set_text(nimbrel::control::text_exchange, "IMG");
+    controls.set_text(nimbrel::control::with_exchange, "Holiday");
 
     const Clock::time_point opening = Clock::now();
-    window.control_as<QAction>("PreviewNewNames1")->trigger();
-    nimbrel::PreviewWindow& preview = *window.preview_window();
+    window.control_as<QAction>(nimbrel::control::preview_item)->trigger();
+    nimbrel::PreviewWindow& preview = *program.preview_window();
     wait_for_plan(preview);
     QCoreApplication::processEvents();  // painted
     const double open_ms = ms_since(opening);
@@ -125,7 +127,7 @@ int main(int argc, char** argv)
     // Changes of the field: one character typed, or taken away again. The first rounds
     // are timed alone, the others watched for stalls of the window's thread (the watch
     // itself keeps that thread busy, so it is not on while timing).
-    QLineEdit* with = window.edit("with_exchange");
+    QLineEdit* with = window.edit(nimbrel::control::with_exchange);
     StallWatch stalls;
     std::vector<double> change_times;
     bool right_names = true;
@@ -152,9 +154,9 @@ int main(int argc, char** argv)
     const int rows = preview.table()->model()->rowCount();
 
     // The worker's parts alone, on this thread.
-    const nimbrel::FieldValues fields = nimbrel::FieldValues::copy_of(window);
+    const nimbrel::FieldValues fields = nimbrel::FieldValues::copy_of(controls);
     const Clock::time_point reading = Clock::now();
-    const nimbrel::PlanDirectory directory(window.directory());
+    const nimbrel::PlanDirectory directory(controls.directory());
     const double read_ms = ms_since(reading);
     std::vector<double> plan_times;
     for (int i = 0; i < std::max(3, changes / 2); ++i) {

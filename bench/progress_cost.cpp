@@ -14,8 +14,8 @@
 #include "platform/errors.h"
 #include "platform/message_box.h"
 #include "platform/temp_dir.h"
-#include "platform/widgets/nimbrel_application.h"
-#include "platform/widgets/progress_window.h"
+#include "gui/nimbrel_application.h"
+#include "gui/progress_window.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -61,10 +61,10 @@ struct Pass {
             std::optional<nimbrel::WindowProgress> progress;
             if (watched) {
                 progress.emplace(&window, QObject::tr("Renaming %1 of %2 files"), 0);
-                session.progress = &*progress;
+                engine.watch(&*progress);
             }
             engine.go(nimbrel::Operation::Exchange);
-            session.progress = nullptr;
+            engine.watch(nullptr);
         }
         const nimbrel::LoopCounts& counts = engine.last_run().counts;
         if (counts.renamed != expected || counts.failed != 0 || boxes.shown.size() != 1) {

@@ -9,9 +9,10 @@
 // the key press to the file list painted with the names of the new pattern. Exits 1 when a
 // list does not hold what a fresh reading of the directory with that pattern holds.
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "app/window_program.h"
-#include "platform/widgets/file_list.h"
-#include "platform/widgets/nimbrel_application.h"
+#include "gui/file_list.h"
+#include "gui/nimbrel_application.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
@@ -56,9 +57,10 @@ double directory_age_ms()
 
 // Types `keys` into the pattern field and prints the time of each keystroke. False when a
 // list does not hold what the pattern takes.
-bool type_keys(Thauptfenster& window, const std::string& keys)
+bool type_keys(nimbrel::WindowProgram& program, const std::string& keys)
 {
-    auto* field = window.findChild<QLineEdit*>("suchmuster");
+    nimbrel::MainWindow& window = program.window();
+    auto* field = window.edit(nimbrel::control::suchmuster);
     nimbrel::FileList* list = window.file_list();
     if (!field) {
         std::fprintf(stderr, "window_fill: no pattern field\n");
@@ -68,7 +70,7 @@ bool type_keys(Thauptfenster& window, const std::string& keys)
     // older than the clock's tick; a directory changed a moment ago is read again instead.
     while (directory_age_ms() < 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    window.reread_file_list();
+    program.controls().reread_file_list();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     field->setFocus();
@@ -129,7 +131,7 @@ int main(int argc, char** argv)
     char* qt_argv[] = {argv[0], nullptr};
     nimbrel::NimbrelApplication app(qt_argc, qt_argv);
     nimbrel::WindowProgram program("");
-    Thauptfenster& window = program.window();
+    nimbrel::MainWindow& window = program.window();
     const double built = ms_since(start);
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
@@ -141,7 +143,7 @@ int main(int argc, char** argv)
     std::vector<double> times;
     for (int i = 0; i < rereads; ++i) {
         const Clock::time_point t = Clock::now();
-        window.reread_file_list();
+        program.controls().reread_file_list();
         times.push_back(ms_since(t));
     }
     std::sort(times.begin(), times.end());
@@ -151,7 +153,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_fill: the file list holds %d names, not %d\n", rows, expected);
         std::_Exit(1);
     }
-    if (!keys.empty() && !type_keys(window, keys)) {
+    if (!keys.empty() && !type_keys(program, keys)) {
         std::fflush(stdout);
         std::_Exit(1);
     }

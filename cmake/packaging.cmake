@@ -8,12 +8,14 @@ set(CPACK_PACKAGE_NAME "nimbrel")
 set(CPACK_PACKAGE_VENDOR "Brasquil")
 set(CPACK_PACKAGE_CONTACT "${NIMBREL_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch file renamer for the desktop")
+# Lines of at most 72 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Nimbrel renames the files of one directory in a batch: pick a directory, narrow its\n"
-    "files with a wildcard pattern and delete characters, add characters, number the\n"
-    "files or exchange characters in every name. The last rename process can be undone.\n"
-    "An argument string runs one operation from a shell or a script, with or without a\n"
-    "display.")
+    "Nimbrel renames the files of one directory in a batch: pick a\n"
+    "directory, narrow its files with a wildcard pattern, then delete\n"
+    "characters, add characters, number the files or exchange characters\n"
+    "in every name. The last rename process can be undone.\n"
+    "An argument string runs one operation from a shell or a script, with\n"
+    "or without a display.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 

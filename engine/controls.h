@@ -1,7 +1,7 @@
 #pragma once
 // What the engine, the undo and the automation need of the main window: its fields,
-// read and set by control name at the moment they are needed. The Qt main window
-// implements it; tests implement it with a table of values.
+// read and set by control name at the moment they are needed. WindowControls implements
+// it for the Qt window; tests implement it with a table of values.
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,9 @@
 #include "fields.h"
 
+#include "controls.h"
+#include "messages.h"
+#include "rename_loop.h"
+
 #include "platform/convert.h"
 
 #include <algorithm>
@@ -69,14 +73,46 @@ FieldDefinition check_field(std::string_view name, Page page, Place place, int t
     return definition;
 }
 
-std::vector<FieldDefinition> make_fields()
+int number_field(const Controls& controls, std::string_view name) { return to_int(controls.text(name)); }
+
+constexpr Place kGoPlace{232, 176, 89, 33};
+// The red notice of a page that keeps the extension, its second line 16 pixels below the first.
+std::array<LabelDefinition, 2> keeps_extension_notice(int x, int y, std::string_view first, std::string_view second)
+{
+    return {LabelDefinition{first, "This function does't change or count", x, y},
+            LabelDefinition{second, "the filename extension (.jpg, .bmp ...) !", x, y + 16}};
+}
+
+std::string skip_box_naming(const std::string& name) { return kStartOutsideStem + name; }
+std::string stop_box_digits(const std::string&) { return kNotEnoughDigits; }
+
+// ---------------------------------------------------------------------------------------
+// Delete Characters
+
+class DeleteRule : public NameRule {
+public:
+    explicit DeleteRule(const Controls& controls) : controls_(controls) {}
+    RuleFailure make(const std::string& name, std::string& new_name) override
+    {
+        DeleteValues values;
+        values.start = number_field(controls_, control::position_delete);
+        values.counting = controls_.item_index(control::radio_delete_count);
+        // The count and the direction are read only for a name that has a run to delete.
+        if (!delete_start_within_stem(name, values.start, values.counting))
+            return RuleFailure::StartOutsideStem;
+        values.count = number_field(controls_, control::anzahl_delete);
+        values.direction = controls_.item_index(control::radio_delete_direction);
+        return delete_name(name, values, new_name);
+    }
+
+private:
+    const Controls& controls_;
+};
+
+std::vector<FieldDefinition> delete_fields()
 {
     using namespace control;
-    FieldDefinition pattern = text_field(suchmuster, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
-    pattern.upper = 0;  // no typing limit; a rename process takes at most kNameChars of it
     return {
-        pattern,
-        // Delete Characters
         number_field(position_delete, Page::Delete, {8, 32, 25, 21}, 0, "1", 1, 254,
                      {position_delete_regler, 1, 255, {33, 32, 15, 21}, 1}, 3),
         radio_field(radio_delete_count, Page::Delete, {8, 72, 105, 65}, 4, "Start counting", kCountingSides, 0, 4, 'r',
@@ -85,12 +121,119 @@ std::vector<FieldDefinition> make_fields()
                      {anzahl_delete_regler, 1, 254, {209, 32, 15, 21}, 3}, 5),
         radio_field(radio_delete_direction, Page::Delete, {184, 72, 145, 65}, 5, "Delete from first character",
                     {"to the left side", "to the right side"}, 1, 6, 'l', 0),
-        // Add Characters
+    };
+}
+
+OperationDefinition delete_operation()
+{
+    OperationDefinition row;
+    row.operation = Operation::Delete;
+    row.letter = 'd';
+    row.field_count = 7;
+    row.usage = "START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r";
+    row.page = Page::Delete;
+    row.page_name = "delete_page";
+    row.caption = "Delete Characters";
+    row.labels = {{"Label2", "Start with character number:", 8, 12, control::position_delete},
+                  {"Label1", "Number of characters to remove:", 185, 12, control::anzahl_delete}};
+    row.notice = keeps_extension_notice(8, 176, "Label12", "Label13");
+    row.go_button = control::ok_delete;
+    row.go_place = kGoPlace;
+    row.go_tab = 6;
+    row.timer = control::delete_timer;
+    row.make_rule = [](const Controls& controls, long long) -> std::unique_ptr<NameRule> {
+        return std::make_unique<DeleteRule>(controls);
+    };
+    row.failures = {{RuleFailure::StartOutsideStem, OnRuleFailure::SkipName, skip_box_naming, kStartOutsideStemNote}};
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------
+// Add Characters
+
+class AddRule : public NameRule {
+public:
+    explicit AddRule(const Controls& controls) : controls_(controls) {}
+    RuleFailure make(const std::string& name, std::string& new_name) override
+    {
+        AddValues values;
+        values.position = number_field(controls_, control::position_add);
+        values.counting = controls_.item_index(control::radio_add);
+        const std::string text = controls_.text(control::text_add);
+        values.text = text;
+        add_name(name, values, new_name);
+        return RuleFailure::None;
+    }
+
+private:
+    const Controls& controls_;
+};
+
+std::vector<FieldDefinition> add_fields()
+{
+    using namespace control;
+    return {
         text_field(text_add, Page::Add, {8, 44, 121, 21}, 0, "Enter text here", 3, ArgumentUse::DatedText),
         number_field(position_add, Page::Add, {8, 100, 25, 21}, 1, "0", 0, 254,
                      {position_add_regler, 0, 254, {33, 100, 15, 21}, 2}, 4),
         radio_field(radio_add, Page::Add, {8, 144, 113, 65}, 3, "Start counting", kCountingSides, 0, 5, 'r', 1),
-        // Number
+    };
+}
+
+OperationDefinition add_operation()
+{
+    OperationDefinition row;
+    row.operation = Operation::Add;
+    row.letter = 'a';
+    row.field_count = 6;
+    row.usage = "CHARACTERS TO ADD,POSTION,l|r";
+    row.page = Page::Add;
+    row.page_name = "add_page";
+    row.caption = "Add Characters";
+    row.labels = {{"Label3", "Charakters to add:", 8, 24, control::text_add},
+                  {"Label4", "Add after character:", 8, 80, control::position_add}};
+    row.notice = keeps_extension_notice(160, 104, "Label14", "Label15");
+    row.go_button = control::ok_add;
+    row.go_place = kGoPlace;
+    row.go_tab = 4;
+    row.timer = control::add_timer;
+    row.make_rule = [](const Controls& controls, long long) -> std::unique_ptr<NameRule> {
+        return std::make_unique<AddRule>(controls);
+    };
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------
+// Number
+
+class NumberRule : public NameRule {
+public:
+    NumberRule(const Controls& controls, long long file_count)
+        : controls_(controls), file_count_(file_count), number_(number_field(controls, control::start_number))
+    {
+    }
+    RuleFailure make(const std::string& name, std::string& new_name) override
+    {
+        NumberValues values;
+        values.position = number_field(controls_, control::position_number);
+        values.counting = controls_.item_index(control::radio_number);
+        values.digits = number_field(controls_, control::digits_number);
+        values.remove_old = controls_.is_checked(control::replace_number);
+        return number_name(name, values, number_, file_count_, new_name);
+    }
+    // The number passes on to the next file when this one could not be renamed.
+    void renamed() override { ++number_; }
+
+private:
+    const Controls& controls_;
+    long long file_count_;
+    long long number_;
+};
+
+std::vector<FieldDefinition> number_fields()
+{
+    using namespace control;
+    return {
         number_field(digits_number, Page::Number, {16, 32, 33, 21}, 0, "2", 1, 6,
                      {digits_number_regler, 1, 6, {49, 32, 15, 21}, 1}, 3),
         number_field(position_number, Page::Number, {16, 100, 25, 21}, 2, "0", 0, 254,
@@ -99,10 +242,103 @@ std::vector<FieldDefinition> make_fields()
         check_field(replace_number, Page::Number, {192, 32, 121, 17}, 5, "Remove old numbers", 6, 'y'),
         number_field(start_number, Page::Number, {192, 88, 33, 21}, 7, "1", 1, 32767,
                      {start_regler, 1, 32767, {225, 88, 15, 21}, 8}, 7),
-        // Exchange Characters
+    };
+}
+
+OperationDefinition number_operation()
+{
+    OperationDefinition row;
+    row.operation = Operation::Number;
+    row.letter = 'n';
+    row.field_count = 8;
+    row.usage = "DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH";
+    row.page = Page::Number;
+    row.page_name = "number_page";
+    row.caption = "Number";
+    row.labels = {{"Label7", "Digits", 16, 8, control::digits_number},
+                  {"Label9", "1, 01, 001...", 72, 36},
+                  {"Label8", "Add after character:", 16, 80, control::position_number},
+                  {"Label10", "Number to start with", 192, 68, control::start_number}};
+    row.notice = keeps_extension_notice(160, 136, "Label16", "Label17");
+    row.go_button = control::ok_number;
+    row.go_place = kGoPlace;
+    row.go_tab = 6;
+    row.timer = control::number_timer;
+    row.order = NameOrder::Sorted;
+    // Reads its start number when it is made, once for the whole process.
+    row.make_rule = [](const Controls& controls, long long file_count) -> std::unique_ptr<NameRule> {
+        return std::make_unique<NumberRule>(controls, file_count);
+    };
+    row.failures = {{RuleFailure::NotEnoughDigits, OnRuleFailure::StopRun, stop_box_digits, kNotEnoughDigitsNote}};
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------
+// Exchange Characters
+
+class ExchangeRule : public NameRule {
+public:
+    explicit ExchangeRule(const Controls& controls) : controls_(controls) {}
+    RuleFailure make(const std::string& name, std::string& new_name) override
+    {
+        const std::string search = controls_.text(control::text_exchange);
+        const std::string with = controls_.text(control::with_exchange);
+        exchange_name(name, search, with, new_name);
+        return RuleFailure::None;
+    }
+
+private:
+    const Controls& controls_;
+};
+
+std::vector<FieldDefinition> exchange_fields()
+{
+    using namespace control;
+    return {
         text_field(text_exchange, Page::Exchange, {8, 32, 113, 21}, 0, "", 3),
         text_field(with_exchange, Page::Exchange, {8, 96, 113, 21}, 1, "", 4),
     };
+}
+
+OperationDefinition exchange_operation()
+{
+    OperationDefinition row;
+    row.operation = Operation::Exchange;
+    row.letter = 'e';
+    row.field_count = 5;
+    row.usage = "EXCHANGE,WITH";
+    row.page = Page::Exchange;
+    row.page_name = "exchange_page";
+    row.caption = "Exchange Characters";
+    row.labels = {{"Label5", "Exchange:", 8, 8, control::text_exchange},
+                  {"Label6", "With:", 8, 72, control::with_exchange}};
+    row.notice = {LabelDefinition{"Label18", "This function can change the file-", 160, 104},
+                  LabelDefinition{"Label19", "name extension (.jpg, .bmp ...) !", 160, 120}};
+    row.changes_extension = true;
+    row.go_button = control::ok_exchange;
+    row.go_place = kGoPlace;
+    row.go_tab = 2;
+    row.timer = control::exchange_timer;
+    row.required = {{control::text_exchange, kNothingToExchange}};
+    row.make_rule = [](const Controls& controls, long long) -> std::unique_ptr<NameRule> {
+        return std::make_unique<ExchangeRule>(controls);
+    };
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------
+// The tables, the pages in the order of the page control
+
+std::vector<FieldDefinition> make_fields()
+{
+    FieldDefinition pattern =
+        text_field(control::suchmuster, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
+    pattern.upper = 0;  // no typing limit; a rename process takes at most kNameChars of it
+    std::vector<FieldDefinition> table{pattern};
+    for (auto page_fields : {delete_fields, add_fields, number_fields, exchange_fields})
+        for (FieldDefinition& definition : page_fields())
+            table.push_back(definition);
+    return table;
 }
 
 } // namespace
@@ -115,14 +351,8 @@ const std::vector<FieldDefinition>& fields()
 
 const std::vector<OperationDefinition>& operations()
 {
-    static const std::vector<OperationDefinition> table = {
-        {Operation::Delete, 'd', 7, Page::Delete, "delete_page", "Delete Characters", control::delete_timer,
-         "ok_delete", 6},
-        {Operation::Add, 'a', 6, Page::Add, "add_page", "Add Characters", control::add_timer, "ok_add", 4},
-        {Operation::Number, 'n', 8, Page::Number, "number_page", "Number", control::number_timer, "ok_number", 6},
-        {Operation::Exchange, 'e', 5, Page::Exchange, "exchange_page", "Exchange Characters", control::exchange_timer,
-         "ok_exchange", 2},
-    };
+    static const std::vector<OperationDefinition> table = {delete_operation(), add_operation(), number_operation(),
+                                                           exchange_operation()};
     return table;
 }
 
@@ -140,6 +370,19 @@ const OperationDefinition& operation_definition(Operation operation)
         if (definition.operation == operation)
             return definition;
     throw std::logic_error("no such operation");
+}
+
+const RuleFailurePolicy& rule_failure_policy(const OperationDefinition& operation, RuleFailure failure)
+{
+    for (const RuleFailurePolicy& policy : operation.failures)
+        if (policy.failure == failure)
+            return policy;
+    throw std::logic_error("the operation " + std::string(operation.caption) + " has no policy for its rule's failure");
+}
+
+std::string usage_line(const OperationDefinition& operation)
+{
+    return "nimbrel " + std::string(1, operation.letter) + ",DIRECTORY,SEARCHPATTERN," + std::string(operation.usage);
 }
 
 const OperationDefinition* operation_of_letter(char letter)

@@ -1,14 +1,23 @@
 #pragma once
 // The fields of the main window that the rename processes read and the argument string
-// sets, and the four operations: one table each. The window builds its pages, range
-// handlers and tab order from them, the automation its argument rows, a run without a
-// window its values, and the tests their defaults.
+// sets, and the operations: one table each. An operation's row holds all that is its own:
+// its page, argument string and usage line, Go button, order of names, start checks, rule
+// and failure policy. The window builds its pages, range handlers and tab order from them,
+// the automation its argument rows and usage text, the build the manual page's list of
+// operations, a run without a window its values, the rename process and the plan their
+// start and rule, and the tests their defaults.
+#include "name_rules.h"
+
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nimbrel {
+
+class Controls;
+class NameRule;
 
 // The names of the controls, as the code and the tests find them. A typo is a compile
 // error, not a lookup that fails at run time.
@@ -38,6 +47,26 @@ inline constexpr std::string_view delete_timer = "delete_timer";
 inline constexpr std::string_view add_timer = "add_timer";
 inline constexpr std::string_view number_timer = "number_timer";
 inline constexpr std::string_view exchange_timer = "exchange_timer";
+inline constexpr std::string_view ok_delete = "ok_delete";
+inline constexpr std::string_view ok_add = "ok_add";
+inline constexpr std::string_view ok_number = "ok_number";
+inline constexpr std::string_view ok_exchange = "ok_exchange";
+// The window's own controls, its menu and the About dialog.
+inline constexpr std::string_view main_window = "hauptfenster";
+inline constexpr std::string_view drive_box = "laufwerk";
+inline constexpr std::string_view pattern_label = "suchmuster_text";
+inline constexpr std::string_view directory_list = "verzeichnis";
+inline constexpr std::string_view file_list = "dateien";
+inline constexpr std::string_view pages = "funktionsseiten";
+inline constexpr std::string_view main_menu = "MainMenu1";
+inline constexpr std::string_view extra_menu = "Extra1";
+inline constexpr std::string_view undo_item = "Undo1";
+inline constexpr std::string_view convert_item = "ConvertACDCdescription1";
+inline constexpr std::string_view preview_item = "PreviewNewNames1";
+inline constexpr std::string_view info_menu = "Info1";
+inline constexpr std::string_view about_item = "AboutNimbrel1";
+inline constexpr std::string_view about_dialog = "aboutfenster";
+inline constexpr std::string_view about_button = "Button1";
 } // namespace control
 
 // Characters a pattern or a directory may have at most where the program holds it as one
@@ -106,16 +135,71 @@ struct FieldDefinition {
     int letter_item = 0;
 };
 
+// A caption of a page that is no field. A label beside a field names it for screen readers.
+struct LabelDefinition {
+    std::string_view name;
+    std::string_view caption;
+    int x = 0;
+    int y = 0;
+    std::string_view names = {};  // the field it names; empty: none
+};
+
+// The order in which a rename process takes the names the pattern matches.
+enum class NameOrder {
+    Listed,  // as the directory search returns them
+    Sorted,  // byte by byte, each byte unsigned, a name before every longer name it begins
+};
+
+// A field that must not be empty for the process to start, and the box that says so.
+struct RequiredField {
+    std::string_view field;
+    const char* box;
+};
+
+// What a rename process does with a name for which its rule makes no new name.
+enum class OnRuleFailure {
+    SkipName,  // this name is not renamed; the process goes on
+    StopRun,   // the process ends at this name
+};
+
+struct RuleFailurePolicy {
+    RuleFailure failure;
+    OnRuleFailure action;
+    std::string (*box)(const std::string& name);  // the box the run shows at the name
+    std::string_view note;                        // the plan's note at the name
+};
+
+// Makes the rule of an operation, which reads its page's fields at the moments a rename
+// process reads them. `file_count` is the number of names the process works on.
+using RuleFactory = std::unique_ptr<NameRule> (*)(const Controls& controls, long long file_count);
+
 struct OperationDefinition {
-    Operation operation;
-    char letter;      // of the argument string
-    int field_count;  // of the argument string
-    Page page;
+    Operation operation = Operation::Delete;
+    // The argument string: its letter, its number of fields, and the usage line's names of
+    // its fields from the fourth on.
+    char letter = 0;
+    int field_count = 0;
+    std::string_view usage;
+    // The page: its place in the page control, name and caption, its labels, and its
+    // two-line notice, green where the operation may change the extension, red otherwise.
+    Page page = Page::Window;
     std::string_view page_name;
     std::string_view caption;
-    std::string_view timer;
+    std::vector<LabelDefinition> labels;
+    std::array<LabelDefinition, 2> notice;
+    bool changes_extension = false;
+    // The Go button, its place on the page and in the page's tab order, and the timer that
+    // starts an automated run.
     std::string_view go_button;
-    int go_tab;  // the Go button's place in its page's tab order
+    std::string_view go_caption = "Go !";
+    Place go_place;
+    int go_tab = 0;
+    std::string_view timer;
+    // The rename process.
+    NameOrder order = NameOrder::Listed;
+    std::vector<RequiredField> required;
+    RuleFactory make_rule = nullptr;
+    std::vector<RuleFailurePolicy> failures;
 };
 
 const std::vector<FieldDefinition>& fields();
@@ -124,6 +208,11 @@ const std::vector<OperationDefinition>& operations();
 // The field of that name; a name the table lacks is a programming error (std::logic_error).
 const FieldDefinition& field(std::string_view name);
 const OperationDefinition& operation_definition(Operation operation);
+// What the operation does at a failure of its rule; a failure its row lacks is a
+// programming error (std::logic_error).
+const RuleFailurePolicy& rule_failure_policy(const OperationDefinition& operation, RuleFailure failure);
+// "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH": the operation's line of the usage.
+std::string usage_line(const OperationDefinition& operation);
 // The operation whose letter `letter` is; null for any other.
 const OperationDefinition* operation_of_letter(char letter);
 // The fields that the argument string of `operation` sets, in the order of its fields.

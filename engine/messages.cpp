@@ -14,6 +14,22 @@ std::string failure_text(const std::string& first_line, const std::string& path,
     return first_line + "\n" + path + ": " + status.reason() + tail;
 }
 
+std::string cannot_write_undo_file(const std::string& path, const std::string& what)
+{
+    return std::string(kCannotWriteUndoFile) + "\n" + path + ": " + what;
+}
+
+std::string process_stops(const std::string& cause, std::size_t renamed)
+{
+    return cause + ": the rename process stops here, " + renamed_so_far(renamed);
+}
+
+std::string files_gone(const std::string& first, std::size_t others)
+{
+    return cannot_rename(first) + "\nthe file is gone, and " + files_phrase(others) +
+           " after it were gone too: another program deletes or moves the files of this directory";
+}
+
 std::string lock_refused(const Status& taken, long holder, const std::string& lock_path)
 {
     if (taken.error == EWOULDBLOCK)
@@ -21,6 +37,42 @@ std::string lock_refused(const Status& taken, long holder, const std::string& lo
                (holder > 0 ? "Process " + std::to_string(holder) : std::string("Another process")) +
                " is renaming files; try again when it has ended. Nothing was changed.";
     return "Cannot start the rename process !\n" + lock_path + ": " + taken.reason() + ". Nothing was changed.";
+}
+
+std::string close_keeps_files(const Status& refused, long holder, const std::string& lock_path)
+{
+    if (refused.error == EWOULDBLOCK)
+        return (holder > 0 ? "Process " + std::to_string(holder) : std::string("Another process")) +
+               " is renaming files: the undo-files stay for its rename process, none is deleted.";
+    return lock_path + ": " + refused.reason() + ". No undo-file is deleted.";
+}
+
+std::string run_stopped_by_signal(const std::string& signal, std::size_t handled, std::size_t listed,
+                                  std::size_t renamed, bool from_terminal)
+{
+    std::string line = "stopped by " + signal + " after " + grouped(handled) + " of " + files_phrase(listed) + "; ";
+    if (renamed == 0)
+        return line + "no file was renamed";
+    return line + (from_terminal ? "nimbrel --undo" : "\"Undo last rename process\"") + " gives " +
+           (renamed == 1 ? "it" : "them") + " back";
+}
+
+std::string undo_stopped_by_signal(const std::string& signal, std::size_t done, std::size_t total)
+{
+    return "undo stopped by " + signal + " after " + grouped(done) + " of " + files_phrase(total) +
+           "; the rest can be undone again";
+}
+
+std::string conversion_stopped_by_signal(const std::string& signal)
+{
+    return "conversion stopped by " + signal + "; the description file is unchanged";
+}
+
+std::string more_pairs_failed(std::size_t more, const std::string& why)
+{
+    if (more == 0)
+        return {};
+    return "\n...and " + grouped(more) + (more == 1 ? " more pair whose " : " more pairs whose ") + why;
 }
 
 std::string grouped(std::size_t number)
@@ -42,6 +94,12 @@ std::string renamed_so_far(std::size_t renamed)
         return "no file was renamed.";
     return files_phrase(renamed) + (renamed == 1 ? " was" : " were") +
            " renamed; \"Undo last rename process\" gives " + (renamed == 1 ? "it" : "them") + " back.";
+}
+
+std::string left_out_text(std::size_t count)
+{
+    return files_phrase(count) + (count == 1 ? " with a line break in its name was" : " with a line break in their name were") +
+           " left out";
 }
 
 } // namespace nimbrel

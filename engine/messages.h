@@ -1,5 +1,7 @@
 #pragma once
-// The texts of the rename process's boxes that more than one place says.
+// The texts of the rename process's boxes, and the notes of the plan that say the same.
+#include "fields.h"
+
 #include "platform/status.h"
 
 #include <cstddef>
@@ -9,9 +11,22 @@ namespace nimbrel {
 
 inline constexpr const char* kNothingToExchange =
     "There is nothing to exchange: enter the characters to exchange first !";
-inline constexpr const char* kPatternTooLong = "The filepattern is too long, it may have at most 259 characters !";
+inline const std::string kPatternTooLong =
+    "The filepattern is too long, it may have at most " + std::to_string(kNameChars) + " characters !";
 inline constexpr const char* kStartOutsideStem = "The starting point of the action is not within the filename ";
 inline constexpr const char* kNotEnoughDigits = "Not enough digits to number all files !";
+inline constexpr const char* kStartOutsideStemNote = "the starting point is not within the name";
+inline constexpr const char* kNotEnoughDigitsNote = "not enough digits to number all files";
+inline constexpr const char* kTooLongNote = "the name is too long for this file system";
+
+inline constexpr const char* kCannotCreateTempFile = "Cannot create tempfile !";
+inline constexpr const char* kCannotOpenTempFile = "Cannot open tempfile !";
+inline constexpr const char* kCannotOpenUndoFile = "Cannot open undofile !";
+inline constexpr const char* kCannotWriteUndoFile = "Cannot write undofile !";
+inline constexpr const char* kDirectoryWithLineBreak =
+    "The directory's path holds a line break, which the undo file cannot carry. No file was renamed.";
+inline constexpr const char* kNoFileRenamed = ". No file was renamed.";
+inline constexpr const char* kUndoFileIncomplete = ". The undo file may not hold every rename of this process.";
 // Why a new name cannot be given: the second line of its box, the note of the rename plan.
 inline constexpr const char* kLineBreakInNewName = "the new name holds a line break, which the undo file cannot carry";
 
@@ -19,6 +34,16 @@ inline std::string cannot_rename(const std::string& name)
 {
     return "Cannot rename " + name + ", perhaps the file is opened by another application !";
 }
+
+// "Cannot write undofile !" with the file and what it means on the second line.
+std::string cannot_write_undo_file(const std::string& path, const std::string& what);
+
+// What a rename process that stops here says after its `cause`: how far it came.
+std::string process_stops(const std::string& cause, std::size_t renamed);
+
+// The one box for the files of a process that were gone when their turn came: the first
+// of them, and how many more after it.
+std::string files_gone(const std::string& first, std::size_t others);
 
 // A box's text: `first_line`, and where the cause is more than a missing file, the file
 // and the reason on a second line (followed by `tail`).
@@ -29,6 +54,24 @@ std::string failure_text(const std::string& first_line, const std::string& path,
 // lock of the working files (`holder`, 0 when unknown), or the lock file cannot be used.
 std::string lock_refused(const Status& taken, long holder, const std::string& lock_path);
 
+// The close box's second line when the working files cannot be deleted now: another
+// process holds their lock (`holder`, 0 when unknown), or the lock file cannot be used.
+std::string close_keeps_files(const Status& refused, long holder, const std::string& lock_path);
+
+// The one line told when a signal stopped a rename process: "stopped by SIGTERM after 2 992
+// of 40 000 files; nimbrel --undo gives them back" (`from_terminal`), or the window's
+// command in its place.
+std::string run_stopped_by_signal(const std::string& signal, std::size_t handled, std::size_t listed,
+                                  std::size_t renamed, bool from_terminal);
+// The same for an undo ("undo stopped by SIGTERM after 12 of 40 000 files; ...") and for a
+// conversion.
+std::string undo_stopped_by_signal(const std::string& signal, std::size_t done, std::size_t total);
+std::string conversion_stopped_by_signal(const std::string& signal);
+
+// The end of the one box for pairs of an undo that failed alike: "\n...and 31 290 more pairs
+// whose old name was taken"; "" when no more did.
+std::string more_pairs_failed(std::size_t more, const std::string& why);
+
 // 12 345: digits in groups of three, as the boxes show counts.
 std::string grouped(std::size_t number);
 // "1 file", "12 345 files".
@@ -36,5 +79,8 @@ std::string files_phrase(std::size_t count);
 // How far a process that stops came, for the box that says it stops: "12 files were
 // renamed; "Undo last rename process" gives them back." or "no file was renamed."
 std::string renamed_so_far(std::size_t renamed);
+// Files the pattern matched that no rename process can take (a LF, CR or 0x1A in their
+// name): "3 files with a line break in their name were left out".
+std::string left_out_text(std::size_t count);
 
 } // namespace nimbrel

@@ -3,13 +3,11 @@
 #include "messages.h"
 
 #include "platform/ascii.h"
-#include "platform/dir_search.h"
+#include "platform/exit_codes.h"
 #include "platform/file_ops.h"
-#include "platform/utf8.h"
+#include "platform/stop_signals.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 namespace nimbrel {
 
@@ -18,10 +16,10 @@ namespace {
 // The names of the armed temp file, one at a time.
 class TempFileNames : public NameSource {
 public:
-    explicit TempFileNames(RenameEngine& engine) : engine_(engine) {}
+    explicit TempFileNames(TempFile& file) : file_(file) {}
     Next next(std::string& name) override
     {
-        switch (engine_.read_temp_line(name)) {
+        switch (file_.read(name)) {
         case TempRead::Name: return Next::Name;
         case TempRead::End: return Next::End;
         case TempRead::Failed: break;
@@ -30,7 +28,7 @@ public:
     }
 
 private:
-    RenameEngine& engine_;
+    TempFile& file_;
 };
 
 // The real step: the rename step, and the boxes of the rules.
@@ -41,14 +39,9 @@ public:
     {
         return engine_.rename_and_log(old_name, new_name, RenameEngine::GoneFiles::SayAtTheEnd);
     }
-    StepResult rule_failed(const std::string& name, RuleFailure failure) override
+    void rule_failed(const std::string& name, const RuleFailurePolicy& policy) override
     {
-        if (failure == RuleFailure::NotEnoughDigits) {
-            boxes_.error(kNotEnoughDigits);
-            return StepResult::Stopped;
-        }
-        boxes_.error(kStartOutsideStem + name);
-        return StepResult::NotRenamed;
+        boxes_.error(policy.box(name));
     }
 
 private:
@@ -61,17 +54,25 @@ private:
 std::string summary_line(const RunSummary& summary)
 {
     const LoopCounts& counts = summary.counts;
-    if (counts.stopped_by_user)
-        return "stopped after " + grouped(counts.handled) + " of " + files_phrase(summary.listed) + ", " +
-               grouped(counts.renamed) + " renamed";
-    std::string line = files_phrase(counts.renamed) + " renamed";
-    if (counts.failed > 0)
-        line += ", " + grouped(counts.failed) + " failed";
+    const std::size_t changed = counts.renamed - counts.unchanged;
+    std::string line;
+    if (counts.stopped_by_user) {
+        line = "stopped after " + grouped(counts.handled) + " of " + files_phrase(summary.listed) + ", " +
+               grouped(changed) + " renamed";
+    } else {
+        line = files_phrase(changed) + " renamed";
+        if (counts.failed > 0)
+            line += ", " + grouped(counts.failed) + " failed";
+    }
+    if (counts.unchanged > 0)
+        line += ", " + grouped(counts.unchanged) + " unchanged";
+    if (summary.left_out > 0)
+        line += "; " + left_out_text(summary.left_out);
     return line;
 }
 
 RenameEngine::RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files)
-    : controls_(controls), boxes_(boxes), session_(session), files_(files)
+    : controls_(controls), boxes_(boxes), session_(session), files_(files), temp_file_(files.temp_file_path, boxes)
 {
 }
 
@@ -112,10 +113,11 @@ void RenameEngine::go(Operation operation)
     RunLock lock;
     if (!take_lock(lock)) {
         if (session_.automated() && session_.end_process)
-            session_.end_process(1);
+            session_.end_process(kExitRun);
         return;
     }
-    files_.delete_undo_files();
+    // From here a stop signal ends the process only once its files are in order.
+    SignalStops signal_stops;
     try {
         run(operation);
     } catch (...) {
@@ -124,14 +126,27 @@ void RenameEngine::go(Operation operation)
         throw;
     }
     close_undo_file();
+    const int signal = stop_signal();
+    if (signal != 0)
+        delete_file(files_.temp_file_path);
     lock.release();
-    if (session_.progress)
-        session_.progress->finished();
+    if (progress_)
+        progress_->finished();
+
+    if (signal != 0) {
+        session_.tell(run_stopped_by_signal(signal_name(signal), summary_.counts.handled, summary_.listed,
+                                            summary_.counts.renamed, session_.automated()));
+        if (session_.end_process)
+            session_.end_process(exit_code_after_signals(1));
+        return;
+    }
 
     if (session_.automated()) {
+        if (summary_.left_out > 0)
+            session_.tell(left_out_text(summary_.left_out));
         // The program's top level ends the process once this handler has returned.
         if (session_.end_process)
-            session_.end_process(1);
+            session_.end_process(kExitRun);
         return;
     }
     boxes_.done(summary_line(summary_));
@@ -140,48 +155,73 @@ void RenameEngine::go(Operation operation)
 
 LoopEnd RenameEngine::run(Operation operation)
 {
-    if (operation == Operation::Exchange && controls_.text(control::text_exchange).empty()) {
-        boxes_.error(kNothingToExchange);
+    struct CloseDirectory {
+        DirectoryHandle& directory;
+        bool& in_process;
+        ~CloseDirectory()
+        {
+            directory.close();
+            in_process = false;
+        }
+    } close_directory{directory_, in_process_};
+    const OperationDefinition& definition = operation_definition(operation);
+    const RunStart start = start_run(definition, controls_);
+    if (start.field_missing) {
+        boxes_.error(start.field_missing);
         return LoopEnd::Stopped;
     }
-    if (!make_temp_file())
+    // The directory shown now is the one renamed in to the end, whatever takes its path.
+    if (!open_directory())
         return LoopEnd::Stopped;
-    if (operation == Operation::Number && !sort_temp_file())
+    in_process_ = true;
+    if (temp_file_.write(start) == TempWrite::Failed)
+        return LoopEnd::Stopped;
+    if (start.order != NameOrder::Listed && temp_file_.sort(start.order) == TempWrite::Failed)
         return LoopEnd::Stopped;
     arm();
-    // Numbering reads its start number here, once for the whole process.
-    const auto rule = make_rule(operation, controls_, file_count_);
-    return real_loop(*rule);
+    // A rule may read a field once for the whole process here (the start number).
+    const auto rule = definition.make_rule(controls_, temp_file_.count());
+    return real_loop(definition, *rule);
+}
+
+bool RenameEngine::open_directory()
+{
+    if (const Status opened = directory_.open("."); !opened) {
+        boxes_.error(failure_text("Cannot start the rename process !", controls_.directory(), opened,
+                                  ". Nothing was changed."));
+        return false;
+    }
+    return true;
 }
 
 void RenameEngine::close_undo_file()
 {
     const Status closed = undo_log_.close();
     if (!closed)
-        boxes_.error("Cannot write undofile !\n" + files_.undo_file_path + ": " + closed.reason() +
-                     ". The undo file may not hold every rename of this process.");
+        boxes_.error(cannot_write_undo_file(files_.undo_file_path, closed.reason() + kUndoFileIncomplete));
 }
 
 void RenameEngine::arm()
 {
-    first_read = true;
+    temp_file_.rewind();
     first_rename = true;
     renamed_ = 0;
     gone_files_ = 0;
 }
 
-LoopEnd RenameEngine::real_loop(NameRule& rule)
+LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& rule)
 {
     struct CloseReader {
-        TextReader& reader;
-        ~CloseReader() { reader.close(); }
-    } close_reader{temp_reader_};
+        TempFile& file;
+        ~CloseReader() { file.close(); }
+    } close_reader{temp_file_};
 
-    summary_.listed = static_cast<std::size_t>(file_count_);
+    summary_.listed = static_cast<std::size_t>(temp_file_.count());
+    summary_.left_out = temp_file_.left_out();
     summary_.counts = {};
-    TempFileNames names(*this);
+    TempFileNames names(temp_file_);
     RealStep step(*this, boxes_);
-    const LoopEnd end = run_names(names, rule, step, summary_.counts, session_.progress, summary_.listed);
+    const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, progress_, summary_.listed);
     report_gone_files();
     return end;
 }
@@ -192,109 +232,18 @@ void RenameEngine::report_gone_files()
         return;
     const std::size_t others = gone_files_ - 1;
     gone_files_ = 0;
-    if (current_directory_gone())
+    if (directory_gone(here()))
         boxes_.error(cannot_rename(first_gone_file_) + "\n" + stop_text("the directory is gone"));
     else if (others == 0)
         boxes_.error(cannot_rename(first_gone_file_) + "\n" + reason_text(ENOENT));
     else
-        boxes_.error(cannot_rename(first_gone_file_) + "\nthe file is gone, and " + files_phrase(others) +
-                     " after it were gone too: another program deletes or moves the files of this directory");
-}
-
-// ---------------------------------------------------------------------------------------
-// Temp file
-
-bool RenameEngine::make_temp_file()
-{
-    if (const Status opened = temp_writer_.open(files_.temp_file_path); !opened) {
-        boxes_.error(failure_text("Cannot create tempfile !", files_.temp_file_path, opened));
-        return false;
-    }
-    const std::string pattern = controls_.text(control::suchmuster);
-    if (utf8_length(pattern) > static_cast<std::size_t>(kNameChars)) {
-        temp_writer_.close();
-        boxes_.error(kPatternTooLong);
-        return false;
-    }
-    file_count_ = 0;
-    search_directory(pattern, [this](std::string_view name) {
-        temp_writer_.write_line(name);
-        ++file_count_;
-    });
-    return close_temp_file();
-}
-
-bool RenameEngine::close_temp_file()
-{
-    if (const Status written = temp_writer_.close(); !written) {
-        // A cut list of names must never be renamed from.
-        delete_file(files_.temp_file_path);
-        boxes_.error("Cannot create tempfile !\n" + files_.temp_file_path + ": " + written.reason() +
-                     ". No file was renamed.");
-        return false;
-    }
-    return true;
-}
-
-TempRead RenameEngine::read_temp_line(std::string& name)
-{
-    if (first_read) {
-        first_read = false;
-        if (const Status opened = temp_reader_.open(files_.temp_file_path); !opened) {
-            boxes_.error(failure_text("Cannot open tempfile !", files_.temp_file_path, opened));
-            return TempRead::Failed;
-        }
-    }
-    switch (temp_reader_.read_line(name)) {
-    case ReadResult::Line:
-        return TempRead::Name;
-    case ReadResult::End:
-        break;
-    case ReadResult::Failed:
-        boxes_.error("Cannot open tempfile !\n" + files_.temp_file_path + ": " + temp_reader_.status().reason());
-        temp_reader_.close();
-        return TempRead::Failed;
-    }
-    temp_reader_.close();
-    delete_file(files_.temp_file_path);
-    return TempRead::End;
-}
-
-bool RenameEngine::sort_temp_file()
-{
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(std::max(file_count_, 0)));
-    first_read = true;
-    std::string name;
-    while (static_cast<int>(names.size()) < file_count_) {
-        const TempRead read = read_temp_line(name);
-        if (read == TempRead::Failed)
-            return false;
-        if (read == TempRead::End)
-            break;  // changed from outside since it was made: sort the names it still held
-        names.push_back(name);
-    }
-    temp_reader_.close();
-
-    // Byte-wise, each byte unsigned, a name before every longer name it begins.
-    std::sort(names.begin(), names.end());
-
-    if (const Status opened = temp_writer_.open(files_.temp_file_path); !opened) {
-        boxes_.error(failure_text("Cannot create tempfile !", files_.temp_file_path, opened));
-        return false;
-    }
-    for (const std::string& sorted : names)
-        temp_writer_.write_line(sorted);
-    return close_temp_file();
+        boxes_.error(files_gone(first_gone_file_, others));
 }
 
 // ---------------------------------------------------------------------------------------
 // Rename step
 
-std::string RenameEngine::stop_text(const std::string& cause) const
-{
-    return cause + ": the rename process stops here, " + renamed_so_far(renamed_);
-}
+std::string RenameEngine::stop_text(const std::string& cause) const { return process_stops(cause, renamed_); }
 
 StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::string& new_name, GoneFiles gone)
 {
@@ -302,22 +251,27 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         first_rename = false;
         const std::string directory = controls_.directory();
         // A directory line broken in two would send the undo elsewhere: no undo file then.
+        // A rename step outside a process (a test's) works where it is now.
+        if (!in_process_ && !open_directory())
+            return StepResult::NoUndoFile;
         if (holds_line_break(directory)) {
-            boxes_.error("Cannot open undofile !\nThe directory's path holds a line break, which the undo file "
-                         "cannot carry. No file was renamed.");
+            boxes_.error(std::string(kCannotOpenUndoFile) + "\n" + kDirectoryWithLineBreak);
             return StepResult::NoUndoFile;
         }
+        // The last process's way back is given up only now that a rename is about to
+        // happen: a process stopped by its checks leaves it as it was.
+        files_.delete_undo_files();
         Status created = undo_log_.create(files_.undo_file_path, directory);
         std::string failed_file = files_.undo_file_path;
         if (created) {
-            created = write_directory_record(files_.directory_record_path, directory);
+            created = write_directory_record(files_.directory_record_path, directory, here());
             failed_file = files_.directory_record_path;
         }
         if (!created) {
             undo_log_.close();
             delete_file(files_.undo_file_path);
             delete_file(files_.directory_record_path);
-            boxes_.error(failure_text("Cannot open undofile !", failed_file, created, ". No file was renamed."));
+            boxes_.error(failure_text(kCannotOpenUndoFile, failed_file, created, kNoFileRenamed));
             return StepResult::NoUndoFile;
         }
     }
@@ -332,19 +286,18 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
     // The pair is recorded before the rename and taken back when the rename fails, so no
     // rename is ever without its record.
     if (const Status recorded = undo_log_.record(old_name, new_name); !recorded) {
-        boxes_.error("Cannot write undofile !\n" + files_.undo_file_path + ": " +
-                     stop_text(recorded.reason()));
+        boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(recorded.reason())));
         return StepResult::Stopped;
     }
-    Status moved = move_file(old_name, new_name);
+    Status moved = move_file(here(), old_name, new_name);
     if (!moved) {
         // A pair that stayed would send the undo to rename whatever has the new name.
         if (const Status taken_back = undo_log_.take_back(); !taken_back) {
-            boxes_.error("Cannot write undofile !\n" + files_.undo_file_path + ": " + stop_text(taken_back.reason()));
+            boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(taken_back.reason())));
             return StepResult::Stopped;
         }
-        if (hits_every_rename(moved)) {
-            if (current_directory_gone())
+        if (hits_every_rename(moved, here())) {
+            if (directory_gone(here()))
                 gone_files_ = 0;  // this box speaks for them too
             boxes_.error(cannot_rename(old_name) + "\n" + stop_text(moved.reason()));
             return StepResult::Stopped;
@@ -360,19 +313,13 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         return StepResult::NotRenamed;
     }
     if (const Status confirmed = undo_log_.confirm(); !confirmed) {
-        boxes_.error("Cannot write undofile !\n" + files_.undo_file_path + ": " + stop_text(confirmed.reason()));
+        boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(confirmed.reason())));
         return StepResult::Stopped;
     }
     ++renamed_;
+    if (session_.renamed)
+        session_.renamed(old_name, new_name);
     return StepResult::Renamed;
 }
-
-// ---------------------------------------------------------------------------------------
-// Operations
-
-LoopEnd RenameEngine::run_exchange() { return run(Operation::Exchange); }
-LoopEnd RenameEngine::run_delete() { return run(Operation::Delete); }
-LoopEnd RenameEngine::run_add() { return run(Operation::Add); }
-LoopEnd RenameEngine::run_number() { return run(Operation::Number); }
 
 } // namespace nimbrel

@@ -1,62 +1,57 @@
 #pragma once
 // The rename process: the Go sequence, the temp file, the rename step with its undo file,
-// and the four operations run through the per-name loop.
+// and each operation of the table run through the per-name loop.
 #include "controls.h"
 #include "fields.h"
 #include "name_rules.h"
 #include "rename_loop.h"
 #include "session.h"
+#include "temp_file.h"
 #include "undo_log.h"
 #include "working_files.h"
 
+#include "platform/file_ops.h"
 #include "platform/message_box.h"
+#include "platform/progress.h"
 #include "platform/run_lock.h"
-#include "platform/text_stream.h"
 
 #include <string>
 #include <string_view>
 
 namespace nimbrel {
 
-// read_temp_line: the next name, no more names (the temp file has been closed and
-// deleted), or the temp file could not be opened or read (its box has been shown).
-enum class TempRead { Failed = 0, Name = 1, End = 2 };
-
 // What one rename process came to, for the box at its end.
 struct RunSummary {
     std::size_t listed = 0;
+    std::size_t left_out = 0;  // matched, but a line break in the name
     LoopCounts counts;
 };
-// "12 345 files renamed, 3 failed", "stopped after 12 345 of 100 000 files".
+// "12 345 files renamed, 3 failed, 2 unchanged", "stopped after 12 345 of 100 000 files";
+// the files left out for a line break in their name after a "; ".
 std::string summary_line(const RunSummary& summary);
 
-class RenameEngine {
+class RenameEngine : public WatchedWork {
 public:
     RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files);
 
     // The Go sequence of one page's "Go !" (button click or timer tick). Never runs
     // inside itself, nor beside another process's rename process: the lock of the working
-    // files is held from before the old undo file is deleted until the new one is closed
-    // (an automated run waits for it; an interactive one says so and changes nothing).
+    // files is held from before the checks until the new undo file is closed (an automated
+    // run waits for it; an interactive one says so and changes nothing). The old undo files
+    // are deleted by the first rename step, so a process that renames nothing keeps them.
     // A ConversionError from a field leaves it (after the undo file is closed) for the
     // caller's error display. In an automated run it asks for the end with
-    // session.end_process(1) once the undo file is closed, without the done box.
+    // session.end_process(1) once the undo file is closed, without the done box. A stop
+    // signal ends the run after the name in hand: the undo file closed, the temp file
+    // deleted, the lock released, one line told, and the end asked for with 128 + the
+    // signal's number, in the window too.
     void go(Operation operation);
     bool running() const { return running_; }
     const RunSummary& last_run() const { return summary_; }
 
-    // The operations: Finished when every name of the temp file was handled.
-    LoopEnd run_exchange();
-    LoopEnd run_delete();
-    LoopEnd run_add();
-    LoopEnd run_number();
-
-    // Temp file. make_temp_file and sort_temp_file: false when the file could not be
-    // written whole (their box has been shown); never a cut list of names.
-    bool make_temp_file();
-    TempRead read_temp_line(std::string& name);
-    bool sort_temp_file();
-    int file_count() const { return file_count_; }
+    // The rename process of `operation` within the Go sequence: its start checks, the temp
+    // file, the per-name loop. Finished when every name of the temp file was handled.
+    LoopEnd run(Operation operation);
 
     // Rename step: Renamed (the pair recorded, the file renamed), NotRenamed (this file
     // alone failed, its box shown), NoUndoFile (the undo file cannot be created: nothing
@@ -67,22 +62,20 @@ public:
     enum class GoneFiles { SayAtOnce, SayAtTheEnd };
     StepResult rename_and_log(const std::string& old_name, const std::string& new_name,
                               GoneFiles gone = GoneFiles::SayAtOnce);
-
-    // Start flags, set by the caller, cleared by the callee that consumes them.
-    bool first_read = false;
-    bool first_rename = false;
+    // The next rename step creates a new undo file.
+    void start_undo_file() { first_rename = true; }
 
 private:
-    // Sets first_read and first_rename: the next read opens the temp file, the next
-    // rename step creates a new undo file.
+    // The next read opens the temp file, the next rename step creates a new undo file.
     void arm();
-    LoopEnd run(Operation operation);
     // The per-name loop over the armed temp file with the real step. The temp file's
     // reading stream is closed on every way out, an exception included.
-    LoopEnd real_loop(NameRule& rule);
+    LoopEnd real_loop(const OperationDefinition& operation, NameRule& rule);
     bool take_lock(RunLock& lock);
-    // Closes the temp file being written; false, with its box, when it is not whole.
-    bool close_temp_file();
+    // Opens the current directory as the one every rename of the process goes through
+    // (false, with its box, when it cannot be opened).
+    bool open_directory();
+    int here() const { return directory_.is_open() ? directory_.fd() : kCurrentDirectory; }
     // The one box for the files that were gone when their turn came (the stop box when the
     // directory has gone with them).
     void report_gone_files();
@@ -93,10 +86,11 @@ private:
     MessageBoxes& boxes_;
     Session& session_;
     const WorkingFiles& files_;
-    int file_count_ = 0;
-    TextWriter temp_writer_;
-    TextReader temp_reader_;
+    TempFile temp_file_;
     UndoLog undo_log_;
+    bool first_rename = false;  // cleared by the rename step that creates the undo file
+    DirectoryHandle directory_;  // from the process's start to its end
+    bool in_process_ = false;    // run() opened directory_
     RunSummary summary_;
     std::size_t renamed_ = 0;  // by the rename step since the last arming
     std::size_t gone_files_ = 0;  // not renamed since the last arming: gone, the directory not

@@ -1,16 +1,18 @@
 #pragma once
 // The per-name loop that every rename process runs, with the step it takes for each name
 // as a parameter: the real step renames and records, a dry step only foresees (the rename
-// plan). One loop, one order, one set of rules for both.
+// plan). One start, one loop, one order, one set of rules and one failure policy for both.
 #include "controls.h"
 #include "fields.h"
 #include "name_rules.h"
 
 #include "platform/progress.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nimbrel {
 
@@ -31,8 +33,9 @@ class NameStep {
 public:
     virtual ~NameStep() = default;
     virtual StepResult rename(const std::string& old_name, const std::string& new_name) = 0;
-    // The rule made no new name. Renamed is never answered; Stopped ends the process.
-    virtual StepResult rule_failed(const std::string& name, RuleFailure failure) = 0;
+    // The rule made no new name: the step tells it as `policy` says. Whether the process
+    // goes on is the policy's, not the step's.
+    virtual void rule_failed(const std::string& name, const RuleFailurePolicy& policy) = 0;
 };
 
 // Reads the fields of an operation's page at the moments a rename process reads them, and
@@ -47,23 +50,50 @@ public:
     virtual void renamed() {}
 };
 
-// The rule of `operation`. Numbering reads its start number here, once for the whole
-// process; `file_count` is the number of names the process works on.
-std::unique_ptr<NameRule> make_rule(Operation operation, const Controls& controls, long long file_count);
+// How a rename process of an operation starts with the fields as they stand: the pattern
+// it lists, the order of its names, and the boxes of the start checks that fail (null where
+// a check passes). A required field is checked before the names are listed, the pattern
+// when they are listed.
+struct RunStart {
+    std::string pattern;
+    NameOrder order = NameOrder::Listed;
+    const char* field_missing = nullptr;
+    const char* pattern_refused = nullptr;
+
+    // The box that keeps the process from its first name; null when it starts.
+    const char* stop() const { return field_missing ? field_missing : pattern_refused; }
+};
+RunStart start_run(const OperationDefinition& operation, const Controls& controls);
+
+// Puts `items` in the order of a process whose names are in `order`; `name_of` gives an
+// item's name.
+template <class Item, class NameOf>
+void put_in_order(NameOrder order, std::vector<Item>& items, NameOf name_of)
+{
+    if (order != NameOrder::Sorted)
+        return;
+    // std::string_view compares bytes as unsigned, a name before every longer name it begins.
+    std::sort(items.begin(), items.end(), [&name_of](const Item& a, const Item& b) {
+        return std::string_view(name_of(a)) < std::string_view(name_of(b));
+    });
+}
 
 enum class LoopEnd { Stopped = 0, Finished = 1 };
 
 struct LoopCounts {
     std::size_t handled = 0;  // names taken from the source
-    std::size_t renamed = 0;
+    std::size_t renamed = 0;    // unchanged names included: they too are recorded
+    std::size_t unchanged = 0;  // renamed to the name they had
     std::size_t failed = 0;   // names the rule or the step could not rename
     bool stopped_by_user = false;
+    int stopped_by_signal = 0;  // the signal's number
 };
 
-// Takes every name from `names`, makes its new name with `rule` and hands it to `step`.
-// Ends at the end of the names (Finished) or when the source, the step or `progress` stops
-// it. A ConversionError from a field passes on to the caller.
-LoopEnd run_names(NameSource& names, NameRule& rule, NameStep& step, LoopCounts& counts,
-                  Progress* progress = nullptr, std::size_t total = 0);
+// Takes every name from `names`, makes its new name with `rule` (the rule of `operation`)
+// and hands it to `step`. Ends at the end of the names (Finished) or when the source, the
+// step, the operation's failure policy or `progress` or a stop signal stops it. A ConversionError from a
+// field passes on to the caller.
+LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameRule& rule, NameStep& step,
+                  LoopCounts& counts, Progress* progress = nullptr, std::size_t total = 0);
 
 } // namespace nimbrel

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/utf8.h"
+#include "platform/wildcard.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -16,10 +17,6 @@
 namespace nimbrel {
 
 namespace {
-
-constexpr std::string_view kStartOutsideStemNote = "the starting point is not within the name";
-constexpr std::string_view kNotEnoughDigitsNote = "not enough digits to number all files";
-constexpr std::string_view kTooLongNote = "the name is too long for this file system";
 
 // Blocks of this size hold the names; a longer text gets a block of its own.
 constexpr std::size_t kTextBlock = 64 * 1024;
@@ -49,6 +46,11 @@ std::string_view PlanText::keep(std::string_view text)
 PlanDirectory::PlanDirectory(std::string directory) : path_(std::move(directory))
 {
     list_entries(path_, [this](std::string_view name, bool file) {
+        if (!file && name[0] != '.' && holds_line_break(name)) {
+            struct stat st;
+            if (stat((path_ + "/" + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                unlistable_.push_back(static_cast<std::uint32_t>(entries_.size()));
+        }
         entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()), NameTable::kNone, file});
         bytes_ += name;
     });
@@ -95,7 +97,7 @@ bool PlanDirectory::detect_ignored_case(const NameTable& names) const
     return false;
 }
 
-std::vector<std::uint32_t> PlanDirectory::taken_entries(std::string_view pattern, bool sorted) const
+std::vector<std::uint32_t> PlanDirectory::taken_entries(std::string_view pattern, NameOrder order) const
 {
     std::vector<std::uint32_t> taken;
     if (pattern.empty())
@@ -104,7 +106,7 @@ std::vector<std::uint32_t> PlanDirectory::taken_entries(std::string_view pattern
         if (entries_[entry].file && pattern_takes(pattern, name(entry)))
             taken.push_back(entry);
     };
-    if (!sorted) {
+    if (order == NameOrder::Listed) {
         for (std::uint32_t entry = 0; entry < entries_.size(); ++entry)
             take(entry);
         return taken;
@@ -113,13 +115,19 @@ std::vector<std::uint32_t> PlanDirectory::taken_entries(std::string_view pattern
         for (std::uint32_t entry = 0; entry < entries_.size(); ++entry)
             if (entries_[entry].file)
                 sorted_files_.push_back(entry);
-        // Byte-wise, each byte unsigned, as the run sorts its temp file.
-        std::sort(sorted_files_.begin(), sorted_files_.end(),
-                  [this](std::uint32_t a, std::uint32_t b) { return name(a) < name(b); });
+        put_in_order(NameOrder::Sorted, sorted_files_, [this](std::uint32_t entry) { return name(entry); });
     });
     for (const std::uint32_t entry : sorted_files_)
         take(entry);
     return taken;
+}
+
+std::size_t PlanDirectory::left_out(std::string_view pattern) const
+{
+    if (pattern.empty())
+        return 0;
+    return static_cast<std::size_t>(std::count_if(unlistable_.begin(), unlistable_.end(),
+                                                  [&](std::uint32_t entry) { return wildcard_match(pattern, name(entry)); }));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -219,15 +227,11 @@ public:
         return outcome == PlanOutcome::Renamed ? StepResult::Renamed : StepResult::NotRenamed;
     }
 
-    StepResult rule_failed(const std::string& name, RuleFailure failure) override
+    void rule_failed(const std::string& name, const RuleFailurePolicy& policy) override
     {
-        if (failure == RuleFailure::NotEnoughDigits) {
-            plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, kNotEnoughDigitsNote});
-            plan_.stop = kNotEnoughDigits;
-            return StepResult::Stopped;
-        }
-        plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, kStartOutsideStemNote});
-        return StepResult::NotRenamed;
+        plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, policy.note});
+        if (policy.action == OnRuleFailure::StopRun)
+            plan_.stop = policy.box(name);
     }
 
 private:
@@ -255,24 +259,25 @@ private:
 RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory)
 {
     RenamePlan plan;
+    const OperationDefinition& definition = operation_definition(operation);
+    const RunStart start = start_run(definition, controls);
     // A run that stops before its first name lists none; the plan lists them all the same,
     // as not reached, so that one sees what the pattern takes.
-    if (operation == Operation::Exchange && controls.text(control::text_exchange).empty())
-        plan.stop = kNothingToExchange;
-    const std::string pattern = controls.text(control::suchmuster);
-    if (plan.stop.empty() && utf8_length(pattern) > static_cast<std::size_t>(kNameChars))
-        plan.stop = kPatternTooLong;
-    const std::vector<std::uint32_t> taken = directory.taken_entries(pattern, operation == Operation::Number);
+    if (start.stop())
+        plan.stop = start.stop();
+    const std::vector<std::uint32_t> taken = directory.taken_entries(start.pattern, start.order);
     plan.entries.reserve(taken.size());
 
     if (plan.stop.empty()) {
+        // A run that stops before its names never lists them, nor those it leaves out.
+        plan.left_out = directory.left_out(start.pattern);
         PlanModel model(directory, taken.size());
         EntrySource source(directory, taken);
         PlanStep step(model, source, plan);
         LoopCounts counts;
         try {
-            const auto rule = make_rule(operation, controls, static_cast<long long>(taken.size()));
-            run_names(source, *rule, step, counts);
+            const auto rule = definition.make_rule(controls, static_cast<long long>(taken.size()));
+            run_names(definition, source, *rule, step, counts);
         } catch (const ConversionError& error) {
             // A run would show the error at this name and end there.
             plan.stop = error.what();
@@ -310,6 +315,8 @@ std::string plan_summary(const RenamePlan& plan)
         text += ", " + grouped(unchanged) + " unchanged";
     if (not_reached > 0)
         text += ", " + grouped(not_reached) + " not reached";
+    if (plan.left_out > 0)
+        text += "; " + left_out_text(plan.left_out);
     return text;
 }
 

@@ -61,6 +61,7 @@ struct RenamePlan {
     std::string stop;
     std::size_t renamed = 0;  // unchanged names included
     std::size_t failed = 0;   // every entry that is not renamed
+    std::size_t left_out = 0;  // files the pattern matched that hold a line break in their name
     // Holds what the entries show; shared by the copies of the plan.
     std::shared_ptr<PlanText> text = std::make_shared<PlanText>();
 };
@@ -82,8 +83,10 @@ public:
         return {bytes_.data() + entries_[entry].start, entries_[entry].size};
     }
     // The names a rename process with `pattern` takes, as entries, in the order it takes
-    // them: the order of the listing, or sorted byte by byte (numbering sorts them).
-    std::vector<std::uint32_t> taken_entries(std::string_view pattern, bool sorted) const;
+    // them.
+    std::vector<std::uint32_t> taken_entries(std::string_view pattern, NameOrder order) const;
+    // The files `pattern` matches that no rename process can take: a line break in the name.
+    std::size_t left_out(std::string_view pattern) const;
 
 private:
     friend class PlanModel;  // takes and frees names in the directory as a run would
@@ -99,6 +102,7 @@ private:
     std::string path_;
     std::string bytes_;  // the names back to back
     std::vector<Entry> entries_;
+    std::vector<std::uint32_t> unlistable_;  // files with a line break in the name
     // The key under which a name meets the names of the directory: its bytes, or its
     // folded form on a volume that ignores letter case (FAT, exFAT).
     NameTable keys_;
@@ -115,7 +119,7 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
 RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory);
 
 // "1 204 to rename, 3 will fail", with the unchanged names and those not reached where
-// there are any.
+// there are any, and the files left out for a line break in their name.
 std::string plan_summary(const RenamePlan& plan);
 
 } // namespace nimbrel

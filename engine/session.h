@@ -5,8 +5,6 @@
 
 namespace nimbrel {
 
-class Progress;
-
 // What the shell, the engine and the automation share about the run as a whole.
 class Session {
 public:
@@ -24,10 +22,10 @@ public:
     std::function<void(const std::string& text)> tell = [](const std::string& text) {
         std::fprintf(stderr, "nimbrel: %s\n", text.c_str());
     };
+    // Told of each rename as it happens (a run that lists its renames); null: nobody listens.
+    std::function<void(const std::string& old_name, const std::string& new_name)> renamed;
     // Runs while an automated run waits for another rename process (the window repaints).
     std::function<void()> while_waiting;
-    // Told how far a long run has come; null: nobody watches.
-    Progress* progress = nullptr;
 
 private:
     char automation_letter_ = 0;

@@ -222,10 +222,10 @@ Status UndoLog::close()
     return status;
 }
 
-Status write_directory_record(const std::string& record_path, const std::string& directory)
+Status write_directory_record(const std::string& record_path, const std::string& directory, int handle)
 {
     struct stat st;
-    if (stat(directory.c_str(), &st) != 0)
+    if (fstatat(handle, ".", &st, 0) != 0)
         return Status::from_errno();
     TextWriter writer;
     if (Status opened = writer.open(record_path); !opened)
@@ -235,7 +235,8 @@ Status write_directory_record(const std::string& record_path, const std::string&
     return writer.close();
 }
 
-DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, Status& why)
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, int handle,
+                                      Status& why)
 {
     std::vector<std::string> lines;
     why = read_text_lines(record_path, lines);
@@ -248,7 +249,7 @@ DirectoryCheck check_directory_record(const std::string& record_path, const std:
     if (lines.size() < 2 || lines[1] != directory)
         return DirectoryCheck::NoRecord;
     struct stat st;
-    if (stat(directory.c_str(), &st) != 0)
+    if (fstatat(handle, ".", &st, 0) != 0)
         return DirectoryCheck::OtherDirectory;
     return identity_line(st) == lines[0] ? DirectoryCheck::Same : DirectoryCheck::OtherDirectory;
 }

@@ -56,16 +56,20 @@ private:
     std::size_t last_ = 0;     // length before the last pair
 };
 
-// Beside the undo file: the identity (device and inode) of the directory named in its
-// directory line, so that an undo never renames in another directory that took its path.
-Status write_directory_record(const std::string& record_path, const std::string& directory);
+// Beside the undo file: the identity (device and inode) of the directory the renames happen
+// in (`handle`, a directory's fd), with the path of the undo file's directory line, so that
+// an undo never renames in another directory that took its path.
+Status write_directory_record(const std::string& record_path, const std::string& directory, int handle);
 
 enum class DirectoryCheck {
     NoRecord,        // no record for this directory (an older undo file): undo as ever
-    Same,            // the path still names the directory the files were renamed in
-    OtherDirectory,  // the path now names another directory
+    Same,            // `handle` is the directory the files were renamed in
+    OtherDirectory,  // the path named another directory when `handle` was opened
     Unreadable,      // something is there that cannot be read as a record (`why` says why)
 };
-DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, Status& why);
+// `handle`: the directory opened from the path `directory`, through which the undo works
+// (-1 when nothing could be opened there).
+DirectoryCheck check_directory_record(const std::string& record_path, const std::string& directory, int handle,
+                                      Status& why);
 
 } // namespace nimbrel

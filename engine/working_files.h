@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/status.h"
+
 #include <string>
 
 namespace nimbrel {
@@ -24,10 +26,16 @@ struct WorkingFiles {
                 folder + kDirectoryRecordName, folder + kLockFileName};
     }
     bool formed() const { return !temp_file_path.empty(); }
-    // Undo file (with its directory record), ACDC undo file, temp file, in this order;
-    // failures pass unreported. The lock file stays: another process may wait on it.
-    void delete_all() const;
-    // The undo file, its directory record and the ACDC undo file: no undo after this.
+    // Undo file (with its directory record), ACDC undo file, temp file, in this order, while
+    // this holds the lock of the working files; failures to delete pass unreported. While
+    // another process holds the lock nothing is deleted (its files are its run's): the
+    // refusal, with `holder` naming it (0 when unknown). The lock file stays: another
+    // process may wait on it.
+    Status delete_all(long& holder) const;
+    // Whether delete_all would delete now: the same answer, nothing deleted.
+    Status may_delete(long& holder) const;
+    // The undo file, its directory record and the ACDC undo file: no undo after this. The
+    // caller holds the lock.
     void delete_undo_files() const;
 };
 

@@ -34,13 +34,14 @@ bool pattern_takes(std::string_view pattern, std::string_view name)
     return candidate_name(name) && wildcard_match(pattern, name);
 }
 
-void list_directory(const std::string& directory, std::string_view pattern,
-                    const std::function<void(std::string_view name)>& take_file,
-                    const std::function<void(std::string_view name)>& take_subdirectory)
+std::size_t list_directory(const std::string& directory, std::string_view pattern,
+                           const std::function<void(std::string_view name)>& take_file,
+                           const std::function<void(std::string_view name)>& take_subdirectory)
 {
+    std::size_t left_out = 0;
     DIR* dir = opendir(directory.c_str());
     if (!dir)
-        return;
+        return left_out;
     const int dir_fd = dirfd(dir);
     const bool files = take_file && !pattern.empty();
     while (const dirent* entry = readdir(dir)) {
@@ -49,15 +50,20 @@ void list_directory(const std::string& directory, std::string_view pattern,
             continue;
         const std::string_view view(name, std::strlen(name));
         const bool taken_if_file = files && pattern_takes(pattern, view);
-        if (!taken_if_file && !take_subdirectory)
+        const bool left_out_if_file =
+            files && !taken_if_file && holds_line_break(view) && wildcard_match(pattern, view);
+        if (!taken_if_file && !left_out_if_file && !take_subdirectory)
             continue;
         const unsigned char type = resolved_type(dir_fd, entry);
         if (type == DT_REG && taken_if_file)
             take_file(view);
+        else if (type == DT_REG && left_out_if_file)
+            ++left_out;
         else if (type == DT_DIR && take_subdirectory)
             take_subdirectory(view);
     }
     closedir(dir);
+    return left_out;
 }
 
 void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take)
@@ -76,12 +82,12 @@ void list_entries(const std::string& directory, const std::function<void(std::st
     closedir(dir);
 }
 
-void search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
-                      const std::string& directory)
+std::size_t search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
+                             const std::string& directory)
 {
     if (pattern.empty())
-        return;
-    list_directory(directory, pattern, take, {});
+        return 0;
+    return list_directory(directory, pattern, take, {});
 }
 
 } // namespace nimbrel

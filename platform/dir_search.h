@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,14 +12,16 @@ namespace nimbrel {
 // (leading dot), devices, sockets, FIFOs, dangling links, and names holding LF, CR or
 // 0x1A (the working files cannot carry them). A directory that cannot be read gives no
 // entries. The entry type is taken from the directory entry; stat only where it is
-// unknown or a link.
-void search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
+// unknown or a link. Returns how many files the pattern matched that were left out for a
+// line break in their name, so that they can be told, never passed over in silence.
+std::size_t search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
                       const std::string& directory = ".");
 
 // One walk of `directory` for both lists of the window: what search_directory takes for
 // `pattern` goes to `take_file`, the subdirectories (hidden ones left out, links to
-// directories taken) to `take_subdirectory`. Either may be empty.
-void list_directory(const std::string& directory, std::string_view pattern,
+// directories taken) to `take_subdirectory`. Either may be empty. Returns the files left out
+// for a line break in their name, as search_directory does.
+std::size_t list_directory(const std::string& directory, std::string_view pattern,
                     const std::function<void(std::string_view name)>& take_file,
                     const std::function<void(std::string_view name)>& take_subdirectory);
 

@@ -18,6 +18,8 @@
 
 namespace nimbrel {
 
+static_assert(kCurrentDirectory == AT_FDCWD);
+
 namespace {
 
 // statfs's f_type of every volume served through FUSE.
@@ -40,28 +42,35 @@ bool links_refused(int error) { return error == EPERM || error == ENOSYS || erro
 
 Status renamed(int result) { return result == 0 ? Status::success() : Status::from_errno(); }
 
+bool on_fuse_volume(int directory)
+{
+    struct statfs volume;
+    const int looked_up = directory == kCurrentDirectory ? statfs(".", &volume) : fstatfs(directory, &volume);
+    return looked_up == 0 && static_cast<unsigned long>(volume.f_type) == kFuseMagic;
+}
+
 // The ways learned for the volumes (by device) that refused the no-replace flag. An ordinary disk
 // never comes here: its rename stays one renameat2 call and nothing more. A volume is learned by
 // the first rename that worked another way there, so a run over many files tries the failing
 // calls once. While the last rename was on a learned volume, each rename checks with one stat of
-// "." that the current directory is still there (anyone may chdir) and goes straight to its way;
+// its directory that it is still on that volume (anyone may chdir) and goes straight to its way;
 // the first rename elsewhere costs that one call and clears it. A device number that a later
 // mount reuses only makes that volume rename the slower way, never replace.
 class LearnedVolumes {
 public:
-    // The way for a rename in the current directory as far as known without trying.
-    Way way_here()
+    // The way for a rename in `directory` as far as known without trying.
+    Way way_here(int directory)
     {
         if (!here_.load(std::memory_order_relaxed))
             return Way::NoReplaceFlag;
-        return way_of_current_directory().value_or(Way::NoReplaceFlag);
+        return way_of(directory).value_or(Way::NoReplaceFlag);
     }
 
-    // The learned way of the volume holding "."; none when it has not been learned.
-    std::optional<Way> way_of_current_directory()
+    // The learned way of the volume holding `directory`; none when it has not been learned.
+    std::optional<Way> way_of(int directory)
     {
         struct stat dot;
-        const bool looked_up = stat(".", &dot) == 0;
+        const bool looked_up = fstatat(directory, ".", &dot, 0) == 0;
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& [device, way] : ways_) {
             if (looked_up && device == dot.st_dev) {
@@ -73,10 +82,10 @@ public:
         return std::nullopt;
     }
 
-    void learn_current_directory(Way way)
+    void learn(int directory, Way way)
     {
         struct stat dot;
-        if (stat(".", &dot) != 0)
+        if (fstatat(directory, ".", &dot, 0) != 0)
             return;
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& [device, known] : ways_) {
@@ -105,20 +114,20 @@ struct Moved {
 
 // Renames `from` to `to` the first way the volume does not refuse, from `way` on. EEXIST
 // (without words) when `to` answers for an entry.
-Moved move_from(Way way, const std::string& from, const std::string& to)
+Moved move_from(int directory, Way way, const std::string& from, const std::string& to)
 {
     if (way == Way::NoReplaceFlag) {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0)
             return {Status::success(), way};
         if (!flag_refused(errno))
             return {Status::from_errno(), way};
         way = Way::HardLink;
     }
     if (way == Way::HardLink) {
-        if (link(from.c_str(), to.c_str()) == 0) {
-            if (unlink(from.c_str()) != 0) {
+        if (linkat(directory, from.c_str(), directory, to.c_str(), 0) == 0) {
+            if (unlinkat(directory, from.c_str(), 0) != 0) {
                 const Status failed = Status::from_errno();
-                unlink(to.c_str());
+                unlinkat(directory, to.c_str(), 0);
                 return {failed, way};
             }
             return {Status::success(), way};
@@ -128,48 +137,48 @@ Moved move_from(Way way, const std::string& from, const std::string& to)
         way = Way::CheckFirst;
     }
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0)
+    if (fstatat(directory, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return {Status::failure(EEXIST), way};
     if (errno != ENOENT)
         return {Status::from_errno(), way};
-    return {renamed(std::rename(from.c_str(), to.c_str())), way};
+    return {renamed(renameat(directory, from.c_str(), directory, to.c_str())), way};
 }
 
 // The volume's way where it has been learned; otherwise renameat2, and where the volume refuses
 // its flag, the next ways, learning the one that worked.
-Status move_without_replacing(const std::string& from, const std::string& to)
+Status move_without_replacing(int directory, const std::string& from, const std::string& to)
 {
-    const Way here = learned_volumes.way_here();
+    const Way here = learned_volumes.way_here(directory);
     if (here != Way::NoReplaceFlag)
-        return move_from(here, from, to).status;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return move_from(directory, here, from, to).status;
+    if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0)
         return Status::success();
     if (!flag_refused(errno))
         return Status::from_errno();
-    if (const std::optional<Way> known = learned_volumes.way_of_current_directory())
-        return move_from(*known, from, to).status;
-    const Moved moved = move_from(Way::HardLink, from, to);
+    if (const std::optional<Way> known = learned_volumes.way_of(directory))
+        return move_from(directory, *known, from, to).status;
+    const Moved moved = move_from(directory, Way::HardLink, from, to);
     if (moved.status.ok())
-        learned_volumes.learn_current_directory(moved.way);
+        learned_volumes.learn(directory, moved.way);
     return moved.status;
 }
 
 // Like move_without_replacing, for a `to` that has just been looked up while another entry (or
 // this one in another letter case) answered for it: lstat could answer from the kernel's cache
 // of that lookup, renameat2 looks the name up anew before it refuses the flag.
-Status move_to_name_looked_up_anew(const std::string& from, const std::string& to)
+Status move_to_name_looked_up_anew(int directory, const std::string& from, const std::string& to)
 {
-    return move_from(Way::NoReplaceFlag, from, to).status;
+    return move_from(directory, Way::NoReplaceFlag, from, to).status;
 }
 
-// A name in the current directory that nothing answers for.
-std::optional<std::string> free_name()
+// A name in `directory` that nothing answers for.
+std::optional<std::string> free_name(int directory)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = ".nimbrel-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
         struct stat st;
-        if (lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+        if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             return name;
     }
     return std::nullopt;
@@ -180,39 +189,40 @@ std::optional<std::string> free_name()
 // answers to (fusefat frees the file's clusters). So the entry goes to a free name first: if then
 // nothing answers for the new name, it was this entry's, and the entry moves there; if something
 // does, it is another entry, and this one goes back.
-Status change_case_through_free_name(const std::string& old_name, const std::string& new_name, const Status& taken)
+Status change_case_through_free_name(int directory, const std::string& old_name, const std::string& new_name,
+                                     const Status& taken)
 {
-    const std::optional<std::string> parked = free_name();
+    const std::optional<std::string> parked = free_name(directory);
     if (!parked)
         return Status::failure(EEXIST, "no free name to change the letter case of " + old_name + " through");
-    if (Status moved = move_without_replacing(old_name, *parked); !moved)
+    if (Status moved = move_without_replacing(directory, old_name, *parked); !moved)
         return moved;
-    const Status placed = move_to_name_looked_up_anew(*parked, new_name);
+    const Status placed = move_to_name_looked_up_anew(directory, *parked, new_name);
     if (placed)
         return placed;
-    if (const Status back = move_to_name_looked_up_anew(*parked, old_name); !back)
+    if (const Status back = move_to_name_looked_up_anew(directory, *parked, old_name); !back)
         return Status::failure(back.error, old_name + " is left as " + *parked + ": " + back.reason());
     return placed.error == EEXIST ? taken : placed;
 }
 
 // The new name answers for an entry. It may be the old name's own entry in another letter case
 // (a case-insensitive volume): then the rename goes on; any other entry makes the name taken.
-Status taken_or_case_change(const std::string& old_name, const std::string& new_name)
+Status taken_or_case_change(int directory, const std::string& old_name, const std::string& new_name)
 {
     Status taken = Status::failure(EEXIST, new_name + " already exists");
     if (!ascii_equal_folded(old_name, new_name))
         return taken;
-    struct statfs volume;
-    if (statfs(".", &volume) == 0 && static_cast<unsigned long>(volume.f_type) == kFuseMagic)
-        return change_case_through_free_name(old_name, new_name, taken);
+    if (on_fuse_volume(directory))
+        return change_case_through_free_name(directory, old_name, new_name, taken);
     // Elsewhere an inode is the file: one inode that has a single link (or is a directory, which
     // has no hard links) reached by both names is one entry. Two hard links are two entries.
     struct stat old_entry, new_entry;
-    if (lstat(old_name.c_str(), &old_entry) != 0)
+    if (fstatat(directory, old_name.c_str(), &old_entry, AT_SYMLINK_NOFOLLOW) != 0)
         return Status::from_errno();
-    if (lstat(new_name.c_str(), &new_entry) == 0 && old_entry.st_dev == new_entry.st_dev &&
-        old_entry.st_ino == new_entry.st_ino && (S_ISDIR(old_entry.st_mode) || old_entry.st_nlink == 1))
-        return renamed(std::rename(old_name.c_str(), new_name.c_str()));
+    if (fstatat(directory, new_name.c_str(), &new_entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        old_entry.st_dev == new_entry.st_dev && old_entry.st_ino == new_entry.st_ino &&
+        (S_ISDIR(old_entry.st_mode) || old_entry.st_nlink == 1))
+        return renamed(renameat(directory, old_name.c_str(), directory, new_name.c_str()));
     return taken;
 }
 
@@ -223,16 +233,28 @@ bool acceptable_name(std::string_view name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-Status move_file(const std::string& old_name, const std::string& new_name)
+Status move_file(int directory, const std::string& old_name, const std::string& new_name)
 {
     if (!acceptable_name(old_name) || !acceptable_name(new_name))
         return Status::failure(EINVAL, std::string(kRefusedName));
     if (old_name == new_name) {
         struct stat st;
-        return lstat(old_name.c_str(), &st) == 0 ? Status::success() : Status::from_errno();
+        return fstatat(directory, old_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Status::success()
+                                                                                   : Status::from_errno();
     }
-    const Status moved = move_without_replacing(old_name, new_name);
-    return moved.error == EEXIST ? taken_or_case_change(old_name, new_name) : moved;
+    const Status moved = move_without_replacing(directory, old_name, new_name);
+    return moved.error == EEXIST ? taken_or_case_change(directory, old_name, new_name) : moved;
+}
+
+Status move_file(const std::string& old_name, const std::string& new_name)
+{
+    return move_file(kCurrentDirectory, old_name, new_name);
+}
+
+bool entry_exists(int directory, const std::string& name)
+{
+    struct stat st;
+    return !name.empty() && fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool delete_file(const std::string& path) { return unlink(path.c_str()) == 0; }
@@ -254,13 +276,15 @@ std::string current_directory()
     return buffer.data();
 }
 
-bool current_directory_gone()
+bool directory_gone(int directory)
 {
     struct stat st;
-    return stat(".", &st) != 0 || st.st_nlink == 0;
+    return fstatat(directory, ".", &st, 0) != 0 || st.st_nlink == 0;
 }
 
-bool hits_every_rename(Status& failure)
+bool current_directory_gone() { return directory_gone(kCurrentDirectory); }
+
+bool hits_every_rename(Status& failure, int directory)
 {
     switch (failure.error) {
     case EROFS:
@@ -272,13 +296,40 @@ bool hits_every_rename(Status& failure)
     case ESTALE:
         return true;
     case ENOENT:
-        if (!current_directory_gone())
+        if (!directory_gone(directory))
             return false;
         failure.detail = "the directory is gone";
         return true;
     default:
         return false;
     }
+}
+
+DirectoryHandle::~DirectoryHandle() { close(); }
+
+DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Status DirectoryHandle::open(const std::string& path)
+{
+    close();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd_ >= 0 ? Status::success() : Status::from_errno();
+}
+
+void DirectoryHandle::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 void change_directory(const std::string& path)

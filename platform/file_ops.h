@@ -6,7 +6,30 @@
 
 namespace nimbrel {
 
-// Renames old_name to new_name in the current directory, never replacing another entry
+// The current directory, where a directory handle is asked for.
+inline constexpr int kCurrentDirectory = -100;  // AT_FDCWD
+
+// A directory entered once: later calls work through the handle, so that a directory renamed
+// or swapped for another meanwhile (its path then naming another) cannot redirect them.
+class DirectoryHandle {
+public:
+    DirectoryHandle() = default;
+    ~DirectoryHandle();
+    DirectoryHandle(DirectoryHandle&& other) noexcept;
+    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+
+    // Opens `path` (relative to the current directory) as a directory, never through a
+    // symbolic link in its last part; ENOTDIR or ELOOP where one or something else stands.
+    Status open(const std::string& path);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Renames old_name to new_name in `directory` (a handle's fd, or kCurrentDirectory), never replacing another entry
 // (file or directory, hidden or not). Same name: succeeds, changes nothing. The same entry
 // in another letter case (a case-insensitive volume): the letter case changes, also on FUSE
 // volumes whose inode numbers cannot tell. A name that is empty, "." or "..", or holds '/',
@@ -14,7 +37,12 @@ namespace nimbrel {
 // On volumes that know neither renameat2's no-replace flag nor hard links (FAT and exFAT
 // through FUSE) the name is checked free first and then renamed: not atomic, the best such
 // a volume allows. The way that works is learned once per volume.
+Status move_file(int directory, const std::string& old_name, const std::string& new_name);
+// The same in the current directory.
 Status move_file(const std::string& old_name, const std::string& new_name);
+
+// Something (a file, a link, a directory) answers for `name` in `directory`.
+bool entry_exists(int directory, const std::string& name);
 
 // What move_file refuses as a name before asking the system, and why.
 bool acceptable_name(std::string_view name);
@@ -29,14 +57,15 @@ bool file_exists(const std::string& path);
 // Process's current directory as a full path ("" when it cannot be read).
 std::string current_directory();
 
-// The process's current directory was removed (it has no name left).
+// The directory was removed (it has no name left).
+bool directory_gone(int directory);
 bool current_directory_gone();
 
-// A failure of a rename in the current directory that every further rename there would
+// A failure of a rename in `directory` that every further rename there would
 // meet as well (read-only or full volume, no permission, an I/O error, a volume gone, the
 // directory gone): worth one message for all, not one per file. Says so in `failure`'s
 // detail where its number would mislead.
-bool hits_every_rename(Status& failure);
+bool hits_every_rename(Status& failure, int directory = kCurrentDirectory);
 
 // chdir; throws InputOutputError naming the directory when it cannot be entered.
 void change_directory(const std::string& path);

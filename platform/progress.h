@@ -13,4 +13,16 @@ public:
     virtual void finished() {}
 };
 
+// Long work that tells whoever watches it how far it has come: the rename process, the
+// undo and the description conversion alike.
+class WatchedWork {
+public:
+    // Watches the work that follows, until watched again; null: nobody watches.
+    void watch(Progress* progress) { progress_ = progress; }
+
+protected:
+    ~WatchedWork() = default;
+    Progress* progress_ = nullptr;
+};
+
 } // namespace nimbrel

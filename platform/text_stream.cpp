@@ -225,13 +225,14 @@ ReadResult TextReader::read_line(std::string& line)
     }
 }
 
-int TextReader::read_byte()
+ByteRead TextReader::read_byte(unsigned char& byte)
 {
     if (fd_ < 0)
-        return -1;
+        return ByteRead::End;
     if (pos_ == len_ && !fill())
-        return failure_.ok() ? -1 : -2;
-    return static_cast<unsigned char>(buffer_[pos_++]);
+        return failure_.ok() ? ByteRead::End : ByteRead::Failed;
+    byte = static_cast<unsigned char>(buffer_[pos_++]);
+    return ByteRead::Byte;
 }
 
 void TextReader::rewind()

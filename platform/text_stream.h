@@ -51,6 +51,7 @@ private:
 };
 
 enum class ReadResult { Line, End, Failed };
+enum class ByteRead { Byte, End, Failed };
 
 class TextReader {
 public:
@@ -65,8 +66,9 @@ public:
     // (status() says which), never taken for the end. A last line without a line feed is
     // delivered whole.
     ReadResult read_line(std::string& line);
-    // Next byte of the text, -1 at the end of the data, -2 on a read error.
-    int read_byte();
+    // Next byte of the text into `byte`. End: no byte left. Failed: a read error (status()
+    // says which), never taken for the end.
+    ByteRead read_byte(unsigned char& byte);
     const Status& status() const { return failure_; }
     // Back to the start of the file.
     void rewind();

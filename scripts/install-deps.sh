@@ -6,7 +6,7 @@ set -euo pipefail
 # libexiv2-dev, libtag1-dev, libpcre2-dev: photo dates, audio tags and the template's
 # regular expressions.
 # --test adds what the headless tests need: a display server, the check of the installed
-# program and its Debian package (validators, man, X tools, dpkg-shlibdeps and the `file`
+# program and its Debian package (validators, lintian, man, X tools, dpkg-shlibdeps and the `file`
 # that CPack calls for it), the tools that make, mount and unmount the FAT and exFAT
 # volumes the rename tests run on, and mkfs.ext4 for the small full volume of the
 # reliability tests (qt6ct: the window is tested under its theme); further arguments name more
@@ -17,7 +17,7 @@ for arg in "$@"; do
     case "$arg" in
     --test)
         packages+=(xvfb xauth x11-utils desktop-file-utils appstream man-db groff-base dpkg-dev file)
-        packages+=(dosfstools exfatprogs fusefat exfat-fuse fuse3 e2fsprogs qt6ct)
+        packages+=(dosfstools exfatprogs fusefat exfat-fuse fuse3 e2fsprogs qt6ct lintian)
         ;;
     *) packages+=("$arg") ;;
     esac

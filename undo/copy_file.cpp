@@ -30,14 +30,14 @@ bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& 
     return false;
 }
 
-int copy_file(MessageBoxes& boxes, const std::string& source, Links source_links, const std::string& destination,
-              Links destination_links)
+Outcome copy_file(MessageBoxes& boxes, const std::string& source, Links source_links, const std::string& destination,
+                  Links destination_links)
 {
     std::string bytes;
     return read_copy_source(boxes, source, source_links, bytes) &&
                    write_copy(boxes, bytes, destination, destination_links)
-               ? 1
-               : 0;
+               ? Outcome::Done
+               : Outcome::Failed;
 }
 
 } // namespace nimbrel

@@ -4,9 +4,11 @@
 #include "engine/messages.h"
 #include "platform/ascii.h"
 #include "platform/progress.h"
+#include "platform/stop_signals.h"
 #include "platform/whole_file.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace nimbrel {
@@ -25,56 +27,77 @@ bool changeable(MessageBoxes& boxes, std::string_view bytes)
     return false;
 }
 
-} // namespace
-
-bool UndoCommands::convert_descriptions()
+// The copy of an earlier conversion: a regular file. Anything else in its place is refused,
+// with its box, by the save of a new copy.
+bool copy_taken(const std::string& path)
 {
-    // The copy is taken where the window stands, before the undo file names the directory.
-    std::string shown;
-    if (!read_copy_source(boxes_, kDescriptionFileName, Links::Follow, shown) || !changeable(boxes_, shown) ||
-        !write_copy(boxes_, shown, files_.acdc_undo_file_path, Links::Refuse))
-        return false;
-    if (!load_undo_file())
-        return false;
-    if (!enter_undo_directory())
-        return false;
-
-    const int n = load_descriptions();
-    if (n == 0) {
-        free_undo_tables();
-        return false;
-    }
-    const int rewritten = rewrite_descriptions(n);
-    // Stopped part way: the description file stays as it was.
-    const int saved = rewritten < 0 ? 0 : save_descriptions(n);
-    free_undo_tables();
-    free_descriptions(n);
-    if (saved == 1)
-        conversion_ = {true, static_cast<std::size_t>(rewritten), false};
-    else if (rewritten < 0)
-        conversion_.stopped_by_user = true;
-    return saved == 1;
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int UndoCommands::load_descriptions()
+} // namespace
+
+Outcome UndoCommands::convert_descriptions()
+{
+    if (load_undo_file() != Outcome::Done)
+        return Outcome::Failed;
+    if (!enter_undo_directory())
+        return Outcome::Failed;
+
+    // The copy is of the very bytes about to change, in the undo file's directory. A copy
+    // that exists was taken by an earlier conversion of the same rename process (its first
+    // rename deletes the copy): it holds the original and stays.
+    std::string bytes;
+    if (read_descriptions(bytes) != Outcome::Done ||
+        (!copy_taken(files_.acdc_undo_file_path) &&
+         !write_copy(boxes_, bytes, files_.acdc_undo_file_path, Links::Refuse)) ||
+        split_descriptions(bytes) != Outcome::Done) {
+        free_undo_tables();
+        return Outcome::Failed;
+    }
+    const int n = static_cast<int>(description_lines.size());
+    std::size_t rewritten = 0;
+    const Outcome rewrite = rewrite_descriptions(n, rewritten);
+    // Stopped part way: the description file stays as it was.
+    const Outcome saved = rewrite == Outcome::Done ? save_descriptions(n) : rewrite;
+    free_undo_tables();
+    free_descriptions(n);
+    if (saved == Outcome::Done)
+        conversion_ = {true, rewritten, false};
+    else if (saved == Outcome::Stopped)
+        conversion_.stopped_by_user = true;
+    return saved;
+}
+
+Outcome UndoCommands::load_descriptions()
 {
     std::string bytes;
+    if (read_descriptions(bytes) != Outcome::Done)
+        return Outcome::Failed;
+    return split_descriptions(bytes);
+}
+
+Outcome UndoCommands::read_descriptions(std::string& bytes)
+{
     if (const Status read = read_file_bytes(kDescriptionFileName, bytes, Links::Follow); !read) {
         boxes_.error(failure_text("Cannot open the description file !", full_path(kDescriptionFileName), read));
-        return 0;
+        return Outcome::Failed;
     }
-    if (!changeable(boxes_, bytes))
-        return 0;
+    return changeable(boxes_, bytes) ? Outcome::Done : Outcome::Failed;
+}
+
+Outcome UndoCommands::split_descriptions(std::string_view bytes)
+{
     std::vector<std::string> lines = split_lines_keeping_ends(bytes);
     if (lines.empty()) {
         boxes_.error("Nothing to do !");
-        return 0;
+        return Outcome::Failed;
     }
     description_lines = std::move(lines);
-    return static_cast<int>(description_lines.size());
+    return Outcome::Done;
 }
 
-int UndoCommands::rewrite_descriptions(int n)
+Outcome UndoCommands::rewrite_descriptions(int n, std::size_t& rewritten)
 {
     // Every matching pair rewrites the line from the name as read, so the last matching
     // pair alone decides: index the old names once, the last pair of each name winning.
@@ -83,10 +106,11 @@ int UndoCommands::rewrite_descriptions(int n)
     for (int j = 0; j < undo_count; ++j)
         last_pair_of[ascii_folded(old_names[j])] = j;
 
-    int rewritten = 0;
+    rewritten = 0;
     for (int i = 0; i < n; ++i) {
-        if (progress_ && !progress_->keep_going(static_cast<std::size_t>(i), static_cast<std::size_t>(n)))
-            return -1;
+        if (stop_signal() ||
+            (progress_ && !progress_->keep_going(static_cast<std::size_t>(i), static_cast<std::size_t>(n))))
+            return Outcome::Stopped;
         std::string_view line = without_line_end(description_lines[i]);
         std::string_view byte_order_mark;
         if (i == 0 && line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
@@ -124,10 +148,10 @@ int UndoCommands::rewrite_descriptions(int n)
         description_lines[i] = std::move(written);
         ++rewritten;
     }
-    return rewritten;
+    return Outcome::Done;
 }
 
-int UndoCommands::save_descriptions(int n)
+Outcome UndoCommands::save_descriptions(int n)
 {
     std::string bytes;
     for (int i = 0; i < n; ++i)
@@ -137,9 +161,9 @@ int UndoCommands::save_descriptions(int n)
         boxes_.error(std::string(saved.failed_at == SaveStep::Create ? "Cannot open the description file for output!"
                                                                      : "Cannot write the description file !") +
                      "\n" + full_path(kDescriptionFileName) + ": " + saved.status.reason());
-        return 0;
+        return Outcome::Failed;
     }
-    return 1;
+    return Outcome::Done;
 }
 
 void UndoCommands::free_descriptions(int /*n*/)

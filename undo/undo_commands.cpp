@@ -6,10 +6,13 @@
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/run_lock.h"
+#include "platform/stop_signals.h"
 #include "platform/text_stream.h"
+#include "platform/whole_file.h"
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <cstring>
+#include <unistd.h>
 
 namespace nimbrel {
 
@@ -20,11 +23,13 @@ std::string cannot_rename_back(const std::string& from, const std::string& to)
     return "Cannot rename " + from + " to " + to + ", perhaps the file is opened by another application !";
 }
 
-bool entry_exists(const std::string& name)
-{
-    struct stat st;
-    return !name.empty() && lstat(name.c_str(), &st) == 0;
-}
+// Pairs that failed for one reason: how many, and the box of the second one, which speaks
+// for it and every later one (the first has its box at once).
+struct RepeatedFailure {
+    const char* why;
+    std::size_t count = 0;
+    std::string second_box;
+};
 
 } // namespace
 
@@ -69,11 +74,19 @@ void UndoCommands::undo_click()
     RunLock lock;
     if (!take_lock(lock))
         return;
+    SignalStops signal_stops;
     summary_ = {};
     undo_last_rename();
     lock.release();
     if (progress_)
         progress_->finished();
+    if (const int signal = stop_signal()) {
+        tell(undo_stopped_by_signal(signal_name(signal),
+                                    summary_.renamed_back + summary_.already_back + summary_.failed, summary_.pairs));
+        if (end_process)
+            end_process(exit_code_after_signals(0));
+        return;
+    }
     boxes_.done(summary_.loaded ? undo_summary_line(summary_) : std::string());
     controls_.reread_file_list();
 }
@@ -83,26 +96,33 @@ void UndoCommands::convert_click()
     RunLock lock;
     if (!take_lock(lock))
         return;
+    SignalStops signal_stops;
     conversion_ = {};
     convert_descriptions();
     lock.release();
     if (progress_)
         progress_->finished();
+    if (const int signal = stop_signal()) {
+        tell(conversion_stopped_by_signal(signal_name(signal)));
+        if (end_process)
+            end_process(exit_code_after_signals(0));
+        return;
+    }
     boxes_.done(conversion_summary_line(conversion_));
     controls_.reread_file_list();
 }
 
-bool UndoCommands::load_undo_file()
+Outcome UndoCommands::load_undo_file()
 {
     std::vector<std::string> lines;
     if (const Status read = read_text_lines(files_.undo_file_path, lines); !read) {
-        boxes_.error(failure_text("Cannot open undofile !", files_.undo_file_path, read));
-        return false;
+        boxes_.error(failure_text(kCannotOpenUndoFile, files_.undo_file_path, read));
+        return Outcome::Failed;
     }
     const long after_directory = static_cast<long>(lines.size()) - 1;
     if (after_directory < 2) {
         boxes_.error("Nothing to undo !");
-        return false;
+        return Outcome::Failed;
     }
     undo_count = static_cast<int>(after_directory / 2);
     undo_directory = lines[0];
@@ -112,7 +132,17 @@ bool UndoCommands::load_undo_file()
         old_names[i] = std::move(lines[1 + 2 * i]);
         new_names[i] = std::move(lines[2 + 2 * i]);
     }
-    return true;
+    return Outcome::Done;
+}
+
+void UndoCommands::keep_pairs_up_to(int last)
+{
+    std::string bytes = undo_directory + "\r\n";
+    for (int i = 0; i <= last; ++i)
+        bytes.append(old_names[i]).append("\r\n").append(new_names[i]).append("\r\n");
+    // Not kept: the whole undo file stays, and the undo given again passes over the pairs
+    // whose files have their old names back.
+    (void)save_file_atomically(files_.undo_file_path, bytes, Links::Refuse);
 }
 
 void UndoCommands::free_undo_tables()
@@ -120,6 +150,7 @@ void UndoCommands::free_undo_tables()
     std::vector<std::string>().swap(old_names);
     std::vector<std::string>().swap(new_names);
     undo_count = 0;
+    directory_.close();
 }
 
 bool UndoCommands::enter_undo_directory()
@@ -129,10 +160,14 @@ bool UndoCommands::enter_undo_directory()
         // names would be renamed there.
         if (undo_directory.empty())
             throw InputOutputError("Cannot enter the directory \"\": the undo file names none");
+        // Entered once: the directory checked is the one every rename goes through, whatever
+        // takes its path meanwhile.
+        const Status opened = directory_.open(undo_directory);
         // The path may now name another directory (the one renamed, another made in its
-        // place): its files are none of the undo file's business.
+        // place), or none: its files are none of the undo file's business.
         Status record;
-        const DirectoryCheck check = check_directory_record(files_.directory_record_path, undo_directory, record);
+        const DirectoryCheck check =
+            check_directory_record(files_.directory_record_path, undo_directory, directory_.fd(), record);
         if (check == DirectoryCheck::OtherDirectory || check == DirectoryCheck::Unreadable) {
             boxes_.error("Cannot undo the last rename process !\n" +
                          (check == DirectoryCheck::OtherDirectory
@@ -143,7 +178,13 @@ bool UndoCommands::enter_undo_directory()
             free_undo_tables();
             return false;
         }
+        if (!opened)
+            throw InputOutputError("Cannot enter the directory \"" + undo_directory + "\": " +
+                                   std::strerror(opened.error));
         controls_.set_directory(undo_directory);
+        // The description file is read and written by its bare name: in the directory checked.
+        if (fchdir(directory_.fd()) != 0)
+            throw InputOutputError("Cannot enter the directory \"" + undo_directory + "\": " + std::strerror(errno));
         controls_.refresh_directory_controls();
     } catch (...) {
         free_undo_tables();
@@ -152,63 +193,89 @@ bool UndoCommands::enter_undo_directory()
     return true;
 }
 
-bool UndoCommands::undo_last_rename()
+Outcome UndoCommands::undo_last_rename()
 {
-    if (!load_undo_file())
-        return false;
+    if (load_undo_file() != Outcome::Done)
+        return Outcome::Failed;
     summary_.loaded = true;
+    summary_.pairs = static_cast<std::size_t>(undo_count);
     if (!enter_undo_directory())
-        return false;
+        return Outcome::Failed;
+
+    // Pairs that fail alike, often thousands (an undo given again after one that was
+    // killed, a directory emptied by another program): the first has its box, the others
+    // are told once, at the end.
+    RepeatedFailure taken{"old name was taken"};
+    RepeatedFailure gone{"new name was gone"};
+    const auto tell_repeated = [&] {
+        for (RepeatedFailure* failure : {&taken, &gone})
+            if (failure->count > 1)
+                boxes_.error(failure->second_box + more_pairs_failed(failure->count - 2, failure->why));
+    };
 
     // Last pair first, so that a chain of renames frees each name before it is needed.
     const std::size_t total = static_cast<std::size_t>(undo_count);
     for (int i = undo_count - 1; i >= 0; --i) {
         const std::size_t done = total - static_cast<std::size_t>(i) - 1;
-        if (progress_ && !progress_->keep_going(done, total)) {
-            // The pairs not yet undone stay in the undo file: the undo can be given again,
-            // and passes over the files that have their old names back.
+        if (stop_signal() || (progress_ && !progress_->keep_going(done, total))) {
+            // The undo file keeps the pairs not yet undone: the undo given again starts
+            // where this one stopped (a chain's pairs undone could not be told apart).
+            keep_pairs_up_to(i);
             summary_.stopped_by_user = true;
+            if (!stop_signal())
+                tell_repeated();
             free_undo_tables();
-            return false;
+            return Outcome::Stopped;
         }
         const std::string& from = new_names[i];
         const std::string& to = old_names[i];
-        Status moved = move_file(from, to);
+        Status moved = move_file(directory_.fd(), from, to);
         if (moved) {
             ++summary_.renamed_back;
             continue;
         }
         // Renamed back before (by an undo that was killed), or never renamed (the run was
         // killed between recording the pair and renaming): nothing to do, no box.
-        if (moved.error == ENOENT && !entry_exists(from) && entry_exists(to) && !current_directory_gone()) {
+        const int here = directory_.fd();
+        if (moved.error == ENOENT && !entry_exists(here, from) && entry_exists(here, to) && !directory_gone(here)) {
             ++summary_.already_back;
             continue;
         }
-        if (hits_every_rename(moved)) {
+        if (hits_every_rename(moved, directory_.fd())) {
+            tell_repeated();
             boxes_.error(cannot_rename_back(from, to) + "\n" + moved.reason() + ": the undo stops here, " +
                          files_phrase(summary_.renamed_back) +
                          " got their names back. The undo file is kept, so the undo can be given again.");
             free_undo_tables();
-            return false;
+            return Outcome::Failed;
         }
-        boxes_.error(cannot_rename_back(from, to) + "\n" + moved.reason());
         ++summary_.failed;
+        RepeatedFailure* repeated = moved.error == EEXIST                                   ? &taken
+                                    : moved.error == ENOENT && !entry_exists(here, from) ? &gone
+                                                                                           : nullptr;
+        const std::string box = cannot_rename_back(from, to) + "\n" + moved.reason();
+        const std::size_t before = repeated ? repeated->count++ : 0;
+        if (before == 0)
+            boxes_.error(box);
+        else if (before == 1)
+            repeated->second_box = box;
     }
+    tell_repeated();
 
     bool keep_acdc_copy = false;
     if (file_exists(files_.acdc_undo_file_path) &&
         boxes_.ask("Request", "Do you wish to undo the ACDC-filedescriptions, too ?", Buttons::YesNo) ==
             Answer::Yes)
         // A copy that could not be put back is the only good one left: it stays.
-        keep_acdc_copy = !copy_file(boxes_, files_.acdc_undo_file_path, Links::Refuse, kDescriptionFileName,
-                                    Links::Follow);
+        keep_acdc_copy = copy_file(boxes_, files_.acdc_undo_file_path, Links::Refuse, kDescriptionFileName,
+                                   Links::Follow) != Outcome::Done;
 
     delete_file(files_.undo_file_path);
     delete_file(files_.directory_record_path);
     if (!keep_acdc_copy)
         delete_file(files_.acdc_undo_file_path);
     free_undo_tables();
-    return true;
+    return Outcome::Done;
 }
 
 } // namespace nimbrel

@@ -2,9 +2,13 @@
 // "Undo last rename process" and "Convert ACDC description".
 #include "engine/controls.h"
 #include "engine/working_files.h"
+#include "platform/file_ops.h"
 #include "platform/message_box.h"
+#include "platform/progress.h"
 #include "platform/text_stream.h"
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,22 +17,26 @@ namespace nimbrel {
 
 inline constexpr const char* kDescriptionFileName = "descript.ion";
 
+// How a command, or a step of one, ended: Done; Failed (its box has been shown); Stopped
+// part way by the user or a stop signal.
+enum class Outcome { Done, Failed, Stopped };
+
 // Copy of one file to another, byte for byte, saved atomically: the destination is replaced
 // whole or stays as it was. For each end `Links` says whether a symbolic link there is
 // followed (the user's description file) or refused (a working file).
-// 1 copied; 0 not, its error box has been shown.
-int copy_file(MessageBoxes& boxes, const std::string& source, Links source_links, const std::string& destination,
-              Links destination_links);
+// Failed: not copied, its error box has been shown.
+Outcome copy_file(MessageBoxes& boxes, const std::string& source, Links source_links, const std::string& destination,
+                  Links destination_links);
 // The two halves of copy_file, each showing its error box when it fails.
 bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links links, std::string& bytes);
 bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& destination, Links links);
 
-class Progress;
 class RunLock;
 
 // What one undo came to, for the box at its end.
 struct UndoSummary {
     bool loaded = false;  // the undo file was read
+    std::size_t pairs = 0;
     std::size_t renamed_back = 0;
     std::size_t failed = 0;
     std::size_t already_back = 0;  // had their old names when the undo came to them
@@ -46,7 +54,7 @@ struct ConversionSummary {
 // "3 descriptions changed", "stopped before the end, the description file is unchanged".
 std::string conversion_summary_line(const ConversionSummary& summary);
 
-class UndoCommands {
+class UndoCommands : public WatchedWork {
 public:
     UndoCommands(Controls& controls, MessageBoxes& boxes, const WorkingFiles& files);
 
@@ -56,16 +64,23 @@ public:
     // leaves them for the caller's error display, without the done box.
     void undo_click();
     void convert_click();
+    // A stop signal ends an undo or a conversion after the file in hand: the lock released,
+    // one line told instead of the done box, then the end asked for with 128 + the signal's
+    // number (null: the caller ends the process, see exit_code_after_signals).
+    std::function<void(const std::string& text)> tell = [](const std::string& text) {
+        std::fprintf(stderr, "nimbrel: %s\n", text.c_str());
+    };
+    std::function<void(int code)> end_process;
 
-    // True when the undo ran to its end.
-    bool undo_last_rename();
+    // Done when the undo ran to its end.
+    Outcome undo_last_rename();
     const UndoSummary& last_undo() const { return summary_; }
-    bool convert_descriptions();
-    // Told how far a long undo has come; null: nobody watches.
-    void watch(Progress* progress) { progress_ = progress; }
+    // Done when the description file was saved.
+    Outcome convert_descriptions();
 
-    // Undo tables, filled by load_undo_file (false: its box has been shown).
-    bool load_undo_file();
+    // Undo tables, filled by load_undo_file (false: its box has been shown). Freeing them
+    // closes the recorded directory's handle.
+    Outcome load_undo_file();
     void free_undo_tables();
     std::string undo_directory;
     int undo_count = 0;
@@ -75,27 +90,35 @@ public:
     // Description table: the lines of the description file as read, each with its line end
     // (a last one may have none, the first one keeps a UTF-8 byte-order mark); joined, they
     // are the file's bytes, so every line that is not rewritten is saved as it was.
-    int load_descriptions();
-    // The lines of renamed files as "NEWNAME" DESCRIPTION with CR LF; the number rewritten,
-    // -1 when stopped part way (the lines are then not to be saved).
-    int rewrite_descriptions(int n);
-    int save_descriptions(int n);
+    // load_descriptions fills it (n = its size); Failed with its box.
+    Outcome load_descriptions();
+    // The lines of renamed files as "NEWNAME" DESCRIPTION with CR LF, `rewritten` counting
+    // them; Stopped part way (the lines are then not to be saved).
+    Outcome rewrite_descriptions(int n, std::size_t& rewritten);
+    // Failed, with its box, when the file could not be saved whole.
+    Outcome save_descriptions(int n);
     void free_descriptions(int n);
     std::vector<std::string> description_lines;
 
 private:
-    // Makes the recorded directory the current one. False, with its box, when its path
-    // now names another directory. On failure the undo tables are released; an error
-    // entering it passes on.
+    // Opens the recorded directory once (the handle every rename of the undo goes through)
+    // and makes it the current one. False, with its box, when its path named another
+    // directory. On failure the undo tables are released; an error entering it passes on.
     bool enter_undo_directory();
     bool take_lock(RunLock& lock);
+    // The description file's bytes, refused (with a box) when it cannot be read or changed.
+    Outcome read_descriptions(std::string& bytes);
+    Outcome split_descriptions(std::string_view bytes);
+    // Rewrites the undo file with the pairs 0..last alone: those of an undo that stopped
+    // before them.
+    void keep_pairs_up_to(int last);
 
     Controls& controls_;
     MessageBoxes& boxes_;
     const WorkingFiles& files_;
     UndoSummary summary_;
     ConversionSummary conversion_;
-    Progress* progress_ = nullptr;
+    DirectoryHandle directory_;  // the recorded directory, while the undo tables live
 };
 
 } // namespace nimbrel

@@ -2,11 +2,11 @@
 // the fields, the pattern, the page and the directory, with its marks, notes and count.
 #include "window_fixture.h"
 
-#include "platform/widgets/readable_text.h"
+#include "gui/readable_text.h"
 
 #include "platform/errors.h"
 
-#include "app/plan_table.h"
+#include "gui/plan_table.h"
 #include "app/plan_worker.h"
 #include "app/preview_window.h"
 
@@ -56,9 +56,9 @@ protected:
     // The main window, its preview opened through the menu, and the first plan shown.
     PreviewWindow& open_preview()
     {
-        Thauptfenster& w = start();
-        w.control_as<QAction>("PreviewNewNames1")->trigger();
-        PreviewWindow* preview = w.preview_window();
+        MainWindow& w = start();
+        w.control_as<QAction>(control::preview_item)->trigger();
+        PreviewWindow* preview = program->preview_window();
         EXPECT_NE(preview, nullptr);
         wait_for_plan(*preview);
         return *preview;
@@ -69,9 +69,8 @@ protected:
     {
         dir.write("work/a.txt", "a");
         PreviewWindow& preview = open_preview();
-        Thauptfenster& w = program->window();
-        w.set_text("text_exchange", "a");
-        w.set_text("with_exchange", "b");
+        controls().set_text(control::text_exchange, "a");
+        controls().set_text(control::with_exchange, "b");
         wait_for_plan(preview);
         EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}}));
         return preview;
@@ -115,7 +114,7 @@ protected:
 
     static std::string count_line(const PreviewWindow& preview) { return preview.count_line()->text().toStdString(); }
 
-    void type_into(Thauptfenster& w, const char* field, const QString& text)
+    void type_into(MainWindow& w, std::string_view field, const QString& text)
     {
         QLineEdit* edit = w.edit(field);
         edit->selectAll();
@@ -130,19 +129,19 @@ TEST_F(PreviewTest, OpensFromTheExtraMenuBesideTheMainWindowWithoutBlockingIt)
 {
     dir.write("work/IMG_1.jpg", "1");
     dir.write("work/notes.txt", "n");
-    Thauptfenster& w = start();
-    QMenu* extra = w.control_as<QMenu>("Extra1");
+    MainWindow& w = start();
+    QMenu* extra = w.control_as<QMenu>(control::extra_menu);
     ASSERT_NE(extra, nullptr);
     const QList<QAction*> items = extra->actions();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->objectName(), "Undo1");
-    EXPECT_EQ(items[1]->objectName(), "ConvertACDCdescription1");
-    EXPECT_EQ(items[2]->objectName(), "PreviewNewNames1");
+    EXPECT_EQ(items[0]->objectName().toStdString(), control::undo_item);
+    EXPECT_EQ(items[1]->objectName().toStdString(), control::convert_item);
+    EXPECT_EQ(items[2]->objectName().toStdString(), control::preview_item);
     EXPECT_EQ(items[2]->text(), "Preview new names");
-    EXPECT_EQ(w.preview_window(), nullptr);
+    EXPECT_EQ(program->preview_window(), nullptr);
 
     items[2]->trigger();
-    PreviewWindow* preview = w.preview_window();
+    PreviewWindow* preview = program->preview_window();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(preview->isWindow());
@@ -169,7 +168,7 @@ TEST_F(PreviewTest, OpensFromTheExtraMenuBesideTheMainWindowWithoutBlockingIt)
     // A second choice of the item brings the same window back.
     preview->hide();
     items[2]->trigger();
-    EXPECT_EQ(w.preview_window(), preview);
+    EXPECT_EQ(program->preview_window(), preview);
     EXPECT_TRUE(preview->isVisible());
 }
 
@@ -207,19 +206,19 @@ TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
     dir.make_dir("work/other");
     dir.write("work/other/x.txt", "x");
     PreviewWindow& preview = open_preview();
-    Thauptfenster& w = program->window();
+    MainWindow& w = program->window();
 
     // Typed: the plan waits for the pause, then follows.
-    type_into(w, "text_exchange", "IMG");
+    type_into(w, control::text_exchange, "IMG");
     EXPECT_FALSE(preview.up_to_date());
-    type_into(w, "with_exchange", "Holiday");
+    type_into(w, control::with_exchange, "Holiday");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"IMG_1.jpg", "Holiday_1.jpg", ""},
                                                {"IMG_2.jpg", "Holiday_2.jpg", ""},
                                                {"notes.txt", "notes.txt", "unchanged"}}));
     EXPECT_EQ(count_line(preview), "2 to rename, 0 will fail, 1 unchanged");
 
-    w.set_text("suchmuster", "*.jpg");
+    controls().set_text(control::suchmuster, "*.jpg");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"IMG_1.jpg", "Holiday_1.jpg", ""}, {"IMG_2.jpg", "Holiday_2.jpg", ""}}));
 
@@ -227,17 +226,17 @@ TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
     w.pages()->setCurrentIndex(static_cast<int>(Page::Number));
     wait_for_plan(preview);
     EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "01IMG_1.jpg", ""}, {"IMG_2.jpg", "02IMG_2.jpg", ""}}));
-    w.set_text("position_number", "4");
-    w.set_checked("replace_number", true);
+    controls().set_text(control::position_number, "4");
+    controls().set_checked(control::replace_number, true);
     wait_for_plan(preview);
     EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "IMG_01.jpg", ""}, {"IMG_2.jpg", "IMG_02.jpg", ""}}));
-    w.set_item_index("radio_number", 1);  // from the right: 4 characters of "IMG_1" stay behind
+    controls().set_item_index(control::radio_number, 1);  // from the right: 4 characters of "IMG_1" stay behind
     wait_for_plan(preview);
     EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "IM01G_1.jpg", ""}, {"IMG_2.jpg", "IM02G_2.jpg", ""}}));
 
     // Another directory.
-    w.set_text("suchmuster", "*.*");
-    w.set_directory(dir / "work/other");
+    controls().set_text(control::suchmuster, "*.*");
+    controls().set_directory(dir / "work/other");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"x.txt", "01x.txt", ""}}));  // a stem too short: in front
 }
@@ -245,9 +244,9 @@ TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
 TEST_F(PreviewTest, FollowsTheFilesAfterARenameProcess)
 {
     PreviewWindow& preview = preview_of_a_to_b();
-    Thauptfenster& w = program->window();
+    MainWindow& w = program->window();
 
-    w.control_as<QPushButton>("ok_exchange")->click();
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     ASSERT_EQ(dir.names("work"), std::vector<std::string>{"b.txt"});
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"b.txt", "b.txt", "unchanged"}}));
@@ -256,13 +255,12 @@ TEST_F(PreviewTest, FollowsTheFilesAfterARenameProcess)
 TEST_F(PreviewTest, FollowsFilesAnotherProgramAddedOnceThePatternChanges)
 {
     PreviewWindow& preview = preview_of_a_to_b();
-    Thauptfenster& w = program->window();
 
     // The file list reads the changed directory again when the pattern changes; the
     // preview plans on that reading too.
     QTest::qWait(30);  // past the tick within which the file list cannot see a change
     dir.write("work/ca.txt", "c");
-    w.set_text("suchmuster", "*.txt");
+    controls().set_text(control::suchmuster, "*.txt");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}, {"ca.txt", "cb.txt", ""}}));
 }
@@ -273,13 +271,13 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
     dir.write("work/b.txt", "b");
     dir.write("work/xyz.txt", "c");
     PreviewWindow& preview = open_preview();
-    Thauptfenster& w = program->window();
+    MainWindow& w = program->window();
     const QColor failure = preview.rows()->failure_colour();
     const QColor muted = preview.rows()->muted_colour();
 
     // A name that is taken.
-    w.set_text("text_exchange", "a");
-    w.set_text("with_exchange", "b");
+    controls().set_text(control::text_exchange, "a");
+    controls().set_text(control::with_exchange, "b");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", "already exists"},
                                                {"b.txt", "b.txt", "unchanged"},
@@ -290,7 +288,7 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
 
     // Delete with a start outside the stem of two names.
     w.pages()->setCurrentIndex(static_cast<int>(Page::Delete));
-    w.set_text("position_delete", "2");
+    controls().set_text(control::position_delete, "2");
     wait_for_plan(preview);
     const std::string outside = "the starting point is not within the name";
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "", outside}, {"b.txt", "", outside}, {"xyz.txt", "xz.txt", ""}}));
@@ -300,8 +298,8 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
     EXPECT_EQ(count_line(preview), "1 to rename, 2 will fail");
 
     // A field that holds no number: the names are not reached, and the count says why.
-    ASSERT_THROW(w.set_text("anzahl_delete", ""), ConversionError);
-    w.set_text("position_delete", "1");
+    ASSERT_THROW(controls().set_text(control::anzahl_delete, ""), ConversionError);
+    controls().set_text(control::position_delete, "1");
     wait_for_plan(preview);
     const std::string not_reached = "not reached: '' is not a valid integer value";
     EXPECT_EQ(rows(preview),
@@ -355,8 +353,8 @@ TEST(PlanWorker, PlansTheLatestRequestAndReadsTheDirectoryAgainOnlyForNewFiles)
         PlanWorker::Request r;
         r.id = id;
         r.operation = Operation::Exchange;
-        r.fields.texts["text_exchange"] = "IMG";
-        r.fields.texts["with_exchange"] = with;
+        r.fields.texts[std::string(control::text_exchange)] = "IMG";
+        r.fields.texts[std::string(control::with_exchange)] = with;
         r.directory = dir.path();
         r.files_generation = generation;
         return r;

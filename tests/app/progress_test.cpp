@@ -3,7 +3,7 @@
 #include "window_fixture.h"
 
 #include "engine/messages.h"
-#include "platform/widgets/progress_window.h"
+#include "gui/progress_window.h"
 #include "undo/undo_commands.h"
 
 #include <QAction>
@@ -74,16 +74,16 @@ private:
 
 TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
 {
-    Thauptfenster& w = start();
-    w.set_text("text_exchange", "IMG");
-    w.set_text("with_exchange", "Pic");
+    MainWindow& w = start();
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Pic");
     stop_on_second_look();
     bool progress_under_the_box = true;
     boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
         const auto dialogs = w.findChildren<QDialog*>("progress");
         progress_under_the_box = std::any_of(dialogs.begin(), dialogs.end(), [](QDialog* d) { return d->isVisible(); });
     };
-    w.control_as<QPushButton>("ok_exchange")->click();
+    w.control_as<QPushButton>(control::ok_exchange)->click();
 
     ASSERT_GE(renamed_at_stop, 0) << "the progress window never showed";
     EXPECT_FALSE(progress_under_the_box) << "the done box must stand alone";
@@ -113,8 +113,8 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
     program.reset();
     boxes.shown.clear();
     progress_delay_ms = 500;
-    Thauptfenster& again = start();
-    again.control_as<QAction>("Undo1")->trigger();
+    MainWindow& again = start();
+    again.control_as<QAction>(control::undo_item)->trigger();
     EXPECT_EQ(renamed_now(), 0);
     EXPECT_EQ(dir.names("work").size(), static_cast<std::size_t>(kFiles));
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -123,11 +123,11 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
 
 TEST_F(LongRun, EscapeOnTheProgressWindowStopsTheRunAsStopDoes)
 {
-    Thauptfenster& w = start();
-    w.set_text("text_exchange", "IMG");
-    w.set_text("with_exchange", "Pic");
+    MainWindow& w = start();
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Pic");
     stop_on_second_look(true);
-    w.control_as<QPushButton>("ok_exchange")->click();
+    w.control_as<QPushButton>(control::ok_exchange)->click();
 
     ASSERT_GE(renamed_at_stop, 0) << "the progress window never showed";
     const int renamed = renamed_now();
@@ -141,19 +141,19 @@ TEST_F(LongRun, EscapeOnTheProgressWindowStopsTheRunAsStopDoes)
 
 TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
 {
-    Thauptfenster& w = start();
-    w.set_text("text_exchange", "IMG");
-    w.set_text("with_exchange", "Pic");
+    MainWindow& w = start();
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Pic");
     progress_delay_ms = 500;
-    w.control_as<QPushButton>("ok_exchange")->click();
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     ASSERT_EQ(renamed_now(), kFiles);
 
     program.reset();
     boxes.shown.clear();
     progress_delay_ms = 0;
-    Thauptfenster& undoing = start();
+    MainWindow& undoing = start();
     stop_on_second_look();
-    undoing.control_as<QAction>("Undo1")->trigger();
+    undoing.control_as<QAction>(control::undo_item)->trigger();
     EXPECT_EQ(shown_text.rfind("Renaming back ", 0), 0u) << shown_text;
     const int left = renamed_now();
     EXPECT_GT(left, 0);
@@ -161,23 +161,12 @@ TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
     EXPECT_NE(boxes.shown[0].text.find("stopped before the end, the rest can be undone again"), std::string::npos)
         << boxes.shown[0].text;
 
-    // The next undo passes over the files that have their names back, without a box.
+    // The undo file keeps the pairs not undone: the next undo starts where this one stopped.
     boxes.shown.clear();
-    undoing.control_as<QAction>("Undo1")->trigger();
+    undoing.control_as<QAction>(control::undo_item)->trigger();
     EXPECT_EQ(renamed_now(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(left) + " renamed back, " +
-                                       grouped(kFiles - left) + " had their old name already");
-}
-
-TEST(WindowProgress, ShowsOnlyAfterItsDelay)
-{
-    QWidget window;
-    WindowProgress slow(&window, "Renaming %1 of %2 files", 60000);
-    for (std::size_t i = 0; i < 1000; ++i)
-        ASSERT_TRUE(slow.keep_going(i, 1000));
-    EXPECT_FALSE(slow.shown());
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\n" + files_phrase(left) + " renamed back");
 }
 
 } // namespace

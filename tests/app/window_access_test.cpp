@@ -4,10 +4,10 @@
 // still within reach.
 #include "window_fixture.h"
 
-#include "platform/widgets/drive_box.h"
-#include "platform/widgets/radio_group.h"
-#include "platform/widgets/spin_button.h"
-#include "platform/widgets/window_placement.h"
+#include "gui/drive_box.h"
+#include "gui/radio_group.h"
+#include "gui/spin_button.h"
+#include "gui/window_placement.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -65,9 +65,9 @@ struct NameCase {
 TEST_F(WindowTest, ScreenReadersFindEveryControlByItsLabelOrItsOwnName)
 {
     const std::vector<NameCase> cases = {
-        {"laufwerk", "Volume", QAccessible::ComboBox},
-        {"verzeichnis", "Directory", QAccessible::List},
-        {"dateien", "Files matching the pattern", QAccessible::List},
+        {control::drive_box, "Volume", QAccessible::ComboBox},
+        {control::directory_list, "Directory", QAccessible::List},
+        {control::file_list, "Files matching the pattern", QAccessible::List},
         {control::suchmuster, "Filepattern:", QAccessible::EditableText},
         {control::position_delete, "Start with character number:", QAccessible::EditableText},
         {control::position_delete_regler, "Start with character number:", QAccessible::SpinBox},
@@ -89,12 +89,12 @@ TEST_F(WindowTest, ScreenReadersFindEveryControlByItsLabelOrItsOwnName)
         {control::start_regler, "Number to start with", QAccessible::SpinBox},
         {control::text_exchange, "Exchange:", QAccessible::EditableText},
         {control::with_exchange, "With:", QAccessible::EditableText},
-        {"ok_delete", "Go ! Delete Characters", QAccessible::Button},
-        {"ok_add", "Go ! Add Characters", QAccessible::Button},
-        {"ok_number", "Go ! Number", QAccessible::Button},
-        {"ok_exchange", "Go ! Exchange Characters", QAccessible::Button},
+        {control::ok_delete, "Go ! Delete Characters", QAccessible::Button},
+        {control::ok_add, "Go ! Add Characters", QAccessible::Button},
+        {control::ok_number, "Go ! Number", QAccessible::Button},
+        {control::ok_exchange, "Go ! Exchange Characters", QAccessible::Button},
     };
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     for (const NameCase& c : cases) {
         QObject* control = w.control(c.control);
         ASSERT_NE(control, nullptr) << c.control;
@@ -104,11 +104,11 @@ TEST_F(WindowTest, ScreenReadersFindEveryControlByItsLabelOrItsOwnName)
         }
     }
     // The Go buttons still show "Go !" and tell what the page does to the extension.
-    for (const char* go : {"ok_delete", "ok_add", "ok_number", "ok_exchange"})
+    for (std::string_view go : {control::ok_delete, control::ok_add, control::ok_number, control::ok_exchange})
         EXPECT_EQ(w.control_as<QPushButton>(go)->text(), "Go !") << go;
-    EXPECT_EQ(read(w.control("ok_delete"), QAccessible::Description),
+    EXPECT_EQ(read(w.control(control::ok_delete), QAccessible::Description),
               "This function does't change or count the filename extension (.jpg, .bmp ...) !");
-    EXPECT_EQ(read(w.control("ok_exchange"), QAccessible::Description),
+    EXPECT_EQ(read(w.control(control::ok_exchange), QAccessible::Description),
               "This function can change the file-name extension (.jpg, .bmp ...) !");
 
     // Nothing the keyboard can reach in the window is left without a name.
@@ -137,7 +137,7 @@ TEST_F(WindowTest, SpinButtonsAreSpinBoxesThatReadTheirFieldAndStepItForScreenRe
         {control::position_add_regler, 0, 0, 254},    {control::digits_number_regler, 2, 1, 6},
         {control::position_number_regler, 0, 0, 254}, {control::start_regler, 1, 1, 32767},
     };
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     for (const SpinCase& c : cases) {
         SpinButton* spin = w.spin(c.spin);
         QAccessibleInterface* face = accessible(spin);
@@ -175,10 +175,10 @@ TEST_F(WindowTest, ReturnAndEnterPressTheFocusedGoButton)
 {
     dir.write("work/IMG_1.jpg", "1");
     dir.write("work/IMG_2.jpg", "2");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto* go = w.control_as<QPushButton>("ok_exchange");
+    auto* go = w.control_as<QPushButton>(control::ok_exchange);
 
     struct KeyCase {
         Qt::Key key;
@@ -193,8 +193,8 @@ TEST_F(WindowTest, ReturnAndEnterPressTheFocusedGoButton)
     };
     for (const KeyCase& c : cases) {
         boxes.shown.clear();
-        w.set_text(control::text_exchange, c.from);
-        w.set_text(control::with_exchange, c.to);
+        controls().set_text(control::text_exchange, c.from);
+        controls().set_text(control::with_exchange, c.to);
         go->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(go->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
@@ -218,7 +218,7 @@ TEST_F(WindowTest, WheelOverTheDriveBoxSwitchesTheVolumeOnlyWhileTheBoxHasTheFoc
 {
     const std::string volume = dir.make_dir("volume");
     drive_roots = {"/", volume};
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     DriveBox* box = w.drive_box();
@@ -266,9 +266,9 @@ int visibly_changed_pixels(const QImage& before, const QImage& after)
 }
 
 struct FocusCase {
-    const char* control;
+    std::string_view control;
     Page page;
-    const char* resting;  // another control of the page, which holds the focus before
+    std::string_view resting;  // another control of the page, which holds the focus before
     const char* pattern = "*.*";
 };
 
@@ -279,18 +279,18 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
     StyleForTest fusion("Fusion");
     dir.write("work/a.txt", "a");
     const std::vector<FocusCase> cases = {
-        {"laufwerk", Page::Delete, "position_delete"},
-        {"verzeichnis", Page::Delete, "position_delete"},
-        {"dateien", Page::Delete, "position_delete"},
-        {"dateien", Page::Delete, "position_delete", "*.none"},
-        {"suchmuster", Page::Delete, "position_delete"},
-        {"funktionsseiten", Page::Delete, "position_delete"},
-        {"position_delete_regler", Page::Delete, "position_delete"},
-        {"radio_delete_count", Page::Delete, "position_delete"},
-        {"ok_delete", Page::Delete, "position_delete"},
-        {"replace_number", Page::Number, "start_number"},
+        {control::drive_box, Page::Delete, control::position_delete},
+        {control::directory_list, Page::Delete, control::position_delete},
+        {control::file_list, Page::Delete, control::position_delete},
+        {control::file_list, Page::Delete, control::position_delete, "*.none"},
+        {control::suchmuster, Page::Delete, control::position_delete},
+        {control::pages, Page::Delete, control::position_delete},
+        {control::position_delete_regler, Page::Delete, control::position_delete},
+        {control::radio_delete_count, Page::Delete, control::position_delete},
+        {control::ok_delete, Page::Delete, control::position_delete},
+        {control::replace_number, Page::Number, control::start_number},
     };
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     for (const FocusCase& c : cases) {
@@ -303,7 +303,7 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
             QApplication::processEvents();
             return w.grab(QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size())).toImage();
         };
-        w.set_text(control::suchmuster, c.pattern);
+        controls().set_text(control::suchmuster, c.pattern);
         w.pages()->setCurrentIndex(static_cast<int>(c.page));
         w.control_as<QWidget>(c.resting)->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(w.control_as<QWidget>(c.resting)->hasFocus()) << c.control;
@@ -315,37 +315,11 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
     }
 }
 
-struct PlaceCase {
-    QSize frame;
-    QRect available;
-    QPoint expected;
-};
-
-TEST(WindowPlacement, CentredWhereItFitsOtherwiseAtTheTopLeftOfTheAvailableArea)
-{
-    const std::vector<PlaceCase> cases = {
-        {{752, 554}, {0, 0, 1280, 1024}, {264, 235}},
-        // QT_SCALE_FACTOR=2 on 1280x1024: the screen is 640x512 of the window's pixels.
-        {{752, 554}, {0, 0, 640, 512}, {0, 0}},
-        {{752, 554}, {0, 24, 640, 488}, {0, 24}},
-        // Too wide only, or too high only: centred along the side that fits.
-        {{752, 400}, {0, 0, 640, 512}, {0, 56}},
-        {{500, 554}, {0, 0, 640, 512}, {70, 0}},
-        // A second screen to the right of the first.
-        {{900, 500}, {1280, 0, 800, 600}, {1280, 50}},
-        {{800, 600}, {1280, 0, 800, 600}, {1280, 0}},
-    };
-    for (const PlaceCase& c : cases)
-        EXPECT_EQ(window_position(c.frame, c.available), c.expected)
-            << c.frame.width() << "x" << c.frame.height() << " in " << c.available.width() << "x"
-            << c.available.height();
-}
-
 // At QT_SCALE_FACTOR=2 on a 1280x1024 screen the window does not fit: it scrolls, and every
 // Go button can be brought into sight and pressed.
 TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     const QSize before = w.size();
     EXPECT_FALSE(scroll_where_larger_than(&w, QRect(0, 0, 1920, 1080)));
     EXPECT_EQ(w.size(), before);
@@ -358,17 +332,17 @@ TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
     EXPECT_LE(w.height(), 512);
     EXPECT_TRUE(w.menuBar()->isVisible());
     dir.write("work/IMG_1.jpg", "1");
-    w.refresh_directory_controls();
-    w.set_text("text_exchange", "IMG");
-    w.set_text("with_exchange", "Photo");
-    auto* go = w.control_as<QPushButton>("ok_exchange");
+    controls().refresh_directory_controls();
+    controls().set_text(control::text_exchange, "IMG");
+    controls().set_text(control::with_exchange, "Photo");
+    auto* go = w.control_as<QPushButton>(control::ok_exchange);
     scroll->ensureWidgetVisible(go);
     const QRect shown(go->mapTo(scroll->viewport(), QPoint(0, 0)), go->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the Go button cannot be brought into sight";
     go->click();
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"Photo_1.jpg"});
     // The controls are found by name as before.
-    EXPECT_EQ(w.text("with_exchange"), "Photo");
+    EXPECT_EQ(controls().text(control::with_exchange), "Photo");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "window_fixture.h"
 
 #include "platform/errors.h"
-#include "platform/widgets/spin_button.h"
+#include "gui/spin_button.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -13,7 +13,7 @@ namespace nimbrel::test {
 namespace {
 
 struct FieldCase {
-    const char* field;
+    std::string_view field;
     const char* text;
     const char* shown;
 };
@@ -21,33 +21,33 @@ struct FieldCase {
 TEST_F(WindowTest, NumberFieldsBringTheProgramsTextWithinTheirLimits)
 {
     const std::vector<FieldCase> cases = {
-        {"anzahl_delete", "0", "1"},       {"anzahl_delete", "300", "254"},     {"anzahl_delete", "254", "254"},
-        {"position_delete", "255", "254"}, {"position_delete", "0", "1"},       {"position_delete", "17", "17"},
-        {"position_add", "-5", "0"},       {"position_add", "255", "254"},      {"position_add", "0", "0"},
-        {"digits_number", "9", "6"},       {"digits_number", "007", "6"},       {"digits_number", "05", "05"},
-        {"digits_number", "0", "1"},       {"position_number", "-5", "0"},      {"position_number", "999", "254"},
-        {"start_number", "0", "1"},        {"start_number", "40000", "32767"},  {"start_number", "1000", "1000"},
+        {control::anzahl_delete, "0", "1"},       {control::anzahl_delete, "300", "254"},     {control::anzahl_delete, "254", "254"},
+        {control::position_delete, "255", "254"}, {control::position_delete, "0", "1"},       {control::position_delete, "17", "17"},
+        {control::position_add, "-5", "0"},       {control::position_add, "255", "254"},      {control::position_add, "0", "0"},
+        {control::digits_number, "9", "6"},       {control::digits_number, "007", "6"},       {control::digits_number, "05", "05"},
+        {control::digits_number, "0", "1"},       {control::position_number, "-5", "0"},      {control::position_number, "999", "254"},
+        {control::start_number, "0", "1"},        {control::start_number, "40000", "32767"},  {control::start_number, "1000", "1000"},
     };
-    Thauptfenster& w = start();
+    start();
     for (const FieldCase& c : cases) {
-        w.set_text(c.field, c.text);
-        EXPECT_EQ(w.text(c.field), c.shown) << c.field << " set to " << c.text;
+        controls().set_text(c.field, c.text);
+        EXPECT_EQ(controls().text(c.field), c.shown) << c.field << " set to " << c.text;
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WindowTest, NumberFieldThatHoldsNoNumberRaisesTheConversionErrorAndKeepsTheText)
 {
-    Thauptfenster& w = start();
-    for (const char* field : {"position_add", "start_number", "anzahl_delete"}) {
+    start();
+    for (std::string_view field : {control::position_add, control::start_number, control::anzahl_delete}) {
         for (const char* text : {"-", "", "abc"}) {
             try {
-                w.set_text(field, text);
+                controls().set_text(field, text);
                 ADD_FAILURE() << field << " took '" << text << "'";
             } catch (const ConversionError& error) {
                 EXPECT_EQ(std::string(error.what()), "'" + std::string(text) + "' is not a valid integer value");
             }
-            EXPECT_EQ(w.text(field), text) << field;
+            EXPECT_EQ(controls().text(field), text) << field;
         }
     }
     // Set by the program, the error goes back to the program, not into a box.
@@ -56,8 +56,8 @@ TEST_F(WindowTest, NumberFieldThatHoldsNoNumberRaisesTheConversionErrorAndKeepsT
 
 TEST_F(WindowTest, TypingShowsTheConversionErrorAndKeepsTheFieldWithinItsLimits)
 {
-    Thauptfenster& w = start();
-    QLineEdit* anzahl = w.edit("anzahl_delete");
+    MainWindow& w = start();
+    QLineEdit* anzahl = w.edit(control::anzahl_delete);
     anzahl->selectAll();
     QTest::keyClicks(anzahl, "300");
     EXPECT_EQ(anzahl->text(), "254");
@@ -75,7 +75,7 @@ TEST_F(WindowTest, TypingShowsTheConversionErrorAndKeepsTheFieldWithinItsLimits)
     EXPECT_EQ(anzahl->text(), "7");
 
     // A minus sign alone on the way to -5 is no number yet.
-    QLineEdit* position = w.edit("position_add");
+    QLineEdit* position = w.edit(control::position_add);
     position->selectAll();
     QTest::keyClicks(position, "-5");
     EXPECT_EQ(position->text(), "0");
@@ -85,96 +85,96 @@ TEST_F(WindowTest, TypingShowsTheConversionErrorAndKeepsTheFieldWithinItsLimits)
 
 TEST_F(WindowTest, FieldReadsFollowEveryChangeOfTheText)
 {
-    Thauptfenster& w = start();
-    const auto agrees = [&](const char* name) { EXPECT_EQ(w.text(name), w.edit(name)->text().toStdString()) << name; };
-    for (const char* name : {"suchmuster", "position_delete", "anzahl_delete", "text_add", "position_add",
-                             "digits_number", "position_number", "start_number", "text_exchange", "with_exchange"})
+    MainWindow& w = start();
+    const auto agrees = [&](std::string_view name) { EXPECT_EQ(controls().text(name), w.edit(name)->text().toStdString()) << name; };
+    for (std::string_view name : {control::suchmuster, control::position_delete, control::anzahl_delete, control::text_add, control::position_add,
+                             control::digits_number, control::position_number, control::start_number, control::text_exchange, control::with_exchange})
         agrees(name);
 
-    QLineEdit* with = w.edit("with_exchange");
+    QLineEdit* with = w.edit(control::with_exchange);
     QTest::keyClicks(with, "Holiday \xc3\x84");  // typed
-    agrees("with_exchange");
+    agrees(control::with_exchange);
     with->setText("direct");  // set on the field itself
-    agrees("with_exchange");
+    agrees(control::with_exchange);
     QTest::keyClick(with, Qt::Key_Backspace);
-    agrees("with_exchange");
+    agrees(control::with_exchange);
     with->undo();
-    agrees("with_exchange");
+    agrees(control::with_exchange);
 
-    QLineEdit* digits = w.edit("digits_number");
+    QLineEdit* digits = w.edit(control::digits_number);
     digits->selectAll();
     QTest::keyClicks(digits, "9");  // kept within its limits by its change handler
-    EXPECT_EQ(w.text("digits_number"), "6");
-    agrees("digits_number");
-    w.set_text("text_add", std::string(300, 'x'));  // longer than typing allows
-    agrees("text_add");
+    EXPECT_EQ(controls().text(control::digits_number), "6");
+    agrees(control::digits_number);
+    controls().set_text(control::text_add, std::string(300, 'x'));  // longer than typing allows
+    agrees(control::text_add);
 
-    EXPECT_THROW(w.text("ok_delete"), std::invalid_argument);
-    EXPECT_THROW(w.text("no_such_field"), std::invalid_argument);
+    EXPECT_THROW(controls().text(control::ok_delete), std::invalid_argument);
+    EXPECT_THROW(controls().text("no_such_field"), std::invalid_argument);
 }
 
 TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // would write 1.000
-    Thauptfenster& w = start();
-    const auto click = [&](const char* spin, int direction) {
+    MainWindow& w = start();
+    const auto click = [&](std::string_view spin, int direction) {
         SpinButton* s = w.spin(spin);
         QTest::mouseClick(s, Qt::LeftButton, {}, (direction > 0 ? s->up_rect() : s->down_rect()).center());
     };
 
     // The spin button goes to 255, the field's handler brings it back to 254.
-    w.set_text("position_delete", "253");
-    click("position_delete_regler", 1);
-    EXPECT_EQ(w.text("position_delete"), "254");
-    click("position_delete_regler", 1);
-    EXPECT_EQ(w.text("position_delete"), "254");
-    click("position_delete_regler", -1);
-    EXPECT_EQ(w.text("position_delete"), "253");
+    controls().set_text(control::position_delete, "253");
+    click(control::position_delete_regler, 1);
+    EXPECT_EQ(controls().text(control::position_delete), "254");
+    click(control::position_delete_regler, 1);
+    EXPECT_EQ(controls().text(control::position_delete), "254");
+    click(control::position_delete_regler, -1);
+    EXPECT_EQ(controls().text(control::position_delete), "253");
 
     // Plain decimal digits, never a thousands separator.
-    w.set_text("start_number", "999");
-    click("start_regler", 1);
-    EXPECT_EQ(w.text("start_number"), "1000");
+    controls().set_text(control::start_number, "999");
+    click(control::start_regler, 1);
+    EXPECT_EQ(controls().text(control::start_number), "1000");
 
     // No wrapping at either end.
-    w.set_text("position_add", "0");
-    click("position_add_regler", -1);
-    EXPECT_EQ(w.text("position_add"), "0");
-    w.set_text("digits_number", "6");
-    click("digits_number_regler", 1);
-    EXPECT_EQ(w.text("digits_number"), "6");
+    controls().set_text(control::position_add, "0");
+    click(control::position_add_regler, -1);
+    EXPECT_EQ(controls().text(control::position_add), "0");
+    controls().set_text(control::digits_number, "6");
+    click(control::digits_number_regler, 1);
+    EXPECT_EQ(controls().text(control::digits_number), "6");
 
     // The Up and Down keys in the field step it too.
-    QLineEdit* position_number = w.edit("position_number");
-    w.set_text("position_number", "5");
+    QLineEdit* position_number = w.edit(control::position_number);
+    controls().set_text(control::position_number, "5");
     QTest::keyClick(position_number, Qt::Key_Up);
     QTest::keyClick(position_number, Qt::Key_Up);
-    EXPECT_EQ(w.text("position_number"), "7");
+    EXPECT_EQ(controls().text(control::position_number), "7");
     QTest::keyClick(position_number, Qt::Key_Down);
-    EXPECT_EQ(w.text("position_number"), "6");
+    EXPECT_EQ(controls().text(control::position_number), "6");
     QLocale::setDefault(QLocale::c());
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WindowTest, SpinButtonPositionSetByTheProgramIsWhereAStepStartsWhenTheFieldHoldsNoNumber)
 {
-    Thauptfenster& w = start();
-    w.set_text("position_number", "05");
-    w.set_spin_position("position_number_regler", 5);
-    EXPECT_EQ(w.text("position_number"), "05");  // setting the position writes nothing
-    EXPECT_THROW(w.set_text("position_number", "x"), ConversionError);
-    QTest::keyClick(w.edit("position_number"), Qt::Key_Up);
-    EXPECT_EQ(w.text("position_number"), "6");
+    MainWindow& w = start();
+    controls().set_text(control::position_number, "05");
+    controls().set_spin_position(control::position_number_regler, 5);
+    EXPECT_EQ(controls().text(control::position_number), "05");  // setting the position writes nothing
+    EXPECT_THROW(controls().set_text(control::position_number, "x"), ConversionError);
+    QTest::keyClick(w.edit(control::position_number), Qt::Key_Up);
+    EXPECT_EQ(controls().text(control::position_number), "6");
 
     // A position outside the spin button's range is kept within it.
-    w.set_spin_position("digits_number_regler", 40);
-    EXPECT_EQ(w.spin("digits_number_regler")->position(), 6);
+    controls().set_spin_position(control::digits_number_regler, 40);
+    EXPECT_EQ(w.spin(control::digits_number_regler)->position(), 6);
 }
 
 TEST_F(WindowTest, TextFieldsTakeAtMost254TypedCharactersButKeepTheProgramsTextWhole)
 {
-    Thauptfenster& w = start();
-    for (const char* name : {"text_add", "text_exchange", "with_exchange"}) {
+    MainWindow& w = start();
+    for (std::string_view name : {control::text_add, control::text_exchange, control::with_exchange}) {
         QLineEdit* field = w.edit(name);
         field->clear();
         QTest::keyClicks(field, QString(300, QChar(u'x')));
@@ -191,41 +191,41 @@ TEST_F(WindowTest, TextFieldsTakeAtMost254TypedCharactersButKeepTheProgramsTextW
         EXPECT_EQ(field->text(), wide) << name;
 
         const std::string long_text(300, 'z');
-        w.set_text(name, long_text);
-        EXPECT_EQ(w.text(name), long_text) << name;
+        controls().set_text(name, long_text);
+        EXPECT_EQ(controls().text(name), long_text) << name;
         // Shortening it by hand works; lengthening it does not.
         field->end(false);
         QTest::keyClick(field, Qt::Key_Backspace);
-        EXPECT_EQ(w.text(name), std::string(299, 'z')) << name;
+        EXPECT_EQ(controls().text(name), std::string(299, 'z')) << name;
         QTest::keyClicks(field, "a");
-        EXPECT_EQ(w.text(name), std::string(299, 'z')) << name;
+        EXPECT_EQ(controls().text(name), std::string(299, 'z')) << name;
     }
 }
 
 TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
 {
-    Thauptfenster& w = start();
-    const std::vector<std::pair<const char*, const char*>> texts = {
-        {"suchmuster", "*.*"},     {"position_delete", "1"},         {"anzahl_delete", "1"},
-        {"text_add", "Enter text here"}, {"position_add", "0"},     {"digits_number", "2"},
-        {"position_number", "0"},  {"start_number", "1"},           {"text_exchange", ""},
-        {"with_exchange", ""}};
+    MainWindow& w = start();
+    const std::vector<std::pair<std::string_view, const char*>> texts = {
+        {control::suchmuster, "*.*"},     {control::position_delete, "1"},         {control::anzahl_delete, "1"},
+        {control::text_add, "Enter text here"}, {control::position_add, "0"},     {control::digits_number, "2"},
+        {control::position_number, "0"},  {control::start_number, "1"},           {control::text_exchange, ""},
+        {control::with_exchange, ""}};
     for (const auto& [name, text] : texts)
-        EXPECT_EQ(w.text(name), text) << name;
-    const std::vector<std::pair<const char*, int>> items = {
-        {"radio_delete_count", 0}, {"radio_delete_direction", 1}, {"radio_add", 0}, {"radio_number", 0}};
+        EXPECT_EQ(controls().text(name), text) << name;
+    const std::vector<std::pair<std::string_view, int>> items = {
+        {control::radio_delete_count, 0}, {control::radio_delete_direction, 1}, {control::radio_add, 0}, {control::radio_number, 0}};
     for (const auto& [name, index] : items)
-        EXPECT_EQ(w.item_index(name), index) << name;
-    EXPECT_FALSE(w.is_checked("replace_number"));
-    w.set_item_index("radio_add", 1);
-    EXPECT_EQ(w.item_index("radio_add"), 1);
-    w.set_checked("replace_number", true);
-    EXPECT_TRUE(w.is_checked("replace_number"));
+        EXPECT_EQ(controls().item_index(name), index) << name;
+    EXPECT_FALSE(controls().is_checked(control::replace_number));
+    controls().set_item_index(control::radio_add, 1);
+    EXPECT_EQ(controls().item_index(control::radio_add), 1);
+    controls().set_checked(control::replace_number, true);
+    EXPECT_TRUE(controls().is_checked(control::replace_number));
 
-    const std::vector<std::tuple<const char*, int, int, int>> spins = {
-        {"position_delete_regler", 1, 255, 1}, {"anzahl_delete_regler", 1, 254, 1},
-        {"position_add_regler", 0, 254, 0},    {"digits_number_regler", 1, 6, 2},
-        {"position_number_regler", 0, 254, 0}, {"start_regler", 1, 32767, 1}};
+    const std::vector<std::tuple<std::string_view, int, int, int>> spins = {
+        {control::position_delete_regler, 1, 255, 1}, {control::anzahl_delete_regler, 1, 254, 1},
+        {control::position_add_regler, 0, 254, 0},    {control::digits_number_regler, 1, 6, 2},
+        {control::position_number_regler, 0, 254, 0}, {control::start_regler, 1, 32767, 1}};
     for (const auto& [name, minimum, maximum, position] : spins) {
         SpinButton* spin = w.spin(name);
         EXPECT_EQ(spin->minimum(), minimum) << name;
@@ -233,14 +233,14 @@ TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
         EXPECT_EQ(spin->position(), position) << name;
     }
 
-    for (const char* name : {"laufwerk", "suchmuster_text", "verzeichnis", "dateien", "funktionsseiten", "Label1",
+    for (std::string_view name : std::initializer_list<std::string_view>{control::drive_box, control::pattern_label, control::directory_list, control::file_list, control::pages, "Label1",
                              "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9", "Label10",
                              "Label12", "Label13", "Label14", "Label15", "Label16", "Label17", "Label18", "Label19",
-                             "ok_delete", "ok_add", "ok_number", "ok_exchange", "MainMenu1", "Extra1", "Info1",
-                             "Undo1", "ConvertACDCdescription1", "AboutNimbrel1"})
+                             control::ok_delete, control::ok_add, control::ok_number, control::ok_exchange, control::main_menu, control::extra_menu, control::info_menu,
+                             control::undo_item, control::convert_item, control::about_item})
         EXPECT_NE(w.control(name), nullptr) << name;
     EXPECT_EQ(w.control("no_such_control"), nullptr);
-    EXPECT_THROW(w.text("ok_delete"), std::invalid_argument);
+    EXPECT_THROW(controls().text(control::ok_delete), std::invalid_argument);
 }
 
 } // namespace

@@ -2,24 +2,29 @@
 // directory list and the drive box, the working files, the Go buttons and the close.
 #include "window_fixture.h"
 
+#include "child_process.h"
+#include "program.h"
+
 #include "platform/errors.h"
-#include "platform/widgets/directory_list.h"
-#include "platform/widgets/drive_box.h"
-#include "platform/widgets/file_list.h"
+#include "gui/directory_list.h"
+#include "gui/drive_box.h"
+#include "gui/file_list.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace nimbrel::test {
 namespace {
 
-QStringList shown_files(Thauptfenster& w) { return w.file_list()->names(); }
+QStringList shown_files(MainWindow& w) { return w.file_list()->names(); }
 
-std::vector<std::string> directory_lines(Thauptfenster& w)
+std::vector<std::string> directory_lines(MainWindow& w)
 {
     std::vector<std::string> lines;
     for (int row = 0; row < w.directory_list()->count(); ++row)
@@ -39,7 +44,7 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
     ASSERT_EQ(symlink("a.txt", (dir / "work/link.txt").c_str()), 0);
     ASSERT_EQ(symlink("gone", (dir / "work/dangling.txt").c_str()), 0);
 
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     EXPECT_EQ(shown_files(w), QStringList({"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}));
 
     struct PatternCase {
@@ -55,12 +60,12 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
         {"*.*", {"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}},
     };
     for (const PatternCase& c : cases) {
-        w.set_text("suchmuster", c.pattern);
+        controls().set_text(control::suchmuster, c.pattern);
         EXPECT_EQ(shown_files(w), c.shown) << c.pattern;
     }
 
     // Typed by the user, the pattern works the same way.
-    QLineEdit* pattern = w.edit("suchmuster");
+    QLineEdit* pattern = w.edit(control::suchmuster);
     pattern->selectAll();
     QTest::keyClicks(pattern, "R*");
     EXPECT_EQ(shown_files(w), QStringList({"README"}));
@@ -75,14 +80,14 @@ TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollo
     dir.make_dir("work/sub/Beta");
     dir.write("work/sub/in-sub.txt", "x");
     dir.write("work/top.txt", "x");
-    Thauptfenster& w = start();
-    EXPECT_EQ(w.directory(), work);
+    MainWindow& w = start();
+    EXPECT_EQ(controls().directory(), work);
     EXPECT_EQ(w.directory_list()->directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
 
-    w.set_directory(work + "/sub");
+    controls().set_directory(work + "/sub");
     EXPECT_EQ(current_directory(), work + "/sub");
-    EXPECT_EQ(w.directory(), work + "/sub");
+    EXPECT_EQ(controls().directory(), work + "/sub");
     EXPECT_EQ(w.directory_list()->directory(), work + "/sub");
     EXPECT_EQ(shown_files(w), QStringList({"in-sub.txt"}));
 
@@ -104,14 +109,14 @@ TEST_F(WindowTest, SettingTheDirectoryMakesItTheCurrentDirectoryAndTheListsFollo
     EXPECT_EQ(w.directory_list()->currentRow(), static_cast<int>(expected.size()) - 3);
 
     // A relative path counts from the current directory.
-    w.set_directory("inner");
+    controls().set_directory("inner");
     EXPECT_EQ(current_directory(), work + "/sub/inner");
-    w.set_directory("../..");
+    controls().set_directory("../..");
     EXPECT_EQ(current_directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"top.txt"}));
 
     // Empty changes nothing.
-    w.set_directory("");
+    controls().set_directory("");
     EXPECT_EQ(current_directory(), work);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -120,11 +125,11 @@ TEST_F(WindowTest, DirectoryThatCannotBeEnteredRaisesTheInputOutputErrorAndChang
 {
     dir.write("work/plain-file", "x");
     dir.write("work/top.txt", "x");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     const std::vector<std::string> lines_before = directory_lines(w);
     for (const std::string& target : {work + "/missing", std::string("missing"), work + "/plain-file"}) {
         try {
-            w.set_directory(target);
+            controls().set_directory(target);
             ADD_FAILURE() << "entered " << target;
         } catch (const InputOutputError& error) {
             EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
@@ -140,7 +145,7 @@ TEST_F(WindowTest, ActivatingALineOfTheDirectoryListEntersIt)
 {
     dir.make_dir("work/child");
     dir.write("work/child/c.txt", "x");
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     DirectoryList* list = w.directory_list();
     const std::vector<std::string> lines = directory_lines(w);
     const auto child_row = std::find(lines.begin(), lines.end(), work + "/child") - lines.begin();
@@ -157,7 +162,7 @@ TEST_F(WindowTest, ActivatingALineOfTheDirectoryListEntersIt)
 
     // A line whose directory has gone: the error is shown, nothing changes.
     const std::string gone = dir.make_dir("gone");
-    w.refresh_directory_controls();
+    controls().refresh_directory_controls();
     const std::vector<std::string> now = directory_lines(w);
     const auto gone_row = std::find(now.begin(), now.end(), gone) - now.begin();
     ASSERT_LT(gone_row, static_cast<long>(now.size()));
@@ -176,12 +181,12 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
     dir.write("volume/on-volume.txt", "x");
     const std::string vanished = dir / "vanished";
     drive_roots = {"/", volume, vanished};
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     DriveBox* box = w.drive_box();
     ASSERT_EQ(box->count(), 3);
     EXPECT_EQ(box->shown_root(), "/");
 
-    w.set_directory(volume + "/deep");
+    controls().set_directory(volume + "/deep");
     EXPECT_EQ(box->shown_root(), volume);
 
     emit box->activated(0);
@@ -203,7 +208,7 @@ TEST_F(WindowTest, DriveBoxShowsTheVolumeOfTheCurrentDirectoryAndSwitchesToAChos
 
 TEST_F(WindowTest, ShowFormsTheWorkingFilePathsInThePrivateTemporaryFolderOnce)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     const std::string folder = working_folder();
     EXPECT_EQ(w.working_files().undo_file_path, folder + "/rename_undo.tmp");
     EXPECT_EQ(w.working_files().acdc_undo_file_path, folder + "/rename_acdc_undo.tmp");
@@ -229,13 +234,13 @@ TEST_F(WindowTest, UnsafeTemporaryFolderAtShowIsReportedAndNoOperationRuns)
     const std::string elsewhere = dir.make_dir("elsewhere");
     ASSERT_EQ(symlink(elsewhere.c_str(), working_folder().c_str()), 0);
     dir.write("work/a.txt", "x");
-    Thauptfenster& w = start("e,,*.txt,a,b");
+    MainWindow& w = start("e,,*.txt,a,b");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_NE(boxes.shown[0].text.find(working_folder()), std::string::npos) << boxes.shown[0].text;
     EXPECT_FALSE(w.working_files().formed());
 
-    w.control_as<QPushButton>("ok_exchange")->click();
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(dir.names("elsewhere"), std::vector<std::string>{});
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -253,13 +258,15 @@ protected:
 
 TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgain)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     write_working_files();
 
     boxes.answers = {Answer::Cancel};
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(working_file_names(), (std::vector<std::string>{"rename.tmp", "rename_acdc_undo.tmp", "rename_undo.tmp"}));
+    // The lock file the close took stays (another process may wait on it).
+    EXPECT_EQ(working_file_names(), (std::vector<std::string>{"rename.lock", "rename.tmp", "rename_acdc_undo.tmp",
+                                                              "rename_undo.tmp"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "You have tried to end this application !");
     EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?");
@@ -268,43 +275,93 @@ TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgai
     boxes.answers = {Answer::Ok};
     EXPECT_TRUE(w.close());
     EXPECT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(working_file_names(), std::vector<std::string>{});
+    EXPECT_EQ(working_file_names(), std::vector<std::string>{"rename.lock"});
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(exit_codes.empty());
 }
 
 TEST_F(CloseTest, OkWithoutWorkingFilesClosesWithoutAnyOtherBox)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     EXPECT_TRUE(w.close());
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(CloseTest, AutomatedRunClosesWithoutQuestionAndDeletesTheWorkingFiles)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     write_working_files();
     w.session().set_automation_letter('e');
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(working_file_names(), std::vector<std::string>{});
+    EXPECT_EQ(working_file_names(), std::vector<std::string>{"rename.lock"});
+}
+
+// A run from a terminal, stopped (SIGSTOP) while it holds the lock of the working files: the
+// window closed meanwhile says on the box's second line that the files stay, and deletes
+// none; the run, continued, records every rename it makes.
+TEST_F(CloseTest, WhileAnotherProcessRenamesNothingIsDeletedAndTheRunKeepsItsUndoFile)
+{
+    constexpr int kFiles = 5000;
+    const std::string photos = dir.make_dir("photos");
+    char name[32];
+    for (int i = 1; i <= kFiles; ++i) {
+        std::snprintf(name, sizeof name, "IMG_%05d.jpg", i);
+        write_file(photos + "/" + name, name);
+    }
+    const auto renamed_on_disk = [&] {
+        std::size_t renamed = 0;
+        for (const std::string& entry : names_in(photos))
+            renamed += entry.compare(0, 4, "Hol_") == 0;
+        return renamed;
+    };
+
+    RenameWatch watch(photos);
+    ProgramCall call;
+    call.arguments = {"e," + photos + ",*.*,IMG,Hol"};
+    call.environment = without_display(tmp);
+    RunningProgram run(call);
+    ASSERT_GE(watch.wait_for(20, 30000, renamed_on_disk), 20u);
+    run.kill(SIGSTOP);
+    ASSERT_LT(renamed_on_disk(), static_cast<std::size_t>(kFiles)) << "the run ended before it was stopped";
+
+    MainWindow& w = start();
+    boxes.answers = {Answer::Ok};
+    EXPECT_TRUE(w.close());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?\nProcess " +
+                                       std::to_string(run.pid()) +
+                                       " is renaming files: the undo-files stay for its rename process, none is "
+                                       "deleted.");
+    EXPECT_TRUE(dir.exists(working_folder() + "/rename_undo.tmp"));
+    EXPECT_TRUE(dir.exists(working_folder() + "/rename.tmp"));
+
+    run.kill(SIGCONT);
+    const ProgramResult result = run.wait();
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(renamed_on_disk(), static_cast<std::size_t>(kFiles));
+    const std::vector<std::string> lines = lines_of_crlf(read_file(working_folder() + "/rename_undo.tmp"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], photos);
+    EXPECT_EQ((lines.size() - 1) / 2, static_cast<std::size_t>(kFiles)) << "renames without their pairs";
 }
 
 TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShowsTheNewNames)
 {
     dir.write("work/IMG_1.jpg", "1");
     dir.write("work/IMG_2.jpg", "2");
-    Thauptfenster& w = start();
-    w.set_text("text_exchange", "IMG_");
-    w.set_text("with_exchange", "Holiday_");
-    w.control_as<QPushButton>("ok_exchange")->click();
+    MainWindow& w = start();
+    controls().set_text(control::text_exchange, "IMG_");
+    controls().set_text(control::with_exchange, "Holiday_");
+    w.control_as<QPushButton>(control::ok_exchange)->click();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Holiday_1.jpg", "Holiday_2.jpg"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "I'm done !\n2 files renamed");
     EXPECT_EQ(shown_files(w), QStringList({"Holiday_1.jpg", "Holiday_2.jpg"}));
 
     // Undo through the menu gives the old names back.
-    w.control_as<QAction>("Undo1")->trigger();
+    w.control_as<QAction>(control::undo_item)->trigger();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
     EXPECT_EQ(shown_files(w), QStringList({"IMG_1.jpg", "IMG_2.jpg"}));
     EXPECT_TRUE(exit_codes.empty());
@@ -313,9 +370,9 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
 TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneBox)
 {
     dir.write("work/abc.txt", "x");
-    Thauptfenster& w = start();
-    EXPECT_THROW(w.set_text("position_delete", "x"), ConversionError);
-    w.control_as<QPushButton>("ok_delete")->click();
+    MainWindow& w = start();
+    EXPECT_THROW(controls().set_text(control::position_delete, "x"), ConversionError);
+    w.control_as<QPushButton>(control::ok_delete)->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_EQ(boxes.shown[0].text, "'x' is not a valid integer value");
@@ -326,18 +383,18 @@ TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneB
 TEST_F(WindowTest, TimerTickRunsItsPageOnceAndEndsAnAutomatedRun)
 {
     dir.write("work/a.txt", "x");
-    Thauptfenster& w = start();
-    for (const char* name : {"delete_timer", "add_timer", "number_timer", "exchange_timer"}) {
+    MainWindow& w = start();
+    for (std::string_view name : {control::delete_timer, control::add_timer, control::number_timer, control::exchange_timer}) {
         EXPECT_FALSE(w.timer(name)->isActive()) << name;
         EXPECT_EQ(w.timer(name)->interval(), 10) << name;
     }
-    w.set_text("text_add", "x");
+    controls().set_text(control::text_add, "x");
     w.session().set_automation_letter('a');
-    w.start_timer("add_timer");
+    controls().start_timer(control::add_timer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exit_codes.empty(); }, 10000));
     QTest::qWait(50);  // further ticks would run it again
     EXPECT_EQ(exit_codes, std::vector<int>{1});
-    EXPECT_FALSE(w.timer("add_timer")->isActive());
+    EXPECT_FALSE(w.timer(control::add_timer)->isActive());
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"xa.txt"});
     EXPECT_TRUE(boxes.shown.empty());
 }

@@ -2,8 +2,8 @@
 // every caption, label and number shown whole.
 #include "window_fixture.h"
 
-#include "platform/widgets/radio_group.h"
-#include "platform/widgets/spin_button.h"
+#include "gui/radio_group.h"
+#include "gui/spin_button.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,7 +22,7 @@ namespace {
 
 TEST_F(WindowTest, WindowHasItsCaptionFixedClientSizeNoMaximiseButtonAndOpensCentred)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.windowTitle(), "Brasquil's Nimbrel 1.2");
     EXPECT_EQ(w.centralWidget()->size(), QSize(736, 522));
@@ -45,27 +45,27 @@ TEST_F(WindowTest, WindowHasItsCaptionFixedClientSizeNoMaximiseButtonAndOpensCen
 
 TEST_F(WindowTest, ControlsStandAtTheirPlaces)
 {
-    const std::vector<std::pair<const char*, QRect>> places = {
-        {"laufwerk", {8, 8, 177, 19}},          {"suchmuster", {248, 8, 121, 21}},
-        {"verzeichnis", {8, 32, 721, 193}},     {"dateien", {8, 232, 361, 273}},
-        {"position_delete", {8, 32, 25, 21}},   {"position_delete_regler", {33, 32, 15, 21}},
-        {"anzahl_delete", {184, 32, 25, 21}},   {"anzahl_delete_regler", {209, 32, 15, 21}},
-        {"radio_delete_count", {8, 72, 105, 65}}, {"radio_delete_direction", {184, 72, 145, 65}},
-        {"ok_delete", {232, 176, 89, 33}},      {"text_add", {8, 44, 121, 21}},
-        {"position_add", {8, 100, 25, 21}},     {"position_add_regler", {33, 100, 15, 21}},
-        {"radio_add", {8, 144, 113, 65}},       {"ok_add", {232, 176, 89, 33}},
-        {"digits_number", {16, 32, 33, 21}},    {"digits_number_regler", {49, 32, 15, 21}},
-        {"position_number", {16, 100, 25, 21}}, {"position_number_regler", {41, 100, 15, 21}},
-        {"radio_number", {16, 144, 113, 65}},   {"replace_number", {192, 32, 121, 17}},
-        {"start_number", {192, 88, 33, 21}},    {"start_regler", {225, 88, 15, 21}},
-        {"ok_number", {232, 176, 89, 33}},      {"text_exchange", {8, 32, 113, 21}},
-        {"with_exchange", {8, 96, 113, 21}},    {"ok_exchange", {232, 176, 89, 33}},
+    const std::vector<std::pair<std::string_view, QRect>> places = {
+        {control::drive_box, {8, 8, 177, 19}},          {control::suchmuster, {248, 8, 121, 21}},
+        {control::directory_list, {8, 32, 721, 193}},     {control::file_list, {8, 232, 361, 273}},
+        {control::position_delete, {8, 32, 25, 21}},   {control::position_delete_regler, {33, 32, 15, 21}},
+        {control::anzahl_delete, {184, 32, 25, 21}},   {control::anzahl_delete_regler, {209, 32, 15, 21}},
+        {control::radio_delete_count, {8, 72, 105, 65}}, {control::radio_delete_direction, {184, 72, 145, 65}},
+        {control::ok_delete, {232, 176, 89, 33}},      {control::text_add, {8, 44, 121, 21}},
+        {control::position_add, {8, 100, 25, 21}},     {control::position_add_regler, {33, 100, 15, 21}},
+        {control::radio_add, {8, 144, 113, 65}},       {control::ok_add, {232, 176, 89, 33}},
+        {control::digits_number, {16, 32, 33, 21}},    {control::digits_number_regler, {49, 32, 15, 21}},
+        {control::position_number, {16, 100, 25, 21}}, {control::position_number_regler, {41, 100, 15, 21}},
+        {control::radio_number, {16, 144, 113, 65}},   {control::replace_number, {192, 32, 121, 17}},
+        {control::start_number, {192, 88, 33, 21}},    {control::start_regler, {225, 88, 15, 21}},
+        {control::ok_number, {232, 176, 89, 33}},      {control::text_exchange, {8, 32, 113, 21}},
+        {control::with_exchange, {8, 96, 113, 21}},    {control::ok_exchange, {232, 176, 89, 33}},
     };
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     for (const auto& [name, place] : places)
         EXPECT_EQ(w.control_as<QWidget>(name)->geometry(), place) << name;
-    const std::vector<std::pair<const char*, QPoint>> labels = {
-        {"suchmuster_text", {192, 10}}, {"Label2", {8, 12}},   {"Label1", {185, 12}},  {"Label12", {8, 176}},
+    const std::vector<std::pair<std::string_view, QPoint>> labels = {
+        {control::pattern_label, {192, 10}}, {"Label2", {8, 12}},   {"Label1", {185, 12}},  {"Label12", {8, 176}},
         {"Label13", {8, 192}},          {"Label3", {8, 24}},   {"Label4", {8, 80}},    {"Label14", {160, 104}},
         {"Label15", {160, 120}},        {"Label7", {16, 8}},   {"Label9", {72, 36}},   {"Label8", {16, 80}},
         {"Label10", {192, 68}},         {"Label16", {160, 136}}, {"Label17", {160, 152}}, {"Label5", {8, 8}},
@@ -81,7 +81,7 @@ TEST_F(WindowTest, ControlsStandAtTheirPlaces)
 
 TEST_F(WindowTest, NoticesAreRedOnThreePagesAndGreenOnExchange)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     for (const char* name : {"Label12", "Label13", "Label14", "Label15", "Label16", "Label17"})
         EXPECT_EQ(w.control_as<QLabel>(name)->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << name;
     for (const char* name : {"Label18", "Label19"})
@@ -93,17 +93,18 @@ TEST_F(WindowTest, NoticesAreRedOnThreePagesAndGreenOnExchange)
 
 TEST_F(WindowTest, TabOrderFollowsTheWindowThenEachPage)
 {
-    Thauptfenster& w = start();
-    const std::vector<std::string> order = {
-        "laufwerk", "verzeichnis", "suchmuster", "dateien", "funktionsseiten",
-        "position_delete", "position_delete_regler", "anzahl_delete", "anzahl_delete_regler",
-        "radio_delete_count", "radio_delete_direction", "ok_delete",
-        "text_add", "position_add", "position_add_regler", "radio_add", "ok_add",
-        "digits_number", "digits_number_regler", "position_number", "position_number_regler", "radio_number",
-        "replace_number", "ok_number", "start_number", "start_regler",
-        "text_exchange", "with_exchange", "ok_exchange"};
+    MainWindow& w = start();
+    const std::vector<std::string_view> names = {
+        control::drive_box, control::directory_list, control::suchmuster, control::file_list, control::pages,
+        control::position_delete, control::position_delete_regler, control::anzahl_delete, control::anzahl_delete_regler,
+        control::radio_delete_count, control::radio_delete_direction, control::ok_delete,
+        control::text_add, control::position_add, control::position_add_regler, control::radio_add, control::ok_add,
+        control::digits_number, control::digits_number_regler, control::position_number, control::position_number_regler, control::radio_number,
+        control::replace_number, control::ok_number, control::start_number, control::start_regler,
+        control::text_exchange, control::with_exchange, control::ok_exchange};
+    const std::vector<std::string> order(names.begin(), names.end());
     std::vector<std::string> chain;
-    QWidget* first = w.control_as<QWidget>("laufwerk");
+    QWidget* first = w.control_as<QWidget>(control::drive_box);
     QWidget* widget = first;
     do {
         if (!(widget->focusPolicy() & Qt::TabFocus)) {
@@ -123,7 +124,7 @@ TEST_F(WindowTest, TabOrderFollowsTheWindowThenEachPage)
 // Every text stands whole in its place on every page.
 TEST_F(WindowTest, NoCaptionLabelRadioItemOrNumberIsClipped)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTabWidget* pages = w.pages();
 
@@ -182,8 +183,8 @@ TEST_F(WindowTest, NoCaptionLabelRadioItemOrNumberIsClipped)
             EXPECT_EQ(end - begin, field->fontMetrics().horizontalAdvance(widest)) << spin->objectName().toStdString();
         }
     }
-    const auto* pattern_label = w.control_as<QLabel>("suchmuster_text");
-    EXPECT_LT(pattern_label->geometry().right(), w.edit("suchmuster")->x());
+    const auto* pattern_label = w.control_as<QLabel>(control::pattern_label);
+    EXPECT_LT(pattern_label->geometry().right(), w.edit(control::suchmuster)->x());
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // The main window under other styles, fonts and palettes than the default, and under the
 // qt6ct theme: every caption shows whole, the notices stay readable in their colour, and
 // the menus and boxes speak in the window's font.
+#include "hue.h"
 #include "window_fixture.h"
 
-#include "platform/widgets/caption_fit.h"
-#include "platform/widgets/page_control.h"
-#include "platform/widgets/qt_message_boxes.h"
-#include "platform/widgets/readable_text.h"
+#include "gui/caption_fit.h"
+#include "gui/page_control.h"
+#include "gui/qt_message_boxes.h"
+#include "gui/readable_text.h"
 
 #include <QLabel>
 #include <QLibraryInfo>
@@ -78,12 +79,6 @@ QColor most_frequent(const QImage& image, const QRect& area)
     return most == counts.end() ? QColor() : QColor(most->first);
 }
 
-int hue_distance(const QColor& a, const QColor& b)
-{
-    const int apart = std::abs(a.hslHue() - b.hslHue()) % 360;
-    return std::min(apart, 360 - apart);
-}
-
 bool magenta_ink(const QColor& pixel) { return pixel.red() - pixel.green() > 60 && pixel.blue() - pixel.green() > 60; }
 
 // The width of the columns in `area` that hold magenta ink.
@@ -127,7 +122,7 @@ std::pair<int, int> drawn_and_whole_caption(QTabBar* tabs, int index)
     return {ink_width(drawn, tabs->tabRect(index)), ink_width(whole, whole.rect())};
 }
 
-std::vector<QLabel*> window_labels(Thauptfenster& w)
+std::vector<QLabel*> window_labels(MainWindow& w)
 {
     const QList<QLabel*> found = w.centralWidget()->findChildren<QLabel*>();
     std::vector<QLabel*> labels;
@@ -138,7 +133,7 @@ std::vector<QLabel*> window_labels(Thauptfenster& w)
 }
 
 // Every caption whole: by the window's own measure, and tab by tab as drawn.
-void expect_captions_whole(Thauptfenster& w, const std::string& look)
+void expect_captions_whole(MainWindow& w, const std::string& look)
 {
     EXPECT_TRUE(captions_fit(w.centralWidget(), w.pages(), window_labels(w))) << look;
     QTabBar* tabs = w.pages()->tabBar();
@@ -165,7 +160,7 @@ void expect_captions_whole(Thauptfenster& w, const std::string& look)
 }
 
 // Each notice against what the window shows behind it: readable, in its own hue.
-void expect_notices_readable(Thauptfenster& w, const std::string& look)
+void expect_notices_readable(MainWindow& w, const std::string& look)
 {
     for (int page = 0; page < w.pages()->count(); ++page) {
         w.pages()->setCurrentIndex(page);
@@ -187,7 +182,7 @@ void expect_notices_readable(Thauptfenster& w, const std::string& look)
 }
 
 // On a light palette the notices show exactly their own red and green, page by page.
-void expect_notices_in_their_own_colours(Thauptfenster& w, const std::string& look)
+void expect_notices_in_their_own_colours(MainWindow& w, const std::string& look)
 {
     for (int page = 0; page < w.pages()->count(); ++page) {
         w.pages()->setCurrentIndex(page);
@@ -201,7 +196,7 @@ void expect_notices_in_their_own_colours(Thauptfenster& w, const std::string& lo
     }
 }
 
-void expect_menus_in_the_window_font(Thauptfenster& w, const std::string& look)
+void expect_menus_in_the_window_font(MainWindow& w, const std::string& look)
 {
     EXPECT_EQ(w.menuBar()->font(), w.font()) << look;
     for (QMenu* menu : w.menuBar()->findChildren<QMenu*>())
@@ -248,7 +243,7 @@ TEST_F(LookTest, EveryCaptionShowsWholeUnderEachStyleAndALargerFont)
         const std::string look = std::string(c.style ? c.style : "wide tab padding") + " " + std::to_string(c.points) + " pt";
         QApplication::setStyle(c.style ? QStyleFactory::create(c.style) : new RoomyTabs);
         QApplication::setFont(QFont("DejaVu Sans", c.points));
-        Thauptfenster& w = start();
+        MainWindow& w = start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w)) << look;
         EXPECT_EQ(w.centralWidget()->size(), QSize(736, 522)) << look;
         expect_captions_whole(w, look);
@@ -272,7 +267,7 @@ TEST_F(LookTest, NoticesKeepTheirColoursOnALightPaletteAndStayReadableInTheirHue
         const std::string style = c.style;
         QApplication::setStyle(QStyleFactory::create(c.style));
         QApplication::setPalette(QApplication::style()->standardPalette());
-        Thauptfenster& w = start();
+        MainWindow& w = start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w)) << style;
         if (c.light_keeps_colours)
             expect_notices_in_their_own_colours(w, style + " light");
@@ -288,7 +283,7 @@ TEST_F(LookTest, NoticesKeepTheirColoursOnALightPaletteAndStayReadableInTheirHue
         expect_notices_readable(w, style + " turned light");
 
         QApplication::setPalette(dark_grey_palette());
-        Thauptfenster& dark = start();
+        MainWindow& dark = start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dark)) << style;
         expect_notices_readable(dark, style + " dark");
     }
@@ -297,7 +292,7 @@ TEST_F(LookTest, NoticesKeepTheirColoursOnALightPaletteAndStayReadableInTheirHue
 TEST_F(LookTest, MessageBoxesShowTheFontOfTheirWindow)
 {
     QApplication::setFont(QFont("DejaVu Sans", 16));
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_NE(w.font(), QApplication::font());
     QtMessageBoxes real_boxes(&w);
@@ -320,7 +315,7 @@ TEST_F(LookTest, MessageBoxesShowTheFontOfTheirWindow)
 // checks the window under the process's own theme.
 TEST_F(LookTest, UnderThisProcessThemeCaptionsShowWholeNoticesAreReadableAndMenusUseTheWindowFont)
 {
-    Thauptfenster& w = start();
+    MainWindow& w = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(20);  // a theme applies its fonts and style sheets once the event loop runs
     // What the qt6ct test below expects the theme to have set.
@@ -404,65 +399,6 @@ TEST(Qt6ct, WindowUnderTheQt6ctThemeWithALargerFontInLightAndDarkColours)
         EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << c.name << "\n" << output;
         EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << c.name << "\n" << output;
     }
-}
-
-struct ContrastCase {
-    QColor a;
-    QColor b;
-    double ratio;
-};
-
-TEST(ReadableText, ContrastRatioOfKnownPairs)
-{
-    const std::vector<ContrastCase> cases = {
-        {Qt::black, Qt::white, 21.0},
-        {Qt::white, Qt::white, 1.0},
-        {QColor(255, 0, 0), Qt::white, 4.00},
-        {QColor(0, 128, 0), Qt::white, 5.14},
-        {QColor(255, 0, 0), QColor(83, 83, 83), 1.92},
-        {QColor(0, 128, 0), QColor(83, 83, 83), 1.50},
-        {QColor(119, 119, 119), Qt::white, 4.48},
-    };
-    for (const ContrastCase& c : cases) {
-        EXPECT_NEAR(contrast_ratio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " " << c.b.name().toStdString();
-        EXPECT_DOUBLE_EQ(contrast_ratio(c.a, c.b), contrast_ratio(c.b, c.a));
-    }
-}
-
-struct InkCase {
-    QColor ink;
-    QColor background;
-    bool kept;
-};
-
-TEST(ReadableText, InkKeepsItsHueAndChangesOnlyAsMuchAsTheBackgroundNeeds)
-{
-    const std::vector<InkCase> cases = {
-        {QColor(255, 0, 0), QColor(239, 239, 239), true},
-        {QColor(0, 128, 0), QColor(239, 239, 239), true},
-        {QColor(255, 0, 0), QColor(83, 83, 83), false},
-        {QColor(0, 128, 0), QColor(83, 83, 83), false},
-        {QColor(0, 128, 0), QColor(20, 20, 20), true},
-        {QColor(255, 255, 0), Qt::white, false},
-        {QColor(0, 0, 139), QColor(30, 30, 30), false},
-    };
-    for (const InkCase& c : cases) {
-        const std::string name = c.ink.name().toStdString() + " on " + c.background.name().toStdString();
-        const QColor shown = readable_on(c.ink, c.background, 3.0);
-        EXPECT_GE(contrast_ratio(shown, c.background), 3.0) << name;
-        if (c.kept) {
-            EXPECT_EQ(shown, c.ink) << name;
-            continue;
-        }
-        EXPECT_LE(hue_distance(shown, c.ink), 2) << name << " " << shown.name().toStdString();
-        // The least change: a little less would not do.
-        const QColor hsl = shown.toHsl();
-        const float back = hsl.lightnessF() + (hsl.lightnessF() > c.ink.lightnessF() ? -0.01f : 0.01f);
-        const QColor less = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), back);
-        EXPECT_LT(contrast_ratio(less, c.background), 3.0) << name << " " << shown.name().toStdString();
-    }
-    // Where no lightness of the hue reaches the ratio, black or white does what it can.
-    EXPECT_EQ(readable_on(QColor(128, 128, 128), QColor(120, 120, 120), 21.0), QColor(Qt::black));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // renames, leaves its undo file and ends with exit code 1; a later interactive start
 // gives the names back from that undo file.
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "app/window_program.h"
 #include "automation/command_line.h"
 
@@ -194,14 +195,14 @@ TEST_P(AutomationProgram, RunsOnceEndsWithOneAndCanBeUndoneLater)
     hooks.end_process = [](int code) { ADD_FAILURE() << "the interactive run ended with " << code; };
     hooks.drive_roots = [] { return std::vector<std::string>{"/"}; };
     auto program = std::make_unique<WindowProgram>("", hooks);
-    Thauptfenster* window = &program->window();
+    MainWindow* window = &program->window();
     window->show();
     ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
-    window->control_as<QAction>("Undo1")->trigger();
+    window->control_as<QAction>(control::undo_item)->trigger();
     const std::string renamed_back = std::to_string(logged.size()) + (logged.size() == 1 ? " file" : " files");
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{kDoneText + ("\n" + renamed_back + " renamed back")}) << c.name;
     EXPECT_EQ(dir.names("My Photos"), original) << c.name;
-    EXPECT_EQ(real_path(window->directory()), real_path(photos)) << c.name;
+    EXPECT_EQ(real_path(program->controls().directory()), real_path(photos)) << c.name;
     EXPECT_FALSE(file_exists(undo_file())) << c.name;
     program.reset();
 }

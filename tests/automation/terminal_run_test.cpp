@@ -1,8 +1,7 @@
 // The real program run from a terminal, as cron jobs, ssh sessions and scripts run it: no
 // display or an invisible one, its messages on stderr, its exit codes, the options, and a
 // dry run that says exactly what the run then does.
-#include "program.h"
-#include "test_dir.h"
+#include "terminal_fixture.h"
 
 #include "automation/command_line.h"
 #include "platform/display.h"
@@ -20,60 +19,6 @@
 
 namespace nimbrel::test {
 namespace {
-
-// Where a run looks for its working files, and the undo file's lines there.
-std::string undo_file(const std::string& tmp) { return tmp + "/nimbrel-" + std::to_string(getuid()) + "/rename_undo.tmp"; }
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
-class Terminal : public ::testing::Test {
-protected:
-    Terminal() : tmp(dir.make_dir("tmp")), photos(dir.make_dir("photos")) {}
-
-    // Files holding their own names, so a renamed one can be traced.
-    void files(const std::vector<std::string>& names) const
-    {
-        for (const std::string& name : names)
-            dir.write("photos/" + name, name);
-    }
-
-    // What the folder holds afterwards: name -> the name it had.
-    std::map<std::string, std::string> origins() const
-    {
-        std::map<std::string, std::string> result;
-        for (const std::string& name : dir.names("photos"))
-            result[name] = dir.read("photos/" + name);
-        return result;
-    }
-
-    ProgramResult run(std::vector<std::string> arguments, bool invisible_platform = false) const
-    {
-        ProgramCall call;
-        call.arguments = std::move(arguments);
-        call.directory = dir.path();
-        call.environment = without_display(tmp);
-        if (invisible_platform)
-            call.environment["QT_QPA_PLATFORM"] = "offscreen";
-        call.timeout_ms = 30000;
-        return run_program(call);
-    }
-
-    TestDir dir;
-    std::string tmp;
-    std::string photos;
-};
 
 TEST_F(Terminal, EachOperationRunsWithoutAWindowAndEndsWithOne)
 {

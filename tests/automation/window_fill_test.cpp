@@ -8,7 +8,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
-#include "platform/widgets/spin_button.h"
+#include "gui/spin_button.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +31,8 @@ namespace {
 
 using test::TestDir;
 
-const std::vector<std::string> kTimers = {"delete_timer", "add_timer", "number_timer", "exchange_timer"};
+const std::vector<std::string> kTimers = {std::string(control::delete_timer), std::string(control::add_timer),
+                                          std::string(control::number_timer), std::string(control::exchange_timer)};
 
 class AutomationWindow : public test::WindowTest {
 protected:
@@ -60,12 +61,18 @@ protected:
     std::string start_directory;
 };
 
+// A control's name, given by the table's constants.
+struct Name : std::string {
+    Name(std::string_view name) : std::string(name) {}
+    Name(const std::string& name) : std::string(name) {}
+};
+
 // The window's values after a start, as the window starts with them unless named.
 struct Page {
-    std::map<std::string, std::string> texts;
-    std::map<std::string, int> items;
-    std::map<std::string, bool> checks;
-    std::map<std::string, int> spins;
+    std::map<Name, std::string> texts;
+    std::map<Name, int> items;
+    std::map<Name, bool> checks;
+    std::map<Name, int> spins;
 };
 
 // The start values of the table of fields (the window's own start values are checked
@@ -83,7 +90,7 @@ Page window_defaults()
     return page;
 }
 
-void expect_page(Thauptfenster& window, const Page& changes, const std::string& context)
+void expect_page(WindowProgram& program, const Page& changes, const std::string& context)
 {
     Page expected = window_defaults();
     for (const auto& [name, value] : changes.texts)
@@ -95,53 +102,53 @@ void expect_page(Thauptfenster& window, const Page& changes, const std::string& 
     for (const auto& [name, value] : changes.spins)
         expected.spins[name] = value;
     for (const auto& [name, value] : expected.texts)
-        EXPECT_EQ(window.text(name), value) << context << ": " << name;
+        EXPECT_EQ(program.controls().text(name), value) << context << ": " << name;
     for (const auto& [name, value] : expected.items)
-        EXPECT_EQ(window.item_index(name), value) << context << ": " << name;
+        EXPECT_EQ(program.controls().item_index(name), value) << context << ": " << name;
     for (const auto& [name, value] : expected.checks)
-        EXPECT_EQ(window.is_checked(name), value) << context << ": " << name;
+        EXPECT_EQ(program.controls().is_checked(name), value) << context << ": " << name;
     for (const auto& [name, value] : expected.spins)
-        EXPECT_EQ(window.spin(name)->position(), value) << context << ": " << name;
+        EXPECT_EQ(program.window().spin(name)->position(), value) << context << ": " << name;
 }
 
 struct FillCase {
     const char* name;
     std::string fields;  // everything after the directory; the pattern matches no file
-    const char* timer;
+    std::string_view timer;
     Page page;
 };
 
 TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
 {
     const std::vector<FillCase> cases = {
-        {"delete clamped", "d,%,*.none,0,r,999,l", "delete_timer",
-         {{{"suchmuster", "*.none"}, {"position_delete", "1"}, {"anzahl_delete", "254"}},
-          {{"radio_delete_count", 1}, {"radio_delete_direction", 0}},
+        {"delete clamped", "d,%,*.none,0,r,999,l", control::delete_timer,
+         {{{control::suchmuster, "*.none"}, {control::position_delete, "1"}, {control::anzahl_delete, "254"}},
+          {{control::radio_delete_count, 1}, {control::radio_delete_direction, 0}},
           {},
-          {{"position_delete_regler", 1}, {"anzahl_delete_regler", 254}}}},
-        {"delete within bounds kept as typed", "delete,%,*.none,255,l,007,r", "delete_timer",
-         {{{"suchmuster", "*.none"}, {"position_delete", "254"}, {"anzahl_delete", "007"}},
+          {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 254}}}},
+        {"delete within bounds kept as typed", "delete,%,*.none,255,l,007,r", control::delete_timer,
+         {{{control::suchmuster, "*.none"}, {control::position_delete, "254"}, {control::anzahl_delete, "007"}},
           {},
           {},
-          {{"position_delete_regler", 254}, {"anzahl_delete_regler", 7}}}},
-        {"add with the date", "a,%,*.none,\\DATE_,0,l", "add_timer",
-         {{{"suchmuster", "*.none"}, {"text_add", "2001-01-15_"}, {"position_add", "0"}}, {}, {},
-          {{"position_add_regler", 0}}}},
-        {"add from the right, below the bound", "a,%,*.none,x,-5,right", "add_timer",
-         {{{"suchmuster", "*.none"}, {"text_add", "x"}, {"position_add", "0"}}, {{"radio_add", 1}}, {},
-          {{"position_add_regler", 0}}}},
-        {"number", "n,%,*.none,3,0,l,y,5", "number_timer",
-         {{{"suchmuster", "*.none"}, {"digits_number", "3"}, {"position_number", "0"}, {"start_number", "5"}},
+          {{control::position_delete_regler, 254}, {control::anzahl_delete_regler, 7}}}},
+        {"add with the date", "a,%,*.none,\\DATE_,0,l", control::add_timer,
+         {{{control::suchmuster, "*.none"}, {control::text_add, "2001-01-15_"}, {control::position_add, "0"}}, {}, {},
+          {{control::position_add_regler, 0}}}},
+        {"add from the right, below the bound", "a,%,*.none,x,-5,right", control::add_timer,
+         {{{control::suchmuster, "*.none"}, {control::text_add, "x"}, {control::position_add, "0"}}, {{control::radio_add, 1}}, {},
+          {{control::position_add_regler, 0}}}},
+        {"number", "n,%,*.none,3,0,l,y,5", control::number_timer,
+         {{{control::suchmuster, "*.none"}, {control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "5"}},
           {},
-          {{"replace_number", true}},
-          {{"digits_number_regler", 3}, {"position_number_regler", 0}, {"start_regler", 5}}}},
-        {"number clamped", "n,%,*.none,9,300,r,n,40000", "number_timer",
-         {{{"suchmuster", "*.none"}, {"digits_number", "6"}, {"position_number", "254"}, {"start_number", "32767"}},
-          {{"radio_number", 1}},
+          {{control::replace_number, true}},
+          {{control::digits_number_regler, 3}, {control::position_number_regler, 0}, {control::start_regler, 5}}}},
+        {"number clamped", "n,%,*.none,9,300,r,n,40000", control::number_timer,
+         {{{control::suchmuster, "*.none"}, {control::digits_number, "6"}, {control::position_number, "254"}, {control::start_number, "32767"}},
+          {{control::radio_number, 1}},
           {},
-          {{"digits_number_regler", 6}, {"position_number_regler", 254}, {"start_regler", 32767}}}},
-        {"exchange", "e,%,*.none,IMG_,Holiday_", "exchange_timer",
-         {{{"suchmuster", "*.none"}, {"text_exchange", "IMG_"}, {"with_exchange", "Holiday_"}}, {}, {}, {}}},
+          {{control::digits_number_regler, 6}, {control::position_number_regler, 254}, {control::start_regler, 32767}}}},
+        {"exchange", "e,%,*.none,IMG_,Holiday_", control::exchange_timer,
+         {{{control::suchmuster, "*.none"}, {control::text_exchange, "IMG_"}, {control::with_exchange, "Holiday_"}}, {}, {}, {}}},
     };
     for (const FillCase& c : cases) {
         ASSERT_EQ(chdir(start_directory.c_str()), 0);
@@ -150,12 +157,12 @@ TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
         std::string line = c.fields;
         line.replace(line.find('%'), 1, photos);
 
-        Thauptfenster& w = start(line);
+        MainWindow& w = start(line);
         // Armed: the page's timer alone is on; its first tick comes from the event loop.
-        EXPECT_EQ(active_timers(), std::vector<std::string>{c.timer}) << c.name;
+        EXPECT_EQ(active_timers(), std::vector<std::string>{std::string(c.timer)}) << c.name;
         EXPECT_EQ(w.session().automation_letter(), line[0]) << c.name;
-        EXPECT_EQ(w.directory(), photos) << c.name;
-        expect_page(w, c.page, c.name);
+        EXPECT_EQ(controls().directory(), photos) << c.name;
+        expect_page(*program, c.page, c.name);
 
         ASSERT_TRUE(wait_for_end()) << c.name;
         EXPECT_EQ(exit_codes, std::vector<int>{1}) << c.name;
@@ -163,7 +170,7 @@ TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
         EXPECT_TRUE(active_timers().empty()) << c.name;
         // Nothing matched: no undo file, and the fields are as the fill left them.
         EXPECT_FALSE(file_exists(w.working_files().undo_file_path)) << c.name;
-        expect_page(w, c.page, c.name);
+        expect_page(*program, c.page, c.name);
         program.reset();
     }
 }
@@ -174,8 +181,8 @@ TEST_F(AutomationWindow, TimerRunsTheOperationInTheCurrentDirectoryWhenTheFieldI
     dir.write("photos/A2.TXT", "2");
     dir.write("photos/a3.jpg", "3");
     dir.enter("photos");
-    Thauptfenster& w = start("e,,*.txt,a,b");
-    EXPECT_EQ(w.directory(), photos);
+    MainWindow& w = start("e,,*.txt,a,b");
+    EXPECT_EQ(controls().directory(), photos);
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(exit_codes, std::vector<int>{1});
     EXPECT_TRUE(boxes.shown.empty());
@@ -187,7 +194,7 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
 {
     dir.write("photos/b.txt", "b");
     dir.write("photos/a.txt", "a");
-    Thauptfenster& w = start("d," + photos + ",*.*,abc,l,2,r");
+    MainWindow& w = start("d," + photos + ",*.*,abc,l,2,r");
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
@@ -195,12 +202,12 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
     EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
     EXPECT_TRUE(active_timers().empty());
     EXPECT_EQ(w.session().automation_letter(), 'd');
-    EXPECT_EQ(w.directory(), photos);
-    expect_page(w, {{{"position_delete", "abc"}}, {}, {}, {}}, "failed fill");
+    EXPECT_EQ(controls().directory(), photos);
+    expect_page(*program, {{{control::position_delete, "abc"}}, {}, {}, {}}, "failed fill");
     EXPECT_TRUE(w.isVisible());
 
     // Go on another page: its defaults number the files, then the process ends, no done box.
-    w.control_as<QPushButton>("ok_number")->click();
+    w.control_as<QPushButton>(control::ok_number)->click();
     EXPECT_EQ(exit_codes, std::vector<int>{1});
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"01a.txt", "02b.txt"}));
@@ -210,15 +217,15 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
 
 TEST_F(AutomationWindow, MissingDirectoryLeavesTheWindowInTheFailedFillState)
 {
-    Thauptfenster& w = start("e," + dir / "NoSuchDir" + ",*.txt,a,b");
+    MainWindow& w = start("e," + dir / "NoSuchDir" + ",*.txt,a,b");
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_NE(boxes.shown[0].text.find("NoSuchDir"), std::string::npos) << boxes.shown[0].text;
     EXPECT_TRUE(active_timers().empty());
     EXPECT_EQ(w.session().automation_letter(), 'e');
-    EXPECT_EQ(w.directory(), start_directory);
-    expect_page(w, {}, "missing directory");
+    EXPECT_EQ(controls().directory(), start_directory);
+    expect_page(*program, {}, "missing directory");
 
     // Closing asks nothing and removes the working files of earlier runs.
     const std::string folder = working_folder();
@@ -226,7 +233,7 @@ TEST_F(AutomationWindow, MissingDirectoryLeavesTheWindowInTheFailedFillState)
         test::write_file(folder + "/" + name, "x\r\n");
     EXPECT_TRUE(w.close());
     EXPECT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{});
+    EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())), std::vector<std::string>{"rename.lock"});
     EXPECT_TRUE(exit_codes.empty());
 }
 
@@ -243,14 +250,14 @@ TEST_F(AutomationWindow, UnfittingStringShowsTheUsageBoxAndTheWindowRunsInteract
     for (const std::string& line : lines) {
         const std::string context = line.substr(0, 40);
         boxes = ScriptedMessageBoxes();
-        Thauptfenster& w = start(line);
+        MainWindow& w = start(line);
         ASSERT_EQ(boxes.shown.size(), 1u) << context;
         EXPECT_EQ(boxes.shown[0].title, "Usage") << context;
         EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok) << context;
         EXPECT_FALSE(w.session().automated()) << context;
         EXPECT_TRUE(active_timers().empty()) << context;
-        EXPECT_EQ(w.directory(), start_directory) << context;
-        expect_page(w, {}, context);
+        EXPECT_EQ(controls().directory(), start_directory) << context;
+        expect_page(*program, {}, context);
 
         // Interactive: the close asks its question, and Cancel keeps the window.
         boxes.answers = {Answer::Cancel};
@@ -264,11 +271,11 @@ TEST_F(AutomationWindow, UnfittingStringShowsTheUsageBoxAndTheWindowRunsInteract
 
 TEST_F(AutomationWindow, NoArgumentStringIsAnInteractiveStart)
 {
-    Thauptfenster& w = start("");
+    MainWindow& w = start("");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(w.session().automated());
     EXPECT_TRUE(active_timers().empty());
-    expect_page(w, {}, "no argument string");
+    expect_page(*program, {}, "no argument string");
 }
 
 } // namespace

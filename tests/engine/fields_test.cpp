@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -88,6 +89,51 @@ TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
     }
     EXPECT_EQ(operation_of_letter('D'), nullptr);
     EXPECT_THROW(field("no_such_field"), std::logic_error);
+}
+
+TEST(OperationTable, EachRowHoldsItsPageUsageStartAndPolicyWhole)
+{
+    std::set<std::string_view> names;
+    for (const FieldDefinition& definition : fields())
+        names.insert(definition.name);
+    std::set<int> pages;
+    for (const OperationDefinition& operation : operations()) {
+        SCOPED_TRACE(std::string(operation.caption));
+        EXPECT_TRUE(pages.insert(static_cast<int>(operation.page)).second);
+        // Every name on the page is unique in the window, every label names a field of its page.
+        for (std::string_view own : {operation.page_name, operation.go_button, operation.timer})
+            EXPECT_TRUE(names.insert(own).second) << own;
+        for (const LabelDefinition& label : operation.labels) {
+            EXPECT_TRUE(names.insert(label.name).second) << label.name;
+            if (!label.names.empty()) {
+                EXPECT_EQ(field(label.names).page, operation.page) << label.name;
+            }
+        }
+        for (const LabelDefinition& line : operation.notice) {
+            EXPECT_TRUE(names.insert(line.name).second) << line.name;
+            EXPECT_FALSE(line.caption.empty());
+        }
+        EXPECT_GT(operation.go_place.width, 0);
+        // The usage line names as many fields as the argument string has.
+        const std::string usage = usage_line(operation);
+        EXPECT_EQ(usage.rfind(std::string("nimbrel ") + operation.letter + ",", 0), 0u) << usage;
+        EXPECT_EQ(std::count(usage.begin(), usage.end(), ',') + 1, operation.field_count) << usage;
+        // A required field is a text field of the page; every policy has its words.
+        for (const RequiredField& required : operation.required) {
+            EXPECT_EQ(field(required.field).page, operation.page);
+            EXPECT_EQ(field(required.field).kind, FieldKind::Text);
+            EXPECT_NE(std::string(required.box), "");
+        }
+        ASSERT_NE(operation.make_rule, nullptr);
+        for (const RuleFailurePolicy& policy : operation.failures) {
+            EXPECT_NE(policy.failure, RuleFailure::None);
+            EXPECT_EQ(&rule_failure_policy(operation, policy.failure), &policy);
+            EXPECT_FALSE(policy.box("a.txt").empty());
+            EXPECT_FALSE(policy.note.empty());
+        }
+        EXPECT_THROW(rule_failure_policy(operation, RuleFailure::None), std::logic_error);
+    }
+    EXPECT_EQ(pages.size(), operations().size());
 }
 
 TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)

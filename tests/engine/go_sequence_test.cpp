@@ -14,7 +14,8 @@ using GoSequence = EngineFixture;
 
 const Operation kOperations[] = {Operation::Delete, Operation::Add, Operation::Number, Operation::Exchange};
 
-TEST_F(GoSequence, NoMatchLeavesNoUndoFileAndShowsTheDoneBox)
+// A process that renames nothing keeps the previous process's way back.
+TEST_F(GoSequence, NoMatchKeepsThePreviousUndoFilesAndShowsTheDoneBox)
 {
     controls.texts["suchmuster"] = "*.xyz";
     controls.texts["text_exchange"] = "a";
@@ -26,8 +27,8 @@ TEST_F(GoSequence, NoMatchLeavesNoUndoFileAndShowsTheDoneBox)
         const auto result = go_over(operation, {"a.txt"});
 
         EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}}));
-        EXPECT_FALSE(exists(files.undo_file_path));
-        EXPECT_FALSE(exists(files.acdc_undo_file_path));
+        EXPECT_EQ(read_file(files.undo_file_path), "previous\r\n");
+        EXPECT_EQ(read_file(files.acdc_undo_file_path), "previous\r\n");
         EXPECT_FALSE(exists(files.temp_file_path));
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("0 files renamed")});
         EXPECT_EQ(titles(), std::vector<std::string>{kDoneTitle});
@@ -51,7 +52,7 @@ TEST_F(GoSequence, TempFileThatCannotBeCreatedIsReportedBeforeTheDoneBox)
     }
 }
 
-TEST_F(GoSequence, EmptyExchangeTextRefusesTheRun)
+TEST_F(GoSequence, EmptyExchangeTextRefusesTheRunAndKeepsThePreviousUndoFile)
 {
     write_file(files.undo_file_path, "previous\r\n");
     const auto result = go_over(Operation::Exchange, {"a.txt", "b"});
@@ -62,7 +63,7 @@ TEST_F(GoSequence, EmptyExchangeTextRefusesTheRun)
                                  done_box("0 files renamed")}));
     EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
     EXPECT_FALSE(exists(files.temp_file_path));
-    EXPECT_FALSE(exists(files.undo_file_path));
+    EXPECT_EQ(read_file(files.undo_file_path), "previous\r\n");
 }
 
 TEST_F(GoSequence, NextGoDiscardsTheUndoFilesOfThePreviousProcess)
@@ -256,7 +257,7 @@ TEST_F(GoSequence, NeverStartsInsideItself)
     // a.txt cannot become the taken b.txt: one error box, then the done box.
     EXPECT_EQ(nested, 2);
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("a.txt") + "\nb.txt already exists",
-                                                       done_box("1 file renamed, 1 failed")}));
+                                                       done_box("0 files renamed, 1 failed, 1 unchanged")}));
     EXPECT_EQ(undo_bytes(), crlf_lines({dir / sub, "b.txt", "b.txt"}));
     EXPECT_FALSE(engine.running());
 }
@@ -296,6 +297,36 @@ TEST_F(GoSequence, AutomatedRunLeavesTheEndOfTheProcessToItsCaller)
     EXPECT_EQ(dir.names(sub), std::vector<std::string>{"xa"});
     EXPECT_TRUE(boxes.shown.empty());  // no done box in an automated run
     EXPECT_EQ(controls.file_list_rereads, 0);
+}
+
+TEST_F(GoSequence, TheDoneBoxCountsUnchangedNamesApartAndTellsTheNamesLeftOut)
+{
+    struct Case {
+        const char* exchange;
+        std::vector<std::string> names;
+        const char* done;
+    };
+    const std::vector<Case> cases = {
+        {"a", {"a.txt", "b.txt", "c.txt"}, "1 file renamed, 2 unchanged"},
+        {"q", {"a.txt", "b.txt"}, "0 files renamed, 2 unchanged"},
+        {"a", {"a.txt", "line\nbreak.txt", "car\rriage.txt", "eof\x1a.txt", "b.txt"},
+         "1 file renamed, 1 unchanged; 3 files with a line break in their name were left out"},
+        {"a", {"a.txt", "l\nb.txt"}, "1 file renamed; 1 file with a line break in its name was left out"},
+    };
+    controls.texts["with_exchange"] = "z";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        controls.texts["text_exchange"] = c.exchange;
+        go_over(Operation::Exchange, c.names);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box(c.done)});
+    }
+    // An automated run has no done box: the names left out are told on the terminal.
+    std::vector<std::string> told;
+    session.tell = [&](const std::string& text) { told.push_back(text); };
+    session.set_automation_letter('e');
+    go_over(Operation::Exchange, {"a.txt", "l\nb.txt", "m\nc.txt"});
+    EXPECT_EQ(told, std::vector<std::string>{"2 files with a line break in their name were left out"});
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 } // namespace

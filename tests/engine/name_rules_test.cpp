@@ -264,6 +264,7 @@ TEST_F(NameRules, NumberNeedsEnoughDigitsForTheNamesNotForTheStartNumber)
         for (int i = 0; i < row.names; ++i)
             names.push_back("f" + std::to_string(1000 + i));
         controls.texts["digits_number"] = row.digits;
+        write_file(files.undo_file_path, "previous\r\n");
         const auto result = go_over(Operation::Number, names);
         if (row.enough) {
             EXPECT_EQ(result.size(), names.size());
@@ -273,7 +274,7 @@ TEST_F(NameRules, NumberNeedsEnoughDigitsForTheNamesNotForTheStartNumber)
         } else {
             EXPECT_EQ(result, renamed(names, names));  // nothing renamed
             EXPECT_EQ(boxes.texts(), (std::vector<std::string>{kNotEnoughDigits, done_box("0 files renamed, 1 failed")}));
-            EXPECT_FALSE(exists(files.undo_file_path));
+            EXPECT_EQ(read_file(files.undo_file_path), "previous\r\n") << "the way back of the process before";
         }
     }
 

@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -393,8 +394,9 @@ Case random_case(Random& random)
         const std::string& name = random.of(c.files);
         std::string near;
         try {
-            if (random.one_in(4) || make_rule(c.operation, values, static_cast<long long>(c.files.size()))
-                                            ->make(name, near) != RuleFailure::None)
+            const RuleFactory make_rule = operation_definition(c.operation).make_rule;
+            if (random.one_in(4) ||
+                make_rule(values, static_cast<long long>(c.files.size()))->make(name, near) != RuleFailure::None)
                 near = random.of(std::vector<std::string>{"x", "1", "01", "."}) + name;
         } catch (const ConversionError&) {
             near = "." + name;
@@ -485,10 +487,16 @@ protected:
         if (expected_error.empty()) {
             RunSummary summary;
             summary.counts.renamed = plan.renamed;
+            summary.counts.unchanged = static_cast<std::size_t>(
+                std::count_if(plan.entries.begin(), plan.entries.end(), [](const PlanEntry& e) { return e.unchanged(); }));
             summary.counts.failed = failed;
+            summary.left_out = plan.left_out;  // the run tells the same names left out
             expected_boxes.push_back(done_box(summary_line(summary)));
         }
         const std::vector<std::string> subdirectories_before = subdirectories(sub);
+        // A process without a rename step keeps the undo file of the one before.
+        const bool undo_file_before = exists(files.undo_file_path);
+        const std::string undo_bytes_before = undo_file_before ? undo_bytes() : std::string();
 
         boxes.shown.clear();
         std::string error;
@@ -504,6 +512,8 @@ protected:
         EXPECT_EQ(error, expected_error) << "the error the run ends with";
         if (undo_file_made)
             EXPECT_EQ(undo_bytes(), crlf_lines(expected_undo)) << "the undo file";
+        else if (undo_file_before)
+            EXPECT_EQ(undo_bytes(), undo_bytes_before) << "the undo file changed without a rename step";
         else
             EXPECT_FALSE(exists(files.undo_file_path)) << "an undo file without a rename step";
     }

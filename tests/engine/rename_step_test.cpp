@@ -39,7 +39,7 @@ TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
     EXPECT_EQ(dir.read(sub + "/Holiday_001.JPG"), "IMG_001.JPG");
     EXPECT_EQ(dir.read(sub + "/IMG_002.JPG"), "IMG_002.JPG");
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_002.JPG") + "\nHoliday_002.JPG already exists",
-                                                       done_box("2 files renamed, 1 failed")}));
+                                                       done_box("1 file renamed, 1 failed, 1 unchanged")}));
     EXPECT_EQ(titles(), (std::vector<std::string>{kErrorTitle, kDoneTitle}));
 }
 
@@ -50,11 +50,10 @@ protected:
     std::vector<StepResult> steps(const std::vector<std::pair<std::string, std::string>>& pairs)
     {
         RenameEngine step(controls, boxes, session, files);
-        step.first_rename = true;
+        step.start_undo_file();
         std::vector<StepResult> results;
         for (const auto& [old_name, new_name] : pairs)
             results.push_back(step.rename_and_log(old_name, new_name));
-        EXPECT_FALSE(step.first_rename);
         return results;
     }
 };
@@ -141,7 +140,7 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
     controls.texts["with_exchange"] = ".doc";
     const int descriptors = open_descriptors();
 
-    EXPECT_EQ(engine.run_exchange(), LoopEnd::Stopped);
+    EXPECT_EQ(engine.run(Operation::Exchange), LoopEnd::Stopped);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open undofile !\n" + files.undo_file_path +
                                                       ": it is a directory. No file was renamed."});
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));

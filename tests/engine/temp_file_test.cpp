@@ -1,6 +1,8 @@
 // The temp file: listing the matching names, reading them back, sorting them.
 #include "engine_fixture.h"
 
+#include "engine/temp_file.h"
+
 #include <algorithm>
 #include <random>
 #include <sys/stat.h>
@@ -8,7 +10,17 @@
 namespace nimbrel::test {
 namespace {
 
-using TempFile = EngineFixture;
+class TempFiles : public EngineFixture {
+protected:
+    // The temp file as a process of the pattern field makes it.
+    bool make_temp_file()
+    {
+        return temp.write(start_run(operation_definition(Operation::Delete), controls)) == TempWrite::Written;
+    }
+    bool sort_temp_file() { return temp.sort(NameOrder::Sorted) == TempWrite::Written; }
+
+    TempFile temp{files.temp_file_path, boxes};
+};
 
 std::vector<std::string> sorted(std::vector<std::string> names)
 {
@@ -34,23 +46,23 @@ std::vector<std::string> exchange_sorted(std::vector<std::string> names)
     return names;
 }
 
-TEST_F(TempFile, ListsTheMatchingFilesOneALineAndSortsThemByBytes)
+TEST_F(TempFiles, ListsTheMatchingFilesOneALineAndSortsThemByBytes)
 {
     fresh_folder({"b.txt", "A.jpg", "README", ".h.txt"});
     mkdir("old", 0755);
     mkfifo("pipe.txt", 0600);
 
-    ASSERT_TRUE(engine.make_temp_file());
-    EXPECT_EQ(engine.file_count(), 3);
+    ASSERT_TRUE(make_temp_file());
+    EXPECT_EQ(temp.count(), 3);
     const auto listed = lines_of_crlf(read_file(files.temp_file_path));
     EXPECT_EQ(sorted(listed), (std::vector<std::string>{"A.jpg", "README", "b.txt"}));
 
-    ASSERT_TRUE(engine.sort_temp_file());
+    ASSERT_TRUE(sort_temp_file());
     EXPECT_EQ(read_file(files.temp_file_path), "A.jpg\r\nREADME\r\nb.txt\r\n");
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(TempFile, SortOrderIsThatOfTheBytes)
+TEST_F(TempFiles, SortOrderIsThatOfTheBytes)
 {
     const std::vector<std::vector<std::string>> rows[] = {
         {{"Zeta.txt", "alpha.txt", "Beta.txt", "_x.txt", "1.txt"}, {"1.txt", "Beta.txt", "Zeta.txt", "_x.txt", "alpha.txt"}},
@@ -60,13 +72,13 @@ TEST_F(TempFile, SortOrderIsThatOfTheBytes)
     for (const auto& row : rows) {
         SCOPED_TRACE(row[0].front());
         fresh_folder(row[0]);
-        ASSERT_TRUE(engine.make_temp_file());
-        ASSERT_TRUE(engine.sort_temp_file());
+        ASSERT_TRUE(make_temp_file());
+        ASSERT_TRUE(sort_temp_file());
         EXPECT_EQ(read_file(files.temp_file_path), crlf_lines(row[1]));
     }
 }
 
-TEST_F(TempFile, SortAgreesWithTheExchangeSortOnRandomNames)
+TEST_F(TempFiles, SortAgreesWithTheExchangeSortOnRandomNames)
 {
     std::mt19937 random(20260101);
     std::uniform_int_distribution<int> length(1, 12);
@@ -87,108 +99,136 @@ TEST_F(TempFile, SortAgreesWithTheExchangeSortOnRandomNames)
     }
     fresh_folder(names);
 
-    ASSERT_TRUE(engine.make_temp_file());
-    ASSERT_EQ(engine.file_count(), static_cast<int>(names.size()));
+    ASSERT_TRUE(make_temp_file());
+    ASSERT_EQ(temp.count(), static_cast<int>(names.size()));
     const auto listed = lines_of_crlf(read_file(files.temp_file_path));
     ASSERT_EQ(sorted(listed), sorted(names));
-    ASSERT_TRUE(engine.sort_temp_file());
+    ASSERT_TRUE(sort_temp_file());
     EXPECT_EQ(lines_of_crlf(read_file(files.temp_file_path)), exchange_sorted(listed));
 }
 
-TEST_F(TempFile, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)
+TEST_F(TempFiles, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)
 {
     for (const char* pattern : {"*.xyz", ""}) {
         SCOPED_TRACE(std::string("pattern '") + pattern + "'");
         fresh_folder({"a.txt", "README"});
         controls.texts["suchmuster"] = pattern;
-        ASSERT_TRUE(engine.make_temp_file());
-        EXPECT_EQ(engine.file_count(), 0);
+        ASSERT_TRUE(make_temp_file());
+        EXPECT_EQ(temp.count(), 0);
         EXPECT_EQ(read_file(files.temp_file_path), "");
 
-        ASSERT_TRUE(engine.sort_temp_file());
+        ASSERT_TRUE(sort_temp_file());
         EXPECT_EQ(read_file(files.temp_file_path), "");
 
-        engine.first_read = true;
+        temp.rewind();
         std::string name = "left over";
-        EXPECT_EQ(engine.read_temp_line(name), TempRead::End);
+        EXPECT_EQ(temp.read(name), TempRead::End);
         EXPECT_FALSE(exists(files.temp_file_path));
         EXPECT_TRUE(boxes.shown.empty());
     }
 }
 
-TEST_F(TempFile, ReadsEveryNameOnceThenReportsTheEndOnceAndDeletesTheFile)
+TEST_F(TempFiles, ReadsEveryNameOnceThenReportsTheEndOnceAndDeletesTheFile)
 {
     const std::string long_name(255, 'n');
     fresh_folder({long_name, "a b.txt"});
-    ASSERT_TRUE(engine.make_temp_file());
-    ASSERT_TRUE(engine.sort_temp_file());
+    ASSERT_TRUE(make_temp_file());
+    ASSERT_TRUE(sort_temp_file());
 
     const int before = open_descriptors();
-    engine.first_read = true;
+    temp.rewind();
     std::string name;
-    ASSERT_EQ(engine.read_temp_line(name), TempRead::Name);
-    EXPECT_FALSE(engine.first_read);
+    ASSERT_EQ(temp.read(name), TempRead::Name);
     EXPECT_EQ(name, "a b.txt");
-    ASSERT_EQ(engine.read_temp_line(name), TempRead::Name);
+    ASSERT_EQ(temp.read(name), TempRead::Name);
     EXPECT_EQ(name, long_name);
     EXPECT_TRUE(exists(files.temp_file_path));
-    EXPECT_EQ(engine.read_temp_line(name), TempRead::End);
+    EXPECT_EQ(temp.read(name), TempRead::End);
     EXPECT_FALSE(exists(files.temp_file_path));
     EXPECT_EQ(open_descriptors(), before);
 }
 
-TEST_F(TempFile, FileThatCannotBeCreatedIsReported)
+TEST_F(TempFiles, RewindReadsFromTheFirstNameAgainAndAReadWithoutItGoesOn)
+{
+    fresh_folder({"b", "a", "c"});
+    ASSERT_TRUE(make_temp_file());
+    ASSERT_TRUE(sort_temp_file());
+    std::string name;
+    temp.rewind();
+    ASSERT_EQ(temp.read(name), TempRead::Name);
+    EXPECT_EQ(name, "a");
+    ASSERT_EQ(temp.read(name), TempRead::Name);
+    EXPECT_EQ(name, "b");
+    temp.rewind();
+    ASSERT_EQ(temp.read(name), TempRead::Name);
+    EXPECT_EQ(name, "a");
+    temp.close();
+    EXPECT_TRUE(exists(files.temp_file_path));  // closed, not at its end: kept
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TempFiles, FollowsTheWorkingFilesFormedAfterIt)
+{
+    WorkingFiles later;  // as the window's, formed when it is first shown
+    TempFile file(later.temp_file_path, boxes);
+    later = WorkingFiles::in_folder(dir.make_dir("later") + "/");
+    fresh_folder({"a.txt"});
+    ASSERT_EQ(file.write(start_run(operation_definition(Operation::Delete), controls)), TempWrite::Written);
+    EXPECT_EQ(read_file(later.temp_file_path), "a.txt\r\n");
+    EXPECT_FALSE(exists(files.temp_file_path));
+}
+
+TEST_F(TempFiles, FileThatCannotBeCreatedIsReported)
 {
     fresh_folder({"a.txt"});
-    ASSERT_TRUE(engine.make_temp_file());
-    ASSERT_EQ(engine.file_count(), 1);
+    ASSERT_TRUE(make_temp_file());
+    ASSERT_EQ(temp.count(), 1);
     ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
     ASSERT_EQ(mkdir(files.temp_file_path.c_str(), 0700), 0);
 
-    EXPECT_FALSE(engine.make_temp_file());
-    EXPECT_EQ(engine.file_count(), 1);
+    EXPECT_FALSE(make_temp_file());
+    EXPECT_EQ(temp.count(), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
     EXPECT_EQ(boxes.shown[0].text, "Cannot create tempfile !\n" + files.temp_file_path + ": it is a directory");
     EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
 }
 
-TEST_F(TempFile, FileThatCannotBeOpenedIsReportedByTheReadAndTheSort)
+TEST_F(TempFiles, FileThatCannotBeOpenedIsReportedByTheReadAndTheSort)
 {
     fresh_folder({"a.txt", "b.txt"});
-    ASSERT_TRUE(engine.make_temp_file());
+    ASSERT_TRUE(make_temp_file());
     ASSERT_EQ(unlink(files.temp_file_path.c_str()), 0);
 
-    engine.first_read = true;
+    temp.rewind();
     std::string name;
-    EXPECT_EQ(engine.read_temp_line(name), TempRead::Failed);
-    EXPECT_FALSE(engine.first_read);
-    EXPECT_FALSE(engine.sort_temp_file());
+    EXPECT_EQ(temp.read(name), TempRead::Failed);
+    EXPECT_FALSE(sort_temp_file());
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot open tempfile !", "Cannot open tempfile !"}));
     EXPECT_FALSE(exists(files.temp_file_path));
 }
 
-TEST_F(TempFile, SortOfAFileCutShortFromOutsideKeepsTheNamesItStillHeld)
+TEST_F(TempFiles, SortOfAFileCutShortFromOutsideKeepsTheNamesItStillHeld)
 {
     fresh_folder({"c", "b", "a"});
-    ASSERT_TRUE(engine.make_temp_file());
-    ASSERT_EQ(engine.file_count(), 3);
+    ASSERT_TRUE(make_temp_file());
+    ASSERT_EQ(temp.count(), 3);
     write_file(files.temp_file_path, "c\r\nb\r\n");
 
-    EXPECT_TRUE(engine.sort_temp_file());
+    EXPECT_TRUE(sort_temp_file());
     EXPECT_EQ(read_file(files.temp_file_path), "b\r\nc\r\n");
 }
 
-TEST_F(TempFile, PatternLongerThanItsBufferIsRefused)
+TEST_F(TempFiles, PatternLongerThanItsBufferIsRefused)
 {
     fresh_folder({"a.txt"});
     controls.texts["suchmuster"] = std::string(259, '*');
-    ASSERT_TRUE(engine.make_temp_file());
-    EXPECT_EQ(engine.file_count(), 1);
+    ASSERT_TRUE(make_temp_file());
+    EXPECT_EQ(temp.count(), 1);
     EXPECT_TRUE(boxes.shown.empty());
 
     controls.texts["suchmuster"] = std::string(260, '*');
-    EXPECT_FALSE(engine.make_temp_file());
+    EXPECT_FALSE(make_temp_file());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);
     EXPECT_EQ(boxes.shown[0].text, "The filepattern is too long, it may have at most 259 characters !");

@@ -101,7 +101,10 @@ TEST_P(VolumeRun, EveryOperationRenamesEveryFile)
 
         EXPECT_EQ(go_on_volume(row.operation, kCardNames), row.result);
 
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed")});
+        // A name the operation leaves as it was is not called renamed.
+        const bool one_unchanged = row.result.count("notes.txt") == 1;
+        EXPECT_EQ(boxes.texts(),
+                  std::vector<std::string>{done_box(one_unchanged ? "2 files renamed, 1 unchanged" : "3 files renamed")});
         // The undo file: the folder, then each old name with its new one.
         std::vector<std::string> lines;
         ASSERT_TRUE(read_text_lines(files.undo_file_path, lines).ok());
@@ -172,7 +175,7 @@ TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
                                                {"IMG_0002.jpg", "IMG_0002.JPG"},
                                                {"IMG_0003.jpg", "IMG_0003.JPG"},
                                                {"notes.txt", "notes.txt"}}));
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("4 files renamed")});
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed, 1 unchanged")});
 
         boxes.shown.clear();
         controls.set_directory(volume.path());  // the undo finds its folder itself
@@ -210,7 +213,7 @@ TEST_P(VolumeRun, DescriptionsFollowALetterCaseRenameAndGoBackWithItsUndo)
     write_file(folder + "/" + kDescriptionFileName, descriptions);
 
     engine.go(Operation::Exchange);
-    ASSERT_TRUE(undo.convert_descriptions());
+    ASSERT_EQ(undo.convert_descriptions(), Outcome::Done);
 
     const std::string converted =
         crlf_lines({"\"img_0001.JPG\" At the lake", "\"img_0002.JPG\" Sunset", "notes.txt Plans"});
@@ -260,7 +263,7 @@ TEST_P(VolumeRun, WorkingFilesOnTheVolumeSurviveRunAfterRun)
     boxes.shown.clear();
     card_engine.go(Operation::Exchange);
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_0002.JPG") + "\nTrip_0002.JPG already exists",
-                                                       done_box("3 files renamed, 1 failed")}));
+                                                       done_box("1 file renamed, 1 failed, 2 unchanged")}));
     std::vector<std::string> pairs = lines_of_crlf(read_file(on_volume.undo_file_path));
     ASSERT_EQ(pairs.size(), 7u);
     EXPECT_EQ(pairs.front(), folder);

@@ -6,9 +6,10 @@
 #
 # tree:    `cmake --install` into a private prefix; the desktop entry, the metainfo and the
 #          manual page through their validators; the installed binary renames for real, and
-#          its window shows the entry's window class and the program's icon.
+#          its window shows the entry's window class and the program's icon, and opens in
+#          the folder a file manager hands it.
 # package: `cpack -G DEB` into WORK_DIR; the package holds every installed file and depends on
-#          the Qt 6 libraries.
+#          the Qt 6 libraries; lintian finds no error in it (where lintian is installed).
 #
 # The install layout comes from the environment (GNUInstallDirs: NIMBREL_BINDIR,
 # NIMBREL_LIBEXECDIR, NIMBREL_DATADIR, NIMBREL_MANDIR) and NIMBREL_WINDOW_EXECUTABLE says
@@ -73,7 +74,9 @@ installed_files=(
     "$datadir/icons/hicolor/scalable/apps/nimbrel.svg"
     "$datadir/icons/hicolor/48x48/apps/nimbrel.png"
     "$datadir/icons/hicolor/256x256/apps/nimbrel.png"
-    "$mandir/man1/nimbrel.1"
+    "$mandir/man1/nimbrel.1.gz"
+    "$datadir/doc/nimbrel/copyright"
+    "$datadir/doc/nimbrel/changelog.gz"
 )
 [ "$window_executable" = 1 ] && installed_files+=("$libexecdir/nimbrel/nimbrel-window")
 
@@ -106,7 +109,10 @@ check_tree() {
     exec=$(desktop_key Exec "$desktop")
     icon=$(desktop_key Icon "$desktop")
     wm_class=$(desktop_key StartupWMClass "$desktop")
-    [ "$exec" = nimbrel ] || fail "the desktop entry starts '$exec' instead of 'nimbrel' without arguments"
+    # A file manager hands over one folder ("Open with"); a menu starts it without one.
+    [ "$exec" = "nimbrel %f" ] || fail "the desktop entry starts '$exec' instead of 'nimbrel %f'"
+    [ "$(desktop_key MimeType "$desktop")" = "inode/directory;" ] ||
+        fail "the desktop entry does not accept a folder (MimeType inode/directory)"
     [ -f "$prefix/$datadir/icons/hicolor/scalable/apps/$icon.svg" ] ||
         fail "the desktop entry's icon '$icon' is not installed in hicolor/scalable/apps"
 
@@ -127,9 +133,9 @@ check_tree() {
     # The manual page.
     require_tool man
     require_tool groff
-    local page="$prefix/$mandir/man1/nimbrel.1" rendered warnings
+    local page="$prefix/$mandir/man1/nimbrel.1.gz" rendered warnings
     rendered=$(MANWIDTH=80 MANPAGER=cat PAGER=cat man --warnings=w -l "$page" 2>"$work/man.err")
-    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+    warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
     if [ -z "$rendered" ]; then
         fail "man -l rendered nothing:${nl}$(cat "$work/man.err")"
     elif [ -s "$work/man.err" ] || [ -n "$warnings" ]; then
@@ -162,6 +168,15 @@ check_tree() {
         pass "the installed nimbrel renamed for real and ended with 1"
     fi
 
+    # The copyright file names the licence of the repository's LICENSE.
+    if ! grep -q "^License: GPL-3+" "$prefix/$datadir/doc/nimbrel/copyright" ||
+        ! grep -q "GNU GENERAL PUBLIC LICENSE" "$(dirname "$0")/../../LICENSE" ||
+        ! grep -q "Version 3, 29 June 2007" "$(dirname "$0")/../../LICENSE"; then
+        fail "the copyright file and LICENSE do not both give the GPL, version 3 or later"
+    else
+        pass "copyright and LICENSE: GPL-3.0-or-later"
+    fi
+
     check_window "$prefix" "$wm_class"
 }
 
@@ -185,9 +200,10 @@ check_window() {
         fail "Xvfb did not start:${nl}$(cat "$work/xvfb.log")"
         return
     fi
-    mkdir -p "$work/window-dir" "$work/window-tmp"
-    (cd "$work/window-dir" && exec env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-        TMPDIR="$work/window-tmp" "$prefix/$bindir/nimbrel") >"$work/window.out" 2>&1 &
+    # Started as a file manager starts it: with the folder, from elsewhere.
+    mkdir -p "$work/window-dir" "$work/window-tmp" "$work/elsewhere"
+    (cd "$work/elsewhere" && exec env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+        TMPDIR="$work/window-tmp" "$prefix/$bindir/nimbrel" "$work/window-dir") >"$work/window.out" 2>&1 &
     program_pid=$!
     local window=""
     for _ in $(seq 600); do
@@ -208,6 +224,14 @@ check_window() {
             fail "the window carries no 256x256 icon: '$icon_size'"
         else
             pass "the window's class is '$class' and it carries the icon"
+        fi
+        # The window shows the process's own directory.
+        local shown
+        shown=$(readlink "/proc/$program_pid/cwd")
+        if [ "$shown" != "$(realpath "$work/window-dir")" ]; then
+            fail "the window opened in '$shown', not in the folder it was given"
+        else
+            pass "the window opened in the folder it was given"
         fi
     fi
     kill "$program_pid" 2>/dev/null
@@ -245,6 +269,18 @@ check_package() {
     [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package's section is not utils"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
     [ "$failures" = "$before" ] && pass "Depends: $depends"
+
+    if ! command -v lintian >/dev/null; then
+        echo "skipped: lintian is not installed ('bash scripts/install-deps.sh --test' installs it)"
+        return
+    fi
+    local report
+    report=$(lintian --no-cfg --fail-on error "$deb" 2>&1)
+    if [ $? -ne 0 ] || grep -q '^E: ' <<<"$report"; then
+        fail "lintian finds errors in $(basename "$deb"):${nl}$report"
+    else
+        pass "lintian finds no error${report:+ (${nl}$report${nl})}"
+    fi
 }
 
 case "$mode" in

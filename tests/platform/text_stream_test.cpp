@@ -87,7 +87,7 @@ TEST(TextStreams, ByteReadingAndRewind)
     TextReader reader;
     ASSERT_TRUE(reader.open(dir / "in.txt"));
     std::string bytes;
-    for (int c; (c = reader.read_byte()) != -1;)
+    for (unsigned char c = 0; reader.read_byte(c) == ByteRead::Byte;)
         bytes.push_back(static_cast<char>(c));
     EXPECT_EQ(bytes, "ab\nc");
     reader.rewind();
@@ -98,7 +98,9 @@ TEST(TextStreams, ByteReadingAndRewind)
     TextReader missing;
     EXPECT_FALSE(missing.open(dir / "missing.txt"));
     EXPECT_EQ(missing.read_line(line), ReadResult::End);
-    EXPECT_EQ(missing.read_byte(), -1);
+    unsigned char byte = 'x';
+    EXPECT_EQ(missing.read_byte(byte), ByteRead::End);
+    EXPECT_EQ(byte, 'x');
 
     TextWriter blocked;
     dir.make_dir("blocked");
@@ -113,7 +115,8 @@ TEST(TextStreams, ReadErrorIsNeverTakenForTheEnd)
     std::string line;
     EXPECT_EQ(reader.read_line(line), ReadResult::Failed);
     EXPECT_EQ(reader.status().error, EIO);
-    EXPECT_EQ(reader.read_byte(), -2);
+    unsigned char byte = 0;
+    EXPECT_EQ(reader.read_byte(byte), ByteRead::Failed);
 
     std::vector<std::string> lines{"kept?"};
     const Status read = read_text_lines("/proc/self/mem", lines, Links::Follow);

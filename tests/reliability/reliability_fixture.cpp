@@ -17,10 +17,6 @@
 
 namespace nimbrel::test {
 
-namespace {
-
-const std::string kTold = "nimbrel: ";
-
 std::string digits_grouped(std::size_t number)
 {
     std::string digits = std::to_string(number);
@@ -28,6 +24,10 @@ std::string digits_grouped(std::size_t number)
         digits.insert(at - 3, 1, ' ');
     return digits;
 }
+
+namespace {
+
+const std::string kTold = "nimbrel: ";
 
 std::string working_directory()
 {

@@ -22,6 +22,8 @@ namespace nimbrel::test {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+// "12 345": a number as the boxes show it.
+std::string digits_grouped(std::size_t number);
 // "12 345 files": a count as the boxes show it.
 std::string count_phrase(std::size_t count);
 

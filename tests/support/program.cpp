@@ -33,12 +33,30 @@ RunningProgram::RunningProgram(const ProgramCall& call) : timeout_ms_(call.timeo
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
     const std::string program = call.program.empty() ? std::string(NIMBREL_BINARY) : call.program;
+    int gone[2] = {-1, -1};
+    if (call.output == ProgramCall::Output::ReaderGone) {
+        if (pipe2(gone, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
+        close(gone[0]);
+    }
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
+        if (call.output == ProgramCall::Output::ReaderGone) {
+            dup2(gone[1], STDOUT_FILENO);
+        } else if (call.output == ProgramCall::Output::File) {
+            const int file = open(call.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (file < 0 || dup2(file, STDOUT_FILENO) < 0)
+                _exit(127);
+        }
+        if (call.streams_closed) {
+            close(STDIN_FILENO);
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        }
         if (!call.directory.empty() && chdir(call.directory.c_str()) != 0)
             _exit(127);
         for (const auto& [name, value] : call.environment) {
@@ -53,7 +71,8 @@ RunningProgram::RunningProgram(const ProgramCall& call) : timeout_ms_(call.timeo
             limit.rlim_cur = call.file_size_limit;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::signal(SIGXFSZ, SIG_DFL);  // the program must ignore it itself
+        std::signal(SIGXFSZ, SIG_DFL);  // the program must ignore them itself
+        std::signal(SIGPIPE, SIG_DFL);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : call.arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -63,6 +82,8 @@ RunningProgram::RunningProgram(const ProgramCall& call) : timeout_ms_(call.timeo
     }
     close(out[1]);
     close(err[1]);
+    if (gone[1] >= 0)
+        close(gone[1]);
     out_fd_ = out[0];
     err_fd_ = err[0];
 }

@@ -19,6 +19,14 @@ struct ProgramCall {
     unsigned long file_size_limit = 0;  // bytes; 0: none
     int timeout_ms = 60000;
     std::string program;  // empty: the program under test
+    // Where stdout goes instead of the result's `out`: a file or device ("/dev/full"), or
+    // a pipe whose reader is gone (a write fails with EPIPE, or SIGPIPE ends the program
+    // unless it ignores it).
+    enum class Output { Kept, File, ReaderGone };
+    Output output = Output::Kept;
+    std::string output_file;
+    // Descriptors 0, 1 and 2 closed, as some daemons start programs (nothing is kept).
+    bool streams_closed = false;
 };
 
 struct ProgramResult {

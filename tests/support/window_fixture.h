@@ -3,6 +3,7 @@
 // script, the end of the process recorded, the drive roots and today's date given.
 // Test binaries that include it link the window's library.
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "app/window_program.h"
 
 #include "test_dir.h"
@@ -35,7 +36,7 @@ protected:
 
     void TearDown() override { program.reset(); }
 
-    Thauptfenster& start(const std::string& line = "")
+    MainWindow& start(const std::string& line = "")
     {
         ProgramHooks hooks;
         hooks.boxes = &boxes;
@@ -47,6 +48,9 @@ protected:
         program->window().show();
         return program->window();
     }
+
+    // The window's fields as the engine sees them.
+    WindowControls& controls() { return program->controls(); }
 
     std::string working_folder() const { return tmp + "/nimbrel-" + std::to_string(getuid()); }
 

@@ -135,6 +135,8 @@ TEST_F(ConvertTest, TextOfTheFileAsWrittenBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.shown.clear();
+        // Each case a rename process of its own: no copy of an earlier conversion.
+        std::remove(files.acdc_undo_file_path.c_str());
         dir.write("photos/descript.ion", c.before);
 
         commands.convert_click();
@@ -192,7 +194,7 @@ TEST_F(ConvertTest, LastMatchingPairGivesTheName)
     EXPECT_EQ(dir.read("photos/descript.ion"), crlf_lines({"\"z.jpg\" first", "\"w.jpg\" second"}));
 }
 
-TEST_F(ConvertTest, ShownDirectoryGivesTheCopyRecordedOneIsConverted)
+TEST_F(ConvertTest, TheCopyIsOfTheConvertedFileNotOfTheShownDirectorysOne)
 {
     dir.write("photos/descript.ion", "a.jpg recorded\r\n");
     dir.write("elsewhere/descript.ion", "a.jpg shown\r\n");
@@ -200,7 +202,7 @@ TEST_F(ConvertTest, ShownDirectoryGivesTheCopyRecordedOneIsConverted)
 
     commands.convert_click();
 
-    EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg shown\r\n");
+    EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg recorded\r\n");
     EXPECT_EQ(dir.read("photos/descript.ion"), "\"b.jpg\" recorded\r\n");
     EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\r\n");
     EXPECT_EQ(controls.directory(), photos);
@@ -218,7 +220,8 @@ TEST_F(ConvertTest, StopsWithItsBoxAndChangesNoDescription)
         std::string text;
         std::string directory_after;
     };
-    // The window shows "elsewhere", whose description file is copied first.
+    // The window shows "elsewhere"; no copy is taken before the description file to change
+    // has been read.
     const std::vector<Case> cases = {
         {"no undo file", false, "", true, "Cannot open undofile !", "elsewhere"},
         {"no pair", true, "directory", true, "Nothing to undo !", "elsewhere"},
@@ -229,6 +232,7 @@ TEST_F(ConvertTest, StopsWithItsBoxAndChangesNoDescription)
         SCOPED_TRACE(c.what);
         boxes.shown.clear();
         dir.enter("elsewhere");
+        std::remove(files.acdc_undo_file_path.c_str());
         std::remove(files.undo_file_path.c_str());
         if (c.undo_file)
             write_file(files.undo_file_path, c.undo_lines == "pairs" ? undo_bytes : crlf_lines({photos}));
@@ -237,11 +241,11 @@ TEST_F(ConvertTest, StopsWithItsBoxAndChangesNoDescription)
             dir.write("photos/descript.ion", "a.jpg recorded\r\n");
         dir.write("elsewhere/descript.ion", "a.jpg shown\n");
 
-        EXPECT_FALSE(commands.convert_descriptions());
+        EXPECT_EQ(commands.convert_descriptions(), Outcome::Failed);
 
         EXPECT_EQ(shown_texts(), std::vector<std::string>{c.text});
         EXPECT_EQ(shown_titles(), std::vector<std::string>{"There was an error !"});
-        EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg shown\n");
+        EXPECT_FALSE(acdc_file_exists());
         EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\n");
         if (c.recorded_description)
             EXPECT_EQ(dir.read("photos/descript.ion"), "a.jpg recorded\r\n");
@@ -252,7 +256,9 @@ TEST_F(ConvertTest, StopsWithItsBoxAndChangesNoDescription)
     }
 }
 
-TEST_F(ConvertTest, NoDescriptionFileWhereTheWindowStands)
+// The copy an earlier conversion of the same rename process took holds the original: it
+// stays, wherever the window stands and whether or not a description file is there.
+TEST_F(ConvertTest, TheCopyOfAnEarlierConversionStays)
 {
     dir.write("photos/descript.ion", "a.jpg recorded\r\n");
     write_file(files.acdc_undo_file_path, "earlier copy\r\n");
@@ -260,10 +266,10 @@ TEST_F(ConvertTest, NoDescriptionFileWhereTheWindowStands)
 
     commands.convert_click();
 
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Cannot open the source-file !", kDone}));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{convert_done("1")}));
     EXPECT_EQ(read_file(files.acdc_undo_file_path), "earlier copy\r\n");
-    EXPECT_EQ(dir.read("photos/descript.ion"), "a.jpg recorded\r\n");
-    EXPECT_EQ(controls.directory(), elsewhere);
+    EXPECT_EQ(dir.read("photos/descript.ion"), "\"b.jpg\" recorded\r\n");
+    EXPECT_EQ(controls.directory(), photos);
 }
 
 TEST_F(ConvertTest, CopyThatCannotBeMadeStopsEverything)
@@ -291,12 +297,12 @@ TEST_F(ConvertTest, DirectoryThatCannotBeEntered)
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(controls.directory(), elsewhere);
     EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\r\n");
-    EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg shown\r\n");
+    EXPECT_FALSE(acdc_file_exists());
     EXPECT_TRUE(undo_file_exists());
     expect_tables_released();
 }
 
-TEST_F(ConvertTest, SecondConversionMatchesTheOldNamesAgain)
+TEST_F(ConvertTest, SecondConversionMatchesTheOldNamesAgainAndKeepsTheFirstCopy)
 {
     dir.write("photos/descript.ion", "a.jpg Holiday\r\nc.jpg At the lake\r\n");
 
@@ -306,7 +312,7 @@ TEST_F(ConvertTest, SecondConversionMatchesTheOldNamesAgain)
 
     EXPECT_EQ(once, "\"b.jpg\" Holiday\r\n\"a.jpg\" At the lake\r\n");
     EXPECT_EQ(dir.read("photos/descript.ion"), "\"b.jpg\" Holiday\r\n\"b.jpg\" At the lake\r\n");
-    EXPECT_EQ(read_file(files.acdc_undo_file_path), once);
+    EXPECT_EQ(read_file(files.acdc_undo_file_path), "a.jpg Holiday\r\nc.jpg At the lake\r\n");
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{convert_done("2"), convert_done("1")}));
 }
 
@@ -338,7 +344,7 @@ TEST_F(ConvertTest, SaveThatFailsSaysSo)
     commands.description_lines = {"\"b.jpg\" Holiday\r\n", "d.jpg Other\n"};
 
     dir.make_dir("photos/descript.ion");
-    EXPECT_EQ(commands.save_descriptions(2), 0);
+    EXPECT_EQ(commands.save_descriptions(2), Outcome::Failed);
     EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot open the description file for output!\n" + photos +
                                                       "/descript.ion: it is a directory, not a regular file"});
     EXPECT_TRUE(dir.names("photos/descript.ion").empty());
@@ -349,7 +355,7 @@ TEST_F(ConvertTest, SaveThatFailsSaysSo)
     boxes.shown.clear();
     {
         const FileSizeLimit full(1000);
-        EXPECT_EQ(commands.save_descriptions(1), 0);
+        EXPECT_EQ(commands.save_descriptions(1), Outcome::Failed);
     }
     EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot write the description file !\n" + elsewhere +
                                                       "/descript.ion: the file would grow beyond the size allowed"});
@@ -464,28 +470,31 @@ TEST_F(ConvertTest, ReadErrorStopsWithItsBoxAndChangesNothing)
     // read at offset 0: a real read error, never to be taken for the end of the file.
     ASSERT_EQ(symlink("/proc/self/mem", (photos + "/descript.ion").c_str()), 0);
     dir.write("elsewhere/descript.ion", "a.jpg shown\r\n");
+    // The one read, of the file to be converted (and copied), wherever the window stands.
+    const std::string text = "Cannot open the description file !\n" + photos + "/descript.ion: input/output error";
     struct Case {
         const char* what;
         const char* window_in;
-        std::string text;
-        std::string copy_after;
+        bool earlier_copy;
     };
     const std::vector<Case> cases = {
-        {"the file the copy is taken from", "photos",
-         "Cannot open the source-file !\n" + photos + "/descript.ion: input/output error", "earlier copy\r\n"},
-        {"the file to be converted", "elsewhere",
-         "Cannot open the description file !\n" + photos + "/descript.ion: input/output error", "a.jpg shown\r\n"},
+        {"before the first copy", "photos", false},
+        {"after an earlier copy", "elsewhere", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.shown.clear();
-        write_file(files.acdc_undo_file_path, "earlier copy\r\n");
+        std::remove(files.acdc_undo_file_path.c_str());
+        if (c.earlier_copy)
+            write_file(files.acdc_undo_file_path, "earlier copy\r\n");
         dir.enter(c.window_in);
 
         commands.convert_click();
 
-        EXPECT_EQ(shown_texts(), (std::vector<std::string>{c.text, kDone}));
-        EXPECT_EQ(read_file(files.acdc_undo_file_path), c.copy_after);
+        EXPECT_EQ(shown_texts(), (std::vector<std::string>{text, kDone}));
+        EXPECT_EQ(acdc_file_exists(), c.earlier_copy);
+        if (c.earlier_copy)
+            EXPECT_EQ(read_file(files.acdc_undo_file_path), "earlier copy\r\n");
         EXPECT_EQ(link_text("photos/descript.ion"), "/proc/self/mem");
         EXPECT_EQ(dir.names("photos"), std::vector<std::string>{"descript.ion"});
         EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\r\n");
@@ -523,10 +532,10 @@ TEST_F(ConvertTest, SaveThatFailsLeavesTheDescriptionFileWhole)
         dir.write("photos/descript.ion", before);
         if (c.full_disk) {
             const FileSizeLimit full(1000);
-            EXPECT_FALSE(commands.convert_descriptions());
+            EXPECT_EQ(commands.convert_descriptions(), Outcome::Failed);
         } else {
             dir.make_dir("photos/.descript.ion.nimbrel-new");
-            EXPECT_FALSE(commands.convert_descriptions());
+            EXPECT_EQ(commands.convert_descriptions(), Outcome::Failed);
         }
         EXPECT_EQ(shown_texts(), std::vector<std::string>{c.text});
         EXPECT_EQ(dir.read("photos/descript.ion"), before);

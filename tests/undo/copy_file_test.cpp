@@ -11,7 +11,7 @@ namespace {
 class CopyFileTest : public UndoFixture {
 protected:
     // The undo's direction: from a working file (no link followed) to the user's file.
-    int copy(const std::string& source, const std::string& destination)
+    Outcome copy(const std::string& source, const std::string& destination)
     {
         return copy_file(boxes, dir / source, Links::Refuse, dir / destination, Links::Follow);
     }
@@ -42,7 +42,7 @@ TEST_F(CopyFileTest, CopiesEveryByte)
         SCOPED_TRACE(what);
         dir.write("source.txt", bytes);
         dir.write("copy.txt", "old content that must go");
-        EXPECT_EQ(copy("source.txt", "copy.txt"), 1);
+        EXPECT_EQ(copy("source.txt", "copy.txt"), Outcome::Done);
         EXPECT_EQ(dir.read("copy.txt"), bytes);
     }
     EXPECT_TRUE(boxes.shown.empty());
@@ -52,7 +52,7 @@ TEST_F(CopyFileTest, CopiesEveryByte)
 TEST_F(CopyFileTest, MissingSourceLeavesDestinationAlone)
 {
     dir.write("copy.txt", "earlier copy");
-    EXPECT_EQ(copy("missing.txt", "copy.txt"), 0);
+    EXPECT_EQ(copy("missing.txt", "copy.txt"), Outcome::Failed);
     EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot open the source-file !"});
     EXPECT_EQ(shown_titles(), std::vector<std::string>{"There was an error !"});
     EXPECT_EQ(dir.read("copy.txt"), "earlier copy");
@@ -63,7 +63,7 @@ TEST_F(CopyFileTest, ReadErrorIsNoEndAndNoCopy)
     // Reading this process's memory at offset 0 fails with EIO; before, the copy ended there
     // and passed for a whole one.
     dir.write("copy.txt", "earlier copy");
-    EXPECT_EQ(copy_file(boxes, "/proc/self/mem", Links::Refuse, dir / "copy.txt", Links::Follow), 0);
+    EXPECT_EQ(copy_file(boxes, "/proc/self/mem", Links::Refuse, dir / "copy.txt", Links::Follow), Outcome::Failed);
     EXPECT_EQ(shown_texts(),
               std::vector<std::string>{"Cannot open the source-file !\n/proc/self/mem: input/output error"});
     EXPECT_EQ(dir.read("copy.txt"), "earlier copy");
@@ -73,7 +73,7 @@ TEST_F(CopyFileTest, DestinationThatCannotBeCreated)
 {
     dir.write("source.txt", "text\r\n");
     dir.make_dir("copy.txt");
-    EXPECT_EQ(copy("source.txt", "copy.txt"), 0);
+    EXPECT_EQ(copy("source.txt", "copy.txt"), Outcome::Failed);
     EXPECT_EQ(shown_texts(), std::vector<std::string>{"Cannot open the destination-file !\n" + (dir / "copy.txt") +
                                                       ": it is a directory, not a regular file"});
     EXPECT_EQ(dir.read("source.txt"), "text\r\n");
@@ -101,10 +101,10 @@ TEST_F(CopyFileTest, FailedCopyLeavesTheDestinationWhole)
         dir.write("copy.txt", "earlier copy\r\n");
         if (c.full_disk) {
             const FileSizeLimit full(1000);
-            EXPECT_EQ(copy("source.txt", "copy.txt"), 0);
+            EXPECT_EQ(copy("source.txt", "copy.txt"), Outcome::Failed);
         } else {
             dir.make_dir(".copy.txt.nimbrel-new");
-            EXPECT_EQ(copy("source.txt", "copy.txt"), 0);
+            EXPECT_EQ(copy("source.txt", "copy.txt"), Outcome::Failed);
         }
         EXPECT_EQ(shown_texts(), std::vector<std::string>{c.text});
         EXPECT_EQ(dir.read("copy.txt"), "earlier copy\r\n");
@@ -121,8 +121,9 @@ TEST_F(CopyFileTest, LinksAreFollowedOnlyWhereAsked)
     ASSERT_EQ(symlink("source.txt", (dir / "source-link.txt").c_str()), 0);
 
     // A working file is never written through a link nor read through one.
-    EXPECT_EQ(copy_file(boxes, dir / "source.txt", Links::Follow, dir / "descript.ion", Links::Refuse), 0);
-    EXPECT_EQ(copy("source-link.txt", "descript.ion"), 0);
+    EXPECT_EQ(copy_file(boxes, dir / "source.txt", Links::Follow, dir / "descript.ion", Links::Refuse),
+              Outcome::Failed);
+    EXPECT_EQ(copy("source-link.txt", "descript.ion"), Outcome::Failed);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{
                                  "Cannot open the destination-file !\n" + (dir / "descript.ion") +
                                      ": it is a symbolic link, not a regular file",
@@ -133,7 +134,7 @@ TEST_F(CopyFileTest, LinksAreFollowedOnlyWhereAsked)
 
     // The user's file behind a link is replaced, the link stays.
     boxes.shown.clear();
-    EXPECT_EQ(copy("source.txt", "descript.ion"), 1);
+    EXPECT_EQ(copy("source.txt", "descript.ion"), Outcome::Done);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(link_text("descript.ion"), "shared/descript.ion");
     EXPECT_EQ(dir.read("shared/descript.ion"), "new\n");

@@ -1,22 +1,13 @@
 #include "plan_table.h"
 
-#include "platform/widgets/file_list.h"
+#include "file_list.h"
 
 namespace nimbrel {
 
-QString plan_note(const PlanEntry& entry)
-{
-    if (entry.unchanged())
-        return QStringLiteral("unchanged");
-    if (entry.outcome == PlanOutcome::NameTaken)
-        return QStringLiteral("already exists");  // the name stands beside it
-    return QString::fromUtf8(entry.reason.data(), static_cast<qsizetype>(entry.reason.size()));
-}
-
-void PlanTable::set_plan(std::shared_ptr<const RenamePlan> plan)
+void PlanTable::set_rows(std::shared_ptr<const PlanRows> rows)
 {
     beginResetModel();
-    plan_ = std::move(plan);
+    rows_ = std::move(rows);
     endResetModel();
 }
 
@@ -30,7 +21,7 @@ void PlanTable::set_colours(const QColor& failure, const QColor& muted)
 
 int PlanTable::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !plan_ ? 0 : static_cast<int>(plan_->entries.size());
+    return parent.isValid() || !rows_ ? 0 : static_cast<int>(rows_->size());
 }
 
 int PlanTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
@@ -39,21 +30,23 @@ QVariant PlanTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const PlanEntry& entry = plan_->entries[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        const PlanRow row = rows_->row(static_cast<std::size_t>(index.row()));
         switch (index.column()) {
-        case OldName: return display_name(entry.old_name);
-        case NewName: return display_name(entry.new_name);
-        case Note: return plan_note(entry);
+        case OldName: return display_name(row.old_name);
+        case NewName: return display_name(row.new_name);
+        case Note: return rows_->note(static_cast<std::size_t>(index.row()));
         }
         return {};
+    }
     case Qt::ForegroundRole:
-        if (entry.outcome == PlanOutcome::NotReached || entry.unchanged())
-            return muted_;
-        if (!entry.renamed())
-            return failure_;
+        switch (rows_->row(static_cast<std::size_t>(index.row())).mark) {
+        case RowMark::Muted: return muted_;
+        case RowMark::Failure: return failure_;
+        case RowMark::Plain: return {};
+        }
         return {};
     default:
         return {};

@@ -3,7 +3,7 @@
 // reading of the directory.
 #include "test_dir.h"
 
-#include "platform/widgets/file_list.h"
+#include "gui/file_list.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -2,13 +2,34 @@
 // The rows of the preview: one per name of a rename plan, in the order the run takes
 // them, with its new name and a note. A row's text is made only when the view asks for
 // it, so that a plan of 100 000 names is shown as quickly as one of ten.
-#include "engine/rename_plan.h"
-
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QString>
+#include <cstddef>
 #include <memory>
+#include <string_view>
 
 namespace nimbrel {
+
+// How a row is marked: as it stands, as a name that will fail, or muted (unchanged or
+// not reached).
+enum class RowMark { Plain, Failure, Muted };
+
+struct PlanRow {
+    std::string_view old_name;  // file names as bytes
+    std::string_view new_name;
+    RowMark mark = RowMark::Plain;
+};
+
+// What the table shows, asked for one row at a time.
+class PlanRows {
+public:
+    virtual ~PlanRows() = default;
+    virtual std::size_t size() const = 0;
+    virtual PlanRow row(std::size_t index) const = 0;
+    // Why the name fails, or what becomes of it; made only when shown.
+    virtual QString note(std::size_t index) const = 0;
+};
 
 class PlanTable : public QAbstractTableModel {
     Q_OBJECT
@@ -17,8 +38,7 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void set_plan(std::shared_ptr<const RenamePlan> plan);
-    const std::shared_ptr<const RenamePlan>& plan() const { return plan_; }
+    void set_rows(std::shared_ptr<const PlanRows> rows);
     // The colour of the names that will fail, and of those unchanged or not reached.
     void set_colours(const QColor& failure, const QColor& muted);
     QColor failure_colour() const { return failure_; }
@@ -30,13 +50,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::shared_ptr<const RenamePlan> plan_;
+    std::shared_ptr<const PlanRows> rows_;
     QColor failure_{190, 0, 0};
     QColor muted_{115, 115, 115};
 };
-
-// The note of an entry as the preview shows it: why it fails ("already exists" for a name
-// that is taken), what stops the run before it, or "unchanged".
-QString plan_note(const PlanEntry& entry);
 
 } // namespace nimbrel

@@ -1,0 +1,174 @@
+#include "page_builder.h"
+
+#include "gui/character_limit.h"
+#include "gui/page_control.h"
+#include "gui/radio_group.h"
+#include "gui/readable_text.h"
+#include "gui/spin_button.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <map>
+
+namespace nimbrel {
+
+namespace {
+
+constexpr int kTimerIntervalMs = 10;
+constexpr int kLineEditMargin = 2;  // QLineEdit's fixed inner margin on either side
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+
+QRect rect_of(const Place& place) { return QRect(place.x, place.y, place.width, place.height); }
+
+QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+QObject* NamedControls::find(std::string_view name) const
+{
+    const auto found = named_.find(std::string(name));
+    return found == named_.end() ? nullptr : found->second;
+}
+
+std::invalid_argument NamedControls::no_such(const char* kind, std::string_view name)
+{
+    return std::invalid_argument(std::string("the main window has no ") + kind + " '" + std::string(name) + "'");
+}
+
+QLabel* PageBuilder::add_label(QWidget* parent, std::string_view name, const char* caption, int x, int y)
+{
+    auto* label = named_.add(new QLabel(caption, parent), name);
+    label->move(x, y);
+    labels_.push_back(label);
+    return label;
+}
+
+QLineEdit* PageBuilder::add_edit(QWidget* parent, const FieldDefinition& definition)
+{
+    auto* field = named_.add(new QLineEdit(qstring(definition.start_text), parent), definition.name);
+    field->setGeometry(rect_of(definition.place));
+    QObject::connect(field, &QLineEdit::textChanged, owner_, changed_);
+    return field;
+}
+
+void PageBuilder::add_field(QWidget* page, const FieldDefinition& definition)
+{
+    const auto items = [&definition] {
+        QStringList list;
+        for (std::string_view item : definition.items)
+            list.append(qstring(item));
+        return list;
+    };
+    switch (definition.kind) {
+    case FieldKind::Text: {
+        QLineEdit* field = add_edit(page, definition);
+        if (definition.upper > 0)
+            new CharacterLimit(field, definition.upper);
+        break;
+    }
+    case FieldKind::Number: {
+        QLineEdit* field = add_edit(page, definition);
+        auto* spin = named_.add(
+            new SpinButton(field, definition.spin.lower, definition.spin.upper, field->text().toInt(), page),
+            definition.spin.name);
+        // The number fields are narrow: give their digits the field's inner margin too.
+        field->setTextMargins(1 - kLineEditMargin, 0, -kLineEditMargin, 0);
+        spin->setGeometry(rect_of(definition.spin.place));
+        break;
+    }
+    case FieldKind::Radio: {
+        auto* group =
+            named_.add(new RadioGroup(qstring(definition.caption), items(), definition.start_item, page), definition.name);
+        group->setGeometry(rect_of(definition.place));
+        for (int i = 0; i < group->count(); ++i)
+            QObject::connect(group->item(i), &QRadioButton::toggled, owner_, changed_);
+        break;
+    }
+    case FieldKind::Check: {
+        auto* box = named_.add(new QCheckBox(qstring(definition.caption), page), definition.name);
+        box->setChecked(definition.start_checked);
+        box->setGeometry(rect_of(definition.place));
+        QObject::connect(box, &QCheckBox::toggled, owner_, changed_);
+        break;
+    }
+    }
+}
+
+void PageBuilder::add_page(PageControl& pages, const OperationDefinition& operation)
+{
+    auto* page = named_.add(new QWidget, operation.page_name);
+    const QString caption = qstring(operation.caption);
+    pages.addTab(page, caption);
+
+    std::vector<std::pair<QLabel*, std::string_view>> field_labels;
+    QString notice;
+    const auto add_text = [&](const LabelDefinition& label) {
+        return add_label(page, label.name, std::string(label.caption).c_str(), label.x, label.y);
+    };
+    for (const LabelDefinition& label : operation.labels) {
+        QLabel* shown = add_text(label);
+        if (!label.names.empty())
+            field_labels.emplace_back(shown, label.names);
+    }
+    for (const LabelDefinition& line : operation.notice) {
+        show_readable(add_text(line), operation.changes_extension ? kGreen : kRed);
+        // One sentence for screen readers: "file-" and "name" make one word again.
+        if (!notice.isEmpty() && !notice.endsWith('-'))
+            notice += ' ';
+        notice += qstring(line.caption);
+    }
+    for (const FieldDefinition& definition : fields())
+        if (definition.page == operation.page)
+            add_field(page, definition);
+    for (const auto& [label, field] : field_labels)
+        label->setBuddy(named_.required<QWidget>("field", field));
+
+    const QString go_caption = qstring(operation.go_caption);
+    auto* button = named_.add(new QPushButton(go_caption, page), operation.go_button);
+    button->setGeometry(rect_of(operation.go_place));
+    // Return presses it as Space does: the window is no dialog that would do so for it.
+    button->setAutoDefault(true);
+    button->setAccessibleName(go_caption + " " + caption);
+    button->setAccessibleDescription(notice);
+
+    auto* timer = named_.add(new QTimer(owner_), operation.timer);
+    timer->setInterval(kTimerIntervalMs);
+}
+
+void PageBuilder::set_tab_order(std::vector<std::string_view> order) const
+{
+    for (const OperationDefinition& operation : operations()) {
+        std::map<int, std::string_view> page_order{{operation.go_tab, operation.go_button}};
+        for (const FieldDefinition& definition : fields()) {
+            if (definition.page != operation.page)
+                continue;
+            page_order.emplace(definition.tab, definition.name);
+            if (!definition.spin.name.empty())
+                page_order.emplace(definition.spin.tab, definition.spin.name);
+        }
+        for (const auto& [tab, name] : page_order)
+            order.push_back(name);
+    }
+    QWidget* previous = nullptr;
+    for (std::string_view name : order) {
+        auto* widget = named_.find_as<QWidget>(name);
+        std::vector<QWidget*> stops{widget};
+        if (auto* group = qobject_cast<RadioGroup*>(widget)) {
+            stops.clear();
+            for (int i = 0; i < group->count(); ++i)
+                stops.push_back(group->item(i));
+        }
+        for (QWidget* stop : stops) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
+} // namespace nimbrel

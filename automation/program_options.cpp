@@ -1,0 +1,148 @@
+#include "program_options.h"
+
+#include <sys/stat.h>
+
+namespace nimbrel {
+
+namespace {
+
+struct OptionDefinition {
+    std::string_view short_name;  // empty: none
+    std::string_view long_name;
+    bool ProgramOptions::*flag;
+    std::string_view help;
+};
+
+constexpr std::string_view kEndOfOptions = "--";
+
+const std::vector<OptionDefinition>& option_table()
+{
+    static const std::vector<OptionDefinition> table = {
+        {"-n", "--dry-run", &ProgramOptions::dry_run, "print what the argument string would rename, rename nothing"},
+        {"", "--batch", &ProgramOptions::batch,
+         "never a window or a box, with a display or without; exit code 0 when every name was "
+         "renamed or left as it was, 1 when any failed, 2 for bad usage"},
+        {"-v", "--verbose", &ProgramOptions::verbose, "print each rename as it happens, as --dry-run prints it"},
+        {"-0", "--null", &ProgramOptions::null_records,
+         "with --dry-run, --verbose or --undo --dry-run: print each rename as OLD NUL NEW NUL, "
+         "and nothing else on stdout (failures and counts go to stderr)"},
+        {"", "--undo", &ProgramOptions::undo,
+         "undo the last rename process (with --dry-run: print the renames it would take back, "
+         "last first)"},
+        {"", "--convert-descriptions", &ProgramOptions::convert_descriptions,
+         "carry the last rename process over to the descript.ion of its directory"},
+        {"-h", "--help", &ProgramOptions::help, "print this text"},
+        {"", "--version", &ProgramOptions::version, "print the version"},
+    };
+    return table;
+}
+
+const OptionDefinition* option_named(std::string_view word)
+{
+    for (const OptionDefinition& option : option_table())
+        if (word == option.long_name || (!option.short_name.empty() && word == option.short_name))
+            return &option;
+    return nullptr;
+}
+
+bool is_directory(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Options that do not go together, or not without an argument string.
+std::string refusal(const ProgramOptions& options, bool has_string)
+{
+    if (options.undo && options.convert_descriptions)
+        return "--undo and --convert-descriptions are two runs: give one of them";
+    if ((options.undo || options.convert_descriptions) && has_string)
+        return std::string(options.undo ? "--undo" : "--convert-descriptions") + " takes no argument string";
+    if (options.convert_descriptions && options.dry_run)
+        return "--convert-descriptions has no dry run";
+    if (options.verbose && (options.undo || options.convert_descriptions))
+        return "--verbose lists the renames of an argument string";
+    if (options.null_records && !options.dry_run && !options.verbose)
+        return "-0 goes with --dry-run, --verbose or --undo --dry-run";
+    if ((options.batch || options.verbose) && !has_string && !options.undo && !options.convert_descriptions)
+        return std::string(options.batch ? "--batch" : "--verbose") + " needs an argument string";
+    return {};
+}
+
+} // namespace
+
+ProgramOptions read_options(const std::vector<std::string>& words)
+{
+    ProgramOptions options;
+    std::size_t first = 0;
+    bool ended = false;
+    for (; first < words.size(); ++first) {
+        if (words[first] == kEndOfOptions) {
+            ended = true;
+            ++first;
+            break;
+        }
+        const OptionDefinition* option = option_named(words[first]);
+        if (!option)
+            break;
+        options.*(option->flag) = true;
+    }
+    for (std::size_t i = first; i < words.size(); ++i) {
+        if (i > first)
+            options.argument_string += ' ';
+        options.argument_string += words[i];
+        if (!ended && i > first && options.refused.empty() && (words[i] == kEndOfOptions || option_named(words[i])))
+            options.refused = "'" + words[i] + "' follows the argument string: options come before it";
+    }
+    if (!options.refused.empty() || options.help || options.version)
+        return options;
+    const bool has_string = first < words.size();
+    options.refused = refusal(options, has_string);
+    if (options.refused.empty() && words.size() - first == 1 && !ended && options.wants_window() &&
+        !options.verbose && is_directory(words[first]))
+        options.folder = words[first];
+    return options;
+}
+
+ProgramOptions read_options(int argc, char** argv)
+{
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i)
+        words.emplace_back(argv[i]);
+    return read_options(words);
+}
+
+std::string option_lines()
+{
+    // Names in the first columns, the help beside them, words wrapped within 80 columns.
+    constexpr std::size_t kHelpColumn = 26;
+    constexpr std::size_t kWidth = 80;
+    std::string text;
+    for (const OptionDefinition& option : option_table()) {
+        std::string line = "  ";
+        if (!option.short_name.empty())
+            line.append(option.short_name).append(", ");
+        line.append(option.long_name);
+        line.append(kHelpColumn - line.size(), ' ');
+        std::size_t filled = kHelpColumn;
+        std::string_view help = option.help;
+        while (!help.empty()) {
+            const std::size_t end = help.find(' ');
+            const std::string_view word = help.substr(0, end);
+            if (filled > kHelpColumn && filled + 1 + word.size() > kWidth) {
+                line.append("\n").append(kHelpColumn, ' ');
+                filled = kHelpColumn;
+            } else if (filled > kHelpColumn) {
+                line += ' ';
+                ++filled;
+            }
+            line.append(word);
+            filled += word.size();
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+        }
+        text += line + '\n';
+    }
+    return text;
+}
+
+} // namespace nimbrel

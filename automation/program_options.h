@@ -1,0 +1,43 @@
+#pragma once
+// The program's options and its argument string, as both programs read them from their
+// arguments (the window program gets the same ones). Options come before the argument
+// string; "--" ends them. The words after the first one that is no option join with one
+// blank into the argument string, as scripts written for the program rely on; one of them
+// that is an option is refused, so a trailing --dry-run can never rename for real.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+struct ProgramOptions {
+    bool help = false;
+    bool version = false;
+    bool dry_run = false;
+    bool batch = false;
+    bool verbose = false;
+    bool null_records = false;
+    bool undo = false;
+    bool convert_descriptions = false;
+
+    std::string argument_string;
+    // The only word is an existing directory and no option asks for a run: the window
+    // opens in it (what a file manager's "Open with" hands over).
+    std::string folder;
+    // Why the words are refused (the usage text follows); empty when they are not.
+    std::string refused;
+
+    // Nothing asks for a run without a window: the window, when a display can be reached.
+    bool wants_window() const
+    {
+        return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions;
+    }
+};
+
+ProgramOptions read_options(int argc, char** argv);
+ProgramOptions read_options(const std::vector<std::string>& words);
+
+// One line for each option, as --help shows them.
+std::string option_lines();
+
+} // namespace nimbrel

@@ -1,0 +1,95 @@
+#include "temp_file.h"
+
+#include "messages.h"
+
+#include "platform/dir_search.h"
+#include "platform/file_ops.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace nimbrel {
+
+TempWrite TempFile::write(const RunStart& start)
+{
+    if (const Status opened = writer_.open(path_); !opened) {
+        boxes_.error(failure_text(kCannotCreateTempFile, path_, opened));
+        return TempWrite::Failed;
+    }
+    if (start.pattern_refused) {
+        writer_.close();
+        boxes_.error(start.pattern_refused);
+        return TempWrite::Failed;
+    }
+    count_ = 0;
+    left_out_ = search_directory(start.pattern, [this](std::string_view name) {
+        writer_.write_line(name);
+        ++count_;
+    });
+    return close_written();
+}
+
+TempWrite TempFile::close_written()
+{
+    if (const Status written = writer_.close(); !written) {
+        // A cut list of names must never be renamed from.
+        delete_file(path_);
+        boxes_.error(std::string(kCannotCreateTempFile) + "\n" + path_ + ": " + written.reason() + kNoFileRenamed);
+        return TempWrite::Failed;
+    }
+    return TempWrite::Written;
+}
+
+TempRead TempFile::read(std::string& name)
+{
+    if (reopen_) {
+        reopen_ = false;
+        reader_.close();
+        if (const Status opened = reader_.open(path_); !opened) {
+            boxes_.error(failure_text(kCannotOpenTempFile, path_, opened));
+            return TempRead::Failed;
+        }
+    }
+    switch (reader_.read_line(name)) {
+    case ReadResult::Line:
+        return TempRead::Name;
+    case ReadResult::End:
+        break;
+    case ReadResult::Failed:
+        boxes_.error(std::string(kCannotOpenTempFile) + "\n" + path_ + ": " + reader_.status().reason());
+        reader_.close();
+        return TempRead::Failed;
+    }
+    reader_.close();
+    delete_file(path_);
+    return TempRead::End;
+}
+
+TempWrite TempFile::sort(NameOrder order)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::max(count_, 0)));
+    rewind();
+    std::string name;
+    while (static_cast<int>(names.size()) < count_) {
+        const TempRead read_back = read(name);
+        if (read_back == TempRead::Failed)
+            return TempWrite::Failed;
+        if (read_back == TempRead::End)
+            break;  // changed from outside since it was made: sort the names it still held
+        names.push_back(name);
+    }
+    reader_.close();
+
+    put_in_order(order, names, [](const std::string& kept) -> const std::string& { return kept; });
+
+    if (const Status opened = writer_.open(path_); !opened) {
+        boxes_.error(failure_text(kCannotCreateTempFile, path_, opened));
+        return TempWrite::Failed;
+    }
+    for (const std::string& sorted : names)
+        writer_.write_line(sorted);
+    return close_written();
+}
+
+} // namespace nimbrel
