@@ -3,36 +3,22 @@
 #include "platform/ascii.h"
 #include "platform/file_ops.h"
 
-#include <unordered_map>
+#include "messages.h"
 
 namespace nimbrel {
 
 std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names)
 {
-    struct Told {
-        std::string first;
-        std::size_t more = 0;
-    };
-    std::vector<Told> told;
-    std::unordered_map<std::string, std::size_t> by_cause;  // the reason without the file's name
-    for (std::size_t i = 0; i < plan.names.size() && i < names.size(); ++i) {
-        const TemplateName& name = plan.names[i];
-        if (name.ok)
-            continue;
-        const bool named = name.reason.compare(0, names[i].size(), names[i]) == 0;
-        const std::string cause = named ? name.reason.substr(names[i].size()) : name.reason;
-        const auto [at, added] = by_cause.try_emplace(cause, told.size());
-        if (added)
-            told.push_back({name.reason, 0});
-        else
-            ++told[at->second].more;
-    }
-    std::vector<std::string> lines;
-    for (const Told& one : told)
-        lines.push_back(one.more == 0 ? one.first
-                                      : one.first + " (and " + std::to_string(one.more)
-                                            + (one.more == 1 ? " more file)" : " more files)"));
-    return lines;
+    ToldOnce told;
+    for (std::size_t i = 0; i < plan.names.size() && i < names.size(); ++i)
+        if (!plan.names[i].ok)
+            told.add(names[i], plan.names[i].reason);
+    return told.lines();
+}
+
+bool name_possible(const TemplateName& name, std::size_t name_max)
+{
+    return name.ok && acceptable_name(name.text) && !holds_line_break(name.text) && name.text.size() <= name_max;
 }
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
@@ -54,9 +40,8 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
     renames.reserve(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i) {
         const TemplateName& name = plan.names[i];
-        const bool possible = name.ok && acceptable_name(name.text) && !holds_line_break(name.text)
-                              && name.text.size() <= input.name_max;
-        renames.push_back({input.names[i], possible ? std::string_view(name.text) : std::string_view()});
+        renames.push_back({input.names[i], name_possible(name, input.name_max) ? std::string_view(name.text)
+                                                                              : std::string_view()});
     }
     plan.order = safe_order(renames, input.others, input.ignores_case);
     return plan;

@@ -38,6 +38,9 @@ struct TemplatePlan {
 // files)"), in the order they first occur.
 std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names);
 
+// Whether a file can get the name: made, acceptable, no line break, not too long.
+bool name_possible(const TemplateName& name, std::size_t name_max);
+
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress = nullptr,
                            unsigned threads = 0);
 
