@@ -114,9 +114,19 @@ void CommandLineAutomation::examine(const std::string& command_line)
     }
 
     std::vector<std::string> fields;
-    const int count = split_arguments(command_line, fields);
+    int count = split_arguments(command_line, fields);
 
     const OperationDefinition* operation = operation_of_letter(fields[0].empty() ? '\0' : fields[0][0]);
+    // A last field that takes the rest of the string takes its commas too.
+    if (operation && count > operation->field_count) {
+        const std::vector<const FieldDefinition*> rows = argument_fields(operation->operation);
+        if (!rows.empty() && rows.back()->use == ArgumentUse::Rest && rows.back()->argument == operation->field_count - 1) {
+            for (int i = operation->field_count; i < count; ++i)
+                fields[static_cast<std::size_t>(operation->field_count - 1)] += "," + fields[static_cast<std::size_t>(i)];
+            fields.resize(static_cast<std::size_t>(operation->field_count));
+            count = operation->field_count;
+        }
+    }
     if (count > kMaxFields || !operation || count != operation->field_count) {
         show_usage(boxes_, session_);
         return;
@@ -168,6 +178,7 @@ void CommandLineAutomation::examine(const std::string& command_line)
                 controls_.set_checked(row->name, true);
             break;
         case ArgumentUse::Text:
+        case ArgumentUse::Rest:
         case ArgumentUse::DatedText:
             controls_.set_text(row->name, value);
             break;

@@ -17,7 +17,7 @@ namespace nimbrel {
 
 inline constexpr const char* kVersionText = "nimbrel " NIMBREL_VERSION;
 
-// The usage box's five lines, how the program is called, and one line for each option.
+// The usage box's lines (one per operation), how the program is called, and one line for each option.
 std::string help_text();
 
 // Every box written to `out` as "nimbrel: <text>" (each line so), answered with its first

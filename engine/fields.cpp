@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "messages.h"
 #include "rename_loop.h"
+#include "template_rule.h"
 
 #include "platform/convert.h"
 
@@ -327,6 +328,50 @@ OperationDefinition exchange_operation()
 }
 
 // ---------------------------------------------------------------------------------------
+// Template: the whole new name from a template (engine/name_template.h, doc/template.md)
+
+std::string template_box_naming(const std::string& name) { return cannot_rename(name); }
+std::string template_stop_box(const std::string&) { return kBadTemplate; }
+
+std::vector<FieldDefinition> template_fields()
+{
+    FieldDefinition text = text_field(control::template_text, Page::Template, {8, 32, 313, 21}, 0, "", 3,
+                                      ArgumentUse::Rest);
+    return {text};
+}
+
+OperationDefinition template_operation()
+{
+    OperationDefinition row;
+    row.operation = Operation::Template;
+    row.letter = 't';
+    row.field_count = 4;
+    row.usage = "TEMPLATE";
+    row.page = Page::Template;
+    row.page_name = "template_page";
+    row.caption = "Template";
+    row.labels = {{"template_label", "New name made by the template:", 8, 8, control::template_text},
+                  {"template_tokens_1", "{name} {ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
+                  {"template_tokens_2", "{today} {artist} {albumartist} {album} {title}", 8, 80},
+                  {"template_tokens_3", "{track:2} {disc} {year} {genre} {taken|modified}", 8, 96},
+                  {"template_tokens_4", "filters: {name|upper} |lower |title |s/REGEX/NEW/", 8, 112}};
+    row.notice = {LabelDefinition{"template_notice_1", "This function can change the file-", 8, 144},
+                  LabelDefinition{"template_notice_2", "name extension (.jpg, .bmp ...) !", 8, 160}};
+    row.changes_extension = true;
+    row.go_button = control::ok_template;
+    row.go_place = kGoPlace;
+    row.go_tab = 1;
+    row.timer = control::template_timer;
+    // {n} counts in the Number page's order.
+    row.order = NameOrder::Sorted;
+    row.required = {{control::template_text, kNoTemplate}};
+    row.make_rule = make_template_rule;
+    row.failures = {{RuleFailure::NoValue, OnRuleFailure::TellOnce, template_box_naming, kNoValueNote},
+                    {RuleFailure::BadTemplate, OnRuleFailure::StopRun, template_stop_box, kBadTemplateNote}};
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------
 // The tables, the pages in the order of the page control
 
 std::vector<FieldDefinition> make_fields()
@@ -335,7 +380,7 @@ std::vector<FieldDefinition> make_fields()
         text_field(control::suchmuster, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
     pattern.upper = 0;  // no typing limit; a rename process takes at most kNameChars of it
     std::vector<FieldDefinition> table{pattern};
-    for (auto page_fields : {delete_fields, add_fields, number_fields, exchange_fields})
+    for (auto page_fields : {delete_fields, add_fields, number_fields, exchange_fields, template_fields})
         for (FieldDefinition& definition : page_fields())
             table.push_back(definition);
     return table;
@@ -352,7 +397,7 @@ const std::vector<FieldDefinition>& fields()
 const std::vector<OperationDefinition>& operations()
 {
     static const std::vector<OperationDefinition> table = {delete_operation(), add_operation(), number_operation(),
-                                                           exchange_operation()};
+                                                           exchange_operation(), template_operation()};
     return table;
 }
 

@@ -47,10 +47,13 @@ inline constexpr std::string_view delete_timer = "delete_timer";
 inline constexpr std::string_view add_timer = "add_timer";
 inline constexpr std::string_view number_timer = "number_timer";
 inline constexpr std::string_view exchange_timer = "exchange_timer";
+inline constexpr std::string_view template_text = "template_text";
+inline constexpr std::string_view template_timer = "template_timer";
 inline constexpr std::string_view ok_delete = "ok_delete";
 inline constexpr std::string_view ok_add = "ok_add";
 inline constexpr std::string_view ok_number = "ok_number";
 inline constexpr std::string_view ok_exchange = "ok_exchange";
+inline constexpr std::string_view ok_template = "ok_template";
 // The window's own controls, its menu and the About dialog.
 inline constexpr std::string_view main_window = "hauptfenster";
 inline constexpr std::string_view drive_box = "laufwerk";
@@ -75,10 +78,10 @@ inline constexpr int kNameChars = 259;
 // Characters the user can type into a text field of a page.
 inline constexpr int kFieldTextChars = 254;
 
-enum class Operation { Delete, Add, Number, Exchange };
+enum class Operation { Delete, Add, Number, Exchange, Template };
 
 // Pages in the order of the page control; the pattern field lies outside them.
-enum class Page { Window = -1, Delete = 0, Add = 1, Number = 2, Exchange = 3 };
+enum class Page { Window = -1, Delete = 0, Add = 1, Number = 2, Exchange = 3, Template = 4 };
 
 enum class FieldKind { Text, Number, Radio, Check };
 
@@ -90,6 +93,7 @@ enum class ArgumentUse {
     Numeric,    // the text, brought within the field's bounds; the spin button follows
     Choice,     // first character `letter` selects item `letter_item`
     Check,      // first character `letter` checks the box
+    Rest,       // the field and every field after it, the commas between them included
 };
 
 // Left, top, width, height in pixels within the window's client area or the page.
@@ -160,6 +164,8 @@ struct RequiredField {
 enum class OnRuleFailure {
     SkipName,  // this name is not renamed; the process goes on
     StopRun,   // the process ends at this name
+    TellOnce,  // this name is not renamed; one box at the end of the process tells each
+               // reason once, with the count of the names that failed for it
 };
 
 struct RuleFailurePolicy {

@@ -14,6 +14,29 @@ std::string failure_text(const std::string& first_line, const std::string& path,
     return first_line + "\n" + path + ": " + status.reason() + tail;
 }
 
+void ToldOnce::add(const std::string& name, const std::string& reason)
+{
+    const std::string cause = reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
+    for (std::size_t i = 0; i < causes_.size(); ++i) {
+        if (causes_[i] == cause) {
+            ++told_[i].more;
+            return;
+        }
+    }
+    causes_.push_back(cause);
+    told_.push_back({reason, 0});
+}
+
+std::vector<std::string> ToldOnce::lines() const
+{
+    std::vector<std::string> lines;
+    for (const Told& one : told_)
+        lines.push_back(one.more == 0 ? one.first
+                                      : one.first + " (and " + grouped(one.more) +
+                                            (one.more == 1 ? " more file)" : " more files)"));
+    return lines;
+}
+
 std::string cannot_write_undo_file(const std::string& path, const std::string& what)
 {
     return std::string(kCannotWriteUndoFile) + "\n" + path + ": " + what;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace nimbrel {
 
@@ -18,6 +19,28 @@ inline constexpr const char* kNotEnoughDigits = "Not enough digits to number all
 inline constexpr const char* kStartOutsideStemNote = "the starting point is not within the name";
 inline constexpr const char* kNotEnoughDigitsNote = "not enough digits to number all files";
 inline constexpr const char* kTooLongNote = "the name is too long for this file system";
+inline constexpr const char* kNoTemplate = "There is no template: enter the template of the new names first !";
+inline constexpr const char* kBadTemplate = "The template is not valid !";
+inline constexpr const char* kBadTemplateNote = "the template is not valid";
+inline constexpr const char* kNoValueNote = "the file has no value for the template";
+
+// Failures of many names told once per reason: the first name's reason, and how many more
+// names failed for the same reason ("IMG_0001.JPG has no date taken (and 41 more files)").
+// A reason that begins with its name is the same reason as another one whose text after
+// the name is the same.
+class ToldOnce {
+public:
+    void add(const std::string& name, const std::string& reason);
+    std::vector<std::string> lines() const;
+
+private:
+    struct Told {
+        std::string first;
+        std::size_t more = 0;
+    };
+    std::vector<Told> told_;
+    std::vector<std::string> causes_;  // of each of told_, for the lookup
+};
 
 inline constexpr const char* kCannotCreateTempFile = "Cannot create tempfile !";
 inline constexpr const char* kCannotOpenTempFile = "Cannot open tempfile !";

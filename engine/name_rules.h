@@ -17,6 +17,8 @@ enum class RuleFailure {
     None,
     StartOutsideStem,  // Delete: the start character lies outside the name before the extension
     NotEnoughDigits,   // Number: too few digits for the number of files
+    NoValue,           // Template: the file has none of a field's values (the rule says which)
+    BadTemplate,       // Template: the template cannot be parsed (the rule says where)
 };
 
 // Counting side of the radio groups "Start counting" and direction of "Delete from first

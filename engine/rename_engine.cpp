@@ -39,14 +39,26 @@ public:
     {
         return engine_.rename_and_log(old_name, new_name, RenameEngine::GoneFiles::SayAtTheEnd);
     }
-    void rule_failed(const std::string& name, const RuleFailurePolicy& policy) override
+    void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) override
     {
-        boxes_.error(policy.box(name));
+        if (policy.action == OnRuleFailure::TellOnce) {
+            told_once_.add(name, reason.empty() ? policy.box(name) : reason);
+            return;
+        }
+        boxes_.error(reason.empty() ? policy.box(name) : policy.box(name) + "\n" + reason);
+    }
+    // The boxes held for the end of the process, each reason once.
+    void tell_held()
+    {
+        for (const std::string& line : told_once_.lines())
+            boxes_.error(line);
+        told_once_ = ToldOnce();
     }
 
 private:
     RenameEngine& engine_;
     MessageBoxes& boxes_;
+    ToldOnce told_once_;
 };
 
 } // namespace
@@ -226,6 +238,7 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& 
     TempFileNames names(temp_file_);
     RealStep step(*this, boxes_);
     const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, progress_, summary_.listed);
+    step.tell_held();
     report_gone_files();
     return end;
 }

@@ -20,7 +20,65 @@ RunStart start_run(const OperationDefinition& operation, const Controls& control
     return start;
 }
 
+namespace {
+
+// The names a planning rule put in its order.
+class ListedNames : public NameSource {
+public:
+    explicit ListedNames(const std::vector<std::string>& names) : names_(names) {}
+    Next next(std::string& name) override
+    {
+        if (next_ == names_.size())
+            return Next::End;
+        name = names_[next_++];
+        return Next::Name;
+    }
+
+private:
+    const std::vector<std::string>& names_;
+    std::size_t next_ = 0;
+};
+
+LoopEnd each_name(const OperationDefinition& operation, NameSource& names, NameRule& rule, NameStep& step,
+                  LoopCounts& counts, Progress* progress, std::size_t total);
+
+} // namespace
+
 LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameRule& rule, NameStep& step,
+                  LoopCounts& counts, Progress* progress, std::size_t total, const std::string& directory)
+{
+    if (!rule.plans())
+        return each_name(operation, names, rule, step, counts, progress, total);
+    std::vector<std::string> all;
+    std::string name;
+    for (bool more = true; more;) {
+        switch (names.next(name)) {
+        case NameSource::Next::Failed: return LoopEnd::Stopped;
+        case NameSource::Next::End: more = false; break;
+        case NameSource::Next::Name: all.push_back(name); break;
+        }
+    }
+    const std::string first = all.empty() ? std::string() : all.front();
+    switch (rule.plan(all, directory, progress)) {
+    case NameRule::PlanResult::Planned: break;
+    case NameRule::PlanResult::Stopped:
+        counts.stopped_by_user = true;
+        return LoopEnd::Stopped;
+    case NameRule::PlanResult::Refused:
+        if (!first.empty()) {
+            ++counts.handled;
+            ++counts.failed;
+        }
+        step.rule_failed(first, rule_failure_policy(operation, RuleFailure::BadTemplate), rule.reason());
+        return LoopEnd::Stopped;
+    }
+    ListedNames planned(all);
+    return each_name(operation, planned, rule, step, counts, progress, total);
+}
+
+namespace {
+
+LoopEnd each_name(const OperationDefinition& operation, NameSource& names, NameRule& rule, NameStep& step,
                   LoopCounts& counts, Progress* progress, std::size_t total)
 {
     std::string name;
@@ -39,11 +97,13 @@ LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameR
         case NameSource::Next::End: return LoopEnd::Finished;
         case NameSource::Next::Name: break;
         }
-        ++counts.handled;
         const RuleFailure failure = rule.make(name, new_name);
+        const bool extra = rule.extra_step();
+        if (!extra)
+            ++counts.handled;
         if (failure != RuleFailure::None) {
             const RuleFailurePolicy& policy = rule_failure_policy(operation, failure);
-            step.rule_failed(name, policy);
+            step.rule_failed(name, policy, rule.reason());
             ++counts.failed;
             if (policy.action == OnRuleFailure::StopRun)
                 return LoopEnd::Stopped;
@@ -51,9 +111,13 @@ LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameR
         }
         switch (step.rename(name, new_name)) {
         case StepResult::Renamed:
-            ++counts.renamed;
-            if (new_name == name)
-                ++counts.unchanged;
+            if (extra) {
+                ++counts.steps_aside;
+            } else {
+                ++counts.renamed;
+                if (new_name == name)
+                    ++counts.unchanged;
+            }
             rule.renamed();
             break;
         case StepResult::NotRenamed:
@@ -65,5 +129,7 @@ LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameR
         }
     }
 }
+
+} // namespace
 
 } // namespace nimbrel

@@ -33,9 +33,9 @@ class NameStep {
 public:
     virtual ~NameStep() = default;
     virtual StepResult rename(const std::string& old_name, const std::string& new_name) = 0;
-    // The rule made no new name: the step tells it as `policy` says. Whether the process
-    // goes on is the policy's, not the step's.
-    virtual void rule_failed(const std::string& name, const RuleFailurePolicy& policy) = 0;
+    // The rule made no new name: the step tells it as `policy` says (with the rule's
+    // `reason`, if any). Whether the process goes on is the policy's, not the step's.
+    virtual void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) = 0;
 };
 
 // Reads the fields of an operation's page at the moments a rename process reads them, and
@@ -48,6 +48,28 @@ public:
     virtual RuleFailure make(const std::string& name, std::string& new_name) = 0;
     // The name's file was renamed.
     virtual void renamed() {}
+
+    // A rule that makes the whole plan before the first rename (the Template page) answers
+    // true. The loop then hands it every name of the process first; the rule puts them in
+    // the order it renames them (a name may come twice, through a temporary name) and
+    // make() is called for each of that order.
+    enum class PlanResult { Planned, Refused, Stopped };
+    virtual bool plans() const { return false; }
+    virtual PlanResult plan(std::vector<std::string>& names, const std::string& directory, Progress* progress)
+    {
+        (void)names;
+        (void)directory;
+        (void)progress;
+        return PlanResult::Planned;
+    }
+    // Why the last make() (or plan()) failed where each name has a reason of its own; empty
+    // otherwise. It follows the policy's box on a second line.
+    virtual std::string reason() const { return {}; }
+    // The last step was a file stepping aside to a temporary name: not a file of its own.
+    virtual bool extra_step() const { return false; }
+    // The last step's new name stays taken by a file that keeps its name: the plan foresees
+    // that it fails.
+    virtual bool blocked_step() const { return false; }
 };
 
 // How a rename process of an operation starts with the fields as they stand: the pattern
@@ -85,6 +107,7 @@ struct LoopCounts {
     std::size_t renamed = 0;    // unchanged names included: they too are recorded
     std::size_t unchanged = 0;  // renamed to the name they had
     std::size_t failed = 0;   // names the rule or the step could not rename
+    std::size_t steps_aside = 0;  // renames of a file to a temporary name, counted nowhere else
     bool stopped_by_user = false;
     int stopped_by_signal = 0;  // the signal's number
 };
@@ -93,7 +116,9 @@ struct LoopCounts {
 // and hands it to `step`. Ends at the end of the names (Finished) or when the source, the
 // step, the operation's failure policy or `progress` or a stop signal stops it. A ConversionError from a
 // field passes on to the caller.
+// A rule that plans (NameRule::plans) reads the files of `directory` first.
 LoopEnd run_names(const OperationDefinition& operation, NameSource& names, NameRule& rule, NameStep& step,
-                  LoopCounts& counts, Progress* progress = nullptr, std::size_t total = 0);
+                  LoopCounts& counts, Progress* progress = nullptr, std::size_t total = 0,
+                  const std::string& directory = ".");
 
 } // namespace nimbrel

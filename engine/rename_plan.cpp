@@ -213,28 +213,47 @@ private:
 // The dry step: each name against the model, recorded in the plan.
 class PlanStep : public NameStep {
 public:
-    PlanStep(PlanModel& model, const EntrySource& source, RenamePlan& plan)
-        : model_(model), source_(source), plan_(plan), text_(*plan.text)
+    PlanStep(PlanModel& model, const EntrySource& source, RenamePlan& plan, const NameRule& rule,
+             const PlanDirectory& directory)
+        : model_(model), source_(source), plan_(plan), text_(*plan.text), rule_(rule), directory_(directory)
     {
     }
 
     StepResult rename(const std::string& old_name, const std::string& new_name) override
     {
-        const PlanOutcome outcome = model_.take(source_.current(), old_name, new_name);
+        const PlanOutcome outcome = rule_.plans() ? planned_outcome(old_name, new_name)
+                                                  : model_.take(source_.current(), old_name, new_name);
         const std::string_view kept_old = text_.keep(old_name);
         const std::string_view kept_new = new_name == old_name ? kept_old : text_.keep(new_name);
         plan_.entries.push_back({kept_old, kept_new, outcome, reason_of(outcome, kept_new)});
         return outcome == PlanOutcome::Renamed ? StepResult::Renamed : StepResult::NotRenamed;
     }
 
-    void rule_failed(const std::string& name, const RuleFailurePolicy& policy) override
+    void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) override
     {
-        plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed, policy.note});
+        if (!name.empty())
+            plan_.entries.push_back(
+                {text_.keep(name), {}, PlanOutcome::RuleFailed, reason.empty() ? policy.note : text_.keep(reason)});
         if (policy.action == OnRuleFailure::StopRun)
-            plan_.stop = policy.box(name);
+            plan_.stop = reason.empty() ? policy.box(name) : policy.box(name) + "\n" + reason;
     }
 
 private:
+    // A rule that planned the whole process put every rename where its new name is free;
+    // what is left is what the system refuses.
+    PlanOutcome planned_outcome(const std::string& old_name, const std::string& new_name)
+    {
+        if (!acceptable_name(new_name) || holds_line_break(new_name))
+            return PlanOutcome::RefusedName;
+        if (old_name == new_name)
+            return PlanOutcome::Renamed;
+        if (new_name.size() > directory_.name_max())
+            return PlanOutcome::NameTooLong;
+        if (rule_.blocked_step())
+            return PlanOutcome::NameTaken;
+        return PlanOutcome::Renamed;
+    }
+
     std::string_view reason_of(PlanOutcome outcome, std::string_view new_name)
     {
         switch (outcome) {
@@ -252,6 +271,8 @@ private:
     const EntrySource& source_;
     RenamePlan& plan_;
     PlanText& text_;
+    const NameRule& rule_;
+    const PlanDirectory& directory_;
 };
 
 } // namespace
@@ -273,11 +294,12 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
         plan.left_out = directory.left_out(start.pattern);
         PlanModel model(directory, taken.size());
         EntrySource source(directory, taken);
-        PlanStep step(model, source, plan);
         LoopCounts counts;
         try {
             const auto rule = definition.make_rule(controls, static_cast<long long>(taken.size()));
-            run_names(definition, source, *rule, step, counts);
+            PlanStep step(model, source, plan, *rule, directory);
+            run_names(definition, source, *rule, step, counts, nullptr, 0, directory.path());
+            plan.steps_aside = counts.steps_aside;
         } catch (const ConversionError& error) {
             // A run would show the error at this name and end there.
             plan.stop = error.what();
@@ -289,6 +311,7 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
         plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached});
     for (const PlanEntry& entry : plan.entries)
         ++(entry.renamed() ? plan.renamed : plan.failed);
+    plan.renamed -= plan.steps_aside;
     return plan;
 }
 
@@ -310,6 +333,7 @@ std::string plan_summary(const RenamePlan& plan)
         else
             ++failing;
     }
+    to_rename -= std::min(to_rename, plan.steps_aside);
     std::string text = grouped(to_rename) + " to rename, " + grouped(failing) + " will fail";
     if (unchanged > 0)
         text += ", " + grouped(unchanged) + " unchanged";

@@ -62,6 +62,9 @@ struct RenamePlan {
     std::size_t renamed = 0;  // unchanged names included
     std::size_t failed = 0;   // every entry that is not renamed
     std::size_t left_out = 0;  // files the pattern matched that hold a line break in their name
+    // Entries of a file stepping aside to a temporary name (a cycle of the Template page):
+    // a rename of their own, not a file of their own.
+    std::size_t steps_aside = 0;
     // Holds what the entries show; shared by the copies of the plan.
     std::shared_ptr<PlanText> text = std::make_shared<PlanText>();
 };
@@ -77,6 +80,8 @@ public:
     PlanDirectory& operator=(const PlanDirectory&) = delete;
 
     const std::string& path() const { return path_; }
+    std::size_t name_max() const { return name_max_; }
+    bool ignores_case() const { return ignores_case_; }
     std::size_t size() const { return entries_.size(); }
     std::string_view name(std::size_t entry) const
     {

@@ -3,13 +3,16 @@
 set -euo pipefail
 
 # fonts-dejavu-extra: a condensed face lets the window's fixed places take a larger font.
+# libexiv2-dev, libtag1-dev, libpcre2-dev: photo dates, audio tags and the template's
+# regular expressions.
 # --test adds what the headless tests need: a display server, the check of the installed
 # program and its Debian package (validators, lintian, man, X tools, dpkg-shlibdeps and the `file`
 # that CPack calls for it), the tools that make, mount and unmount the FAT and exFAT
 # volumes the rename tests run on, and mkfs.ext4 for the small full volume of the
 # reliability tests (qt6ct: the window is tested under its theme); further arguments name more
 # packages.
-packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-extra)
+packages=(build-essential cmake pkg-config libgtest-dev qt6-base-dev fonts-dejavu-extra)
+packages+=(libexiv2-dev libtag1-dev libpcre2-dev)
 for arg in "$@"; do
     case "$arg" in
     --test)

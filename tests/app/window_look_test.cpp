@@ -35,7 +35,7 @@ TEST_F(WindowTest, WindowHasItsCaptionFixedClientSizeNoMaximiseButtonAndOpensCen
                 QApplication::applicationDisplayName() == QApplication::applicationName());
 
     QTabWidget* pages = w.pages();
-    ASSERT_EQ(pages->count(), 4);
+    ASSERT_EQ(pages->count(), static_cast<int>(operations().size()));
     EXPECT_EQ(pages->tabText(0), "Delete Characters");
     EXPECT_EQ(pages->tabText(1), "Add Characters");
     EXPECT_EQ(pages->tabText(2), "Number");

@@ -29,7 +29,8 @@ const char* const kUsageText =
     "nimbrel d,DIRECTORY,SEARCHPATTERN,START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r\n"
     "nimbrel a,DIRECTORY,SEARCHPATTERN,CHARACTERS TO ADD,POSTION,l|r\n"
     "nimbrel n,DIRECTORY,SEARCHPATTERN,DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH\n"
-    "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH";
+    "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH\n"
+    "nimbrel t,DIRECTORY,SEARCHPATTERN,TEMPLATE";
 
 std::string repeat(const std::string& piece, std::size_t times)
 {
@@ -87,7 +88,7 @@ TEST(AutomationSplit, LongFieldsAreKeptWhole)
 // ---------------------------------------------------------------------------------------
 // The usage box
 
-TEST(AutomationUsage, ShowsTheFiveLinesWithOneOkButtonAndEndsTheAutomation)
+TEST(AutomationUsage, ShowsOneLinePerOperationWithOneOkButtonAndEndsTheAutomation)
 {
     ScriptedMessageBoxes boxes;
     Session session;
@@ -317,6 +318,10 @@ TEST_F(AutomationExamine, FillsThePageOfTheOperation)
          {{"digits_number_regler", 4}, {"position_number_regler", 2}, {"start_regler", 12}}, "number_timer"},
         {"yes as a word", "n," + photos + ",*.*,1,0,l,yes,1", {{"digits_number", "1"}}, {}, {{"replace_number", true}},
          {{"digits_number_regler", 1}, {"position_number_regler", 0}, {"start_regler", 1}}, "number_timer"},
+        {"template", "t," + photos + ",*.JPG,{taken:%Y%m%d}{c}.{ext|lower}",
+         {{"suchmuster", "*.JPG"}, {"template_text", "{taken:%Y%m%d}{c}.{ext|lower}"}}, {}, {}, {}, "template_timer"},
+        {"template with its commas", "t," + photos + ",*.*,{name|s/,/_/g},x,,y",
+         {{"template_text", "{name|s/,/_/g},x,,y"}}, {}, {}, {}, "template_timer"},
         {"uppercase Y keeps the default", "n," + photos + ",*.*,1,0,l,Y,1", {{"digits_number", "1"}}, {}, {{"replace_number", false}},
          {{"digits_number_regler", 1}, {"position_number_regler", 0}, {"start_regler", 1}}, "number_timer"},
     };

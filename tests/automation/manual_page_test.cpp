@@ -23,10 +23,11 @@ TEST(ManualPage, EachPlaceGetsTheOperationsOfTheTable)
          "nimbrel d,DIRECTORY,SEARCHPATTERN,START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r\n"
          "nimbrel a,DIRECTORY,SEARCHPATTERN,CHARACTERS TO ADD,POSTION,l|r\n"
          "nimbrel n,DIRECTORY,SEARCHPATTERN,DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH\n"
-         "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH"},
-        {"@OPERATION_LETTERS@", ".BR d ,\n.BR a ,\n.B n\nor\n.BR e ,"},
-        {"@OPERATION_PAGES@",
-         ".B d\nis Delete Characters,\n.B a\nAdd Characters,\n.B n\nNumber and\n.B e\nExchange Characters"},
+         "nimbrel e,DIRECTORY,SEARCHPATTERN,EXCHANGE,WITH\n"
+         "nimbrel t,DIRECTORY,SEARCHPATTERN,TEMPLATE"},
+        {"@OPERATION_LETTERS@", ".BR d ,\n.BR a ,\n.BR n ,\n.B e\nor\n.BR t ,"},
+        {"@OPERATION_PAGES@", ".B d\nis Delete Characters,\n.B a\nAdd Characters,\n.B n\nNumber,\n.B e\nExchange "
+                              "Characters and\n.B t\nTemplate"},
         {"no place here\n", "no place here\n"},
     };
     for (const Case& c : cases) {

@@ -284,7 +284,7 @@ std::string shown(const std::string& text)
 
 std::string describe(const Case& c)
 {
-    static const char* const operation_names[] = {"Delete", "Add", "Number", "Exchange"};
+    static const char* const operation_names[] = {"Delete", "Add", "Number", "Exchange", "Template"};
     std::ostringstream out;
     out << operation_names[static_cast<int>(c.operation)] << "\n  files:";
     for (const auto& name : c.files)
@@ -352,7 +352,7 @@ Case random_case(Random& random)
     const std::vector<std::string> patterns = {"*.*", "*.*", "*.*", "*", "*.txt", "a*", "?", "*1*", "??*"};
     c.texts.emplace_back("suchmuster", random.one_in(60) ? std::string(260, '*') : random.of(patterns));
     const std::vector<std::string> small = {"0", "1", "2", "3", "4", "5", "6"};
-    c.operation = static_cast<Operation>(random.below(4));
+    c.operation = static_cast<Operation>(random.below(5));
     switch (c.operation) {
     case Operation::Delete:
         c.texts.emplace_back("position_delete", number_field_text(random, {"1", "1", "2", "3", "4", "6", "254"}));
@@ -382,6 +382,16 @@ Case random_case(Random& random)
         c.texts.emplace_back("text_exchange", random.of(std::vector<std::string>{"", "a", "A", "1", ".", "IMG", "é", "x"}));
         c.texts.emplace_back("with_exchange",
                              random.of(std::vector<std::string>{"", "b", "1", "2", ".", "/", "..", "\r", "A", "aa"}));
+        break;
+    case Operation::Template:
+        // Whole names: chains and cycles among the files' own names, bursts apart by the
+        // counter, files without the value (these files hold no photo), bad templates.
+        c.texts.emplace_back("template_text",
+                             random.of(std::vector<std::string>{
+                                 "{name}", "{name|upper}.{ext}", "{n:2}{c}", "x{c}", "{name|s/a/b/g}", "{ext}.{name}",
+                                 "{taken}", "{taken|name}{c}", "{name}/", "{", "", "{artist|name}",
+                                 "{name|s/^(.)(.)/$2$1/}.{ext}", "{n}", "{name|lower}{c}.{ext|upper}", "{ext}",
+                                 "{name|s/1/2/g|s/a/A/}"}));
         break;
     }
     // More names where new names fall: where the rule puts a file's new name (its own rule,
@@ -452,8 +462,13 @@ protected:
         std::vector<std::string> expected_undo{dir / sub};
         bool undo_file_made = false;
         std::size_t failed = 0;
-        if (plan.stop == kNothingToExchange || plan.stop == kPatternTooLong)
+        if (plan.stop == kNothingToExchange || plan.stop == kPatternTooLong || plan.stop == kNoTemplate)
             expected_boxes.push_back(plan.stop);
+        // The Template page tells the files without a value once per reason, at the end.
+        const bool bad_template = plan.stop.rfind(kBadTemplate, 0) == 0;
+        if (bad_template)
+            expected_boxes.push_back(plan.stop);
+        ToldOnce told_once;
         for (const PlanEntry& entry : plan.entries) {
             switch (entry.outcome) {
             case PlanOutcome::Renamed: {
@@ -474,15 +489,22 @@ protected:
                 break;
             case PlanOutcome::RuleFailed:
                 ++failed;
-                expected_boxes.push_back(plan.stop == kNotEnoughDigits ? std::string(kNotEnoughDigits)
-                                                                        : kStartOutsideStem + std::string(entry.old_name));
+                if (bad_template)
+                    break;
+                if (c.operation == Operation::Template)
+                    told_once.add(std::string(entry.old_name), std::string(entry.reason));
+                else
+                    expected_boxes.push_back(plan.stop == kNotEnoughDigits ? std::string(kNotEnoughDigits)
+                                                                            : kStartOutsideStem + std::string(entry.old_name));
                 break;
             case PlanOutcome::NotReached:
                 break;
             }
         }
+        for (const std::string& line : told_once.lines())
+            expected_boxes.push_back(line);
         const bool box_stop = plan.stop == kNothingToExchange || plan.stop == kPatternTooLong ||
-                              plan.stop == kNotEnoughDigits;
+                              plan.stop == kNotEnoughDigits || plan.stop == kNoTemplate || bad_template;
         const std::string expected_error = box_stop ? std::string() : plan.stop;
         if (expected_error.empty()) {
             RunSummary summary;

@@ -4,6 +4,7 @@
 #include "reliability_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sys/wait.h>
 
@@ -76,6 +77,44 @@ INSTANTIATE_TEST_SUITE_P(AtSeveralMoments, KilledRun,
                          ::testing::Values(KillMoment{"early", 20}, KillMoment{"middle", kFiles / 2},
                                            KillMoment{"late", kFiles * 17 / 20}),
                          [](const ::testing::TestParamInfo<KillMoment>& info) { return std::string(info.param.name); });
+
+// A Template run that turns every name into the next one's (a cycle of all the files) goes
+// through a temporary name; killed half way, its undo file still gives every name back.
+TEST(KilledTemplateRun, ACycleKilledHalfWayIsGivenBackByTheUndo)
+{
+    TestDir dir;
+    const std::string tmp = dir.make_dir("tmp");
+    const std::string photos = dir / "photos";
+    const std::string folder = private_folder(tmp);
+    fill_folder(photos, "photos", kFiles, 2);  // IMG_00002.jpg ... IMG_20001.jpg
+    // The n-th file gets IMG_n, the first the last one's name.
+    char last[16];
+    std::snprintf(last, sizeof last, "%05d", kFiles + 1);
+    ProgramCall call = exchange_call(tmp, photos, "unused");
+    call.arguments = {"t," + photos + ",*.*,IMG_{n:5|s/^00001$/" + std::string(last) + "/}.jpg"};
+
+    RenameWatch watch(photos);
+    RunningProgram run(call);
+    const auto recount = [&] { return folder_state(photos, "photos").renamed.size(); };
+    ASSERT_GE(watch.wait_for(kFiles / 2, 30000, recount), static_cast<std::size_t>(kFiles / 2));
+    run.kill(SIGKILL);
+    const ProgramResult result = run.wait();
+    EXPECT_EQ(result.signal, SIGKILL) << "the run ended before it was killed";
+
+    const FolderState state = folder_state(photos, "photos");
+    const UndoFile undo = read_undo_file(folder + "rename_undo.tmp");
+    ASSERT_TRUE(undo.exists);
+    ASSERT_FALSE(undo.pairs.empty());
+    EXPECT_EQ(undo.pairs.front().first, "IMG_00002.jpg");  // the cycle's first file steps aside
+    EXPECT_LT(state.renamed.size(), static_cast<std::size_t>(kFiles));
+    const std::size_t extra = pairs_without_rename(state, undo);
+
+    EXPECT_EQ(undo_here(folder), std::vector<std::string>{undo_done_box(state.renamed.size(), extra)});
+    const FolderState back = folder_state(photos, "photos");
+    EXPECT_TRUE(back.renamed.empty()) << back.renamed.size() << " files still renamed";
+    EXPECT_EQ(back.unchanged, static_cast<std::size_t>(kFiles));
+    EXPECT_TRUE(back.foreign.empty());
+}
 
 TEST(KilledUndo, IsGivenAgainAndGivesEveryNameBackWithoutABoxPerFile)
 {

@@ -1,0 +1,50 @@
+#include "template_plan.h"
+
+#include "platform/ascii.h"
+#include "platform/file_ops.h"
+
+#include "messages.h"
+
+namespace nimbrel {
+
+std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names)
+{
+    ToldOnce told;
+    for (std::size_t i = 0; i < plan.names.size() && i < names.size(); ++i)
+        if (!plan.names[i].ok)
+            told.add(names[i], plan.names[i].reason);
+    return told.lines();
+}
+
+bool name_possible(const TemplateName& name, std::size_t name_max)
+{
+    return name.ok && acceptable_name(name.text) && !holds_line_break(name.text) && name.text.size() <= name_max;
+}
+
+TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
+                           unsigned threads)
+{
+    TemplatePlan plan;
+    const TemplateReads reads = read_template_values(input.directory, input.names, made.needs(), progress, threads);
+    if (reads.stopped) {
+        plan.stopped = true;
+        return plan;
+    }
+    plan.names.reserve(input.names.size());
+    for (std::size_t i = 0; i < input.names.size(); ++i)
+        plan.names.push_back(
+            made.render(template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today)));
+    give_counters(plan.names, input.ignores_case);
+
+    std::vector<PlannedRename> renames;
+    renames.reserve(input.names.size());
+    for (std::size_t i = 0; i < input.names.size(); ++i) {
+        const TemplateName& name = plan.names[i];
+        renames.push_back({input.names[i], name_possible(name, input.name_max) ? std::string_view(name.text)
+                                                                              : std::string_view()});
+    }
+    plan.order = safe_order(renames, input.others, input.ignores_case);
+    return plan;
+}
+
+} // namespace nimbrel

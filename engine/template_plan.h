@@ -1,0 +1,47 @@
+#pragma once
+// The Template page's whole plan, made before the first rename: the values read, every
+// file's new name (or why it gets none), the counters, and the safe order of the renames.
+// The preview, the dry run and the real run all take it from here.
+#include "name_template.h"
+#include "safe_order.h"
+#include "template_reads.h"
+
+#include "platform/progress.h"
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+struct TemplatePlanInput {
+    std::string directory;
+    std::vector<std::string> names;       // the run's files, in the page's order ({n} counts in it)
+    std::vector<std::string_view> others;  // the directory's other names
+    bool ignores_case = false;             // the volume takes names equal but for a-z/A-Z as one
+    std::size_t name_max = 255;            // the longest name the volume takes, in bytes
+    std::tm today{};
+};
+
+struct TemplatePlan {
+    // One per input name. A name no file can have (empty, "." or "..", a '/', a line
+    // break, too long) is kept as made, for the run to refuse as on every page; the order
+    // takes such a file as one that keeps its name.
+    std::vector<TemplateName> names;
+    SafeOrder order;
+    bool stopped = false;             // the reading was stopped: no names, no order
+};
+
+// The reasons why files got no name, each told once: the first file's reason, and how many
+// more files failed for the same reason ("IMG_0001.JPG has no date taken (and 41 more
+// files)"), in the order they first occur.
+std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names);
+
+// Whether a file can get the name: made, acceptable, no line break, not too long.
+bool name_possible(const TemplateName& name, std::size_t name_max);
+
+TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress = nullptr,
+                           unsigned threads = 0);
+
+} // namespace nimbrel

@@ -1,0 +1,122 @@
+#include "template_reads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace nimbrel {
+
+namespace {
+
+// Fewer files than this are read on the calling thread: starting threads costs more.
+constexpr std::size_t kFilesPerThread = 32;
+constexpr unsigned kMaxThreads = 8;
+
+void read_one(const std::string& path, unsigned needs, FileValues& values)
+{
+    if (needs & kNeedsModified) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) {
+            const time_t when = info.st_mtime;
+            localtime_r(&when, &values.modified);
+        }
+    }
+    if (needs & kNeedsPhotoDate)
+        values.taken = read_photo_date(path);
+    if (needs & kNeedsAudioTags)
+        values.tags = read_audio_tags(path);
+}
+
+} // namespace
+
+TemplateReads read_template_values(const std::string& directory, const std::vector<std::string>& names,
+                                   unsigned needs, Progress* progress, unsigned threads)
+{
+    TemplateReads reads;
+    reads.files.resize(names.size());
+    const std::size_t total = names.size();
+    const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+    if (needs == kNeedsNothing || total == 0)
+        return reads;
+
+    if (threads == 0)
+        threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, (total + kFilesPerThread - 1) / kFilesPerThread));
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < total; ++i) {
+            if (progress && !progress->keep_going(i, total)) {
+                reads.stopped = true;
+                return reads;
+            }
+            read_one(prefix + names[i], needs, reads.files[i]);
+        }
+        return reads;
+    }
+
+    if (progress && !progress->keep_going(0, total)) {
+        reads.stopped = true;
+        return reads;
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (;;) {
+                const std::size_t i = next.fetch_add(1);
+                if (i >= total || stop.load())
+                    break;
+                read_one(prefix + names[i], needs, reads.files[i]);
+                done.fetch_add(1);
+                std::lock_guard<std::mutex> lock(mutex);
+                changed.notify_all();
+            }
+        });
+    }
+    // The calling thread tells the progress (a window's progress lives on its thread).
+    std::size_t told = 0;
+    for (;;) {
+        const std::size_t now = done.load();
+        if (now >= total)
+            break;
+        if (progress && now != told) {
+            told = now;
+            if (!progress->keep_going(now, total)) {
+                stop = true;
+                reads.stopped = true;
+                break;
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return done.load() != told; });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (!reads.stopped && progress)
+        progress->keep_going(total, total);
+    return reads;
+}
+
+TemplateValues template_values(const TemplateReads& reads, const std::vector<std::string>& names, std::size_t index,
+                               long long number, const std::tm& today)
+{
+    TemplateValues values;
+    values.name = names[index];
+    values.number = number;
+    values.today = today;
+    const FileValues& file = reads.files[index];
+    values.modified = file.modified;
+    values.taken = &file.taken;
+    values.tags = &file.tags;
+    return values;
+}
+
+} // namespace nimbrel

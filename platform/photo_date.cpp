@@ -1,0 +1,182 @@
+#include "media_values.h"
+
+#include "status.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace nimbrel {
+
+namespace {
+
+constexpr const char* kNotAPhoto = "not a photo in a format the program reads";
+
+std::mutex xmp_mutex;
+
+void lock_xmp(void*, bool lock)
+{
+    if (lock)
+        xmp_mutex.lock();
+    else
+        xmp_mutex.unlock();
+}
+
+void no_log(int, const char*) {}
+
+// The library's global parts are set up once, before any read: its XMP toolkit is not
+// safe to set up from two threads, and its log would write to stderr.
+void prepare_library()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setHandler(no_log);
+        Exiv2::XmpParser::initialize(lock_xmp, nullptr);
+        Exiv2::enableBMFF(true);
+    });
+}
+
+// "0000:00:00 00:00:00", or blanks: a camera whose clock was never set.
+bool unset_date(const std::string& text)
+{
+    for (char c : text) {
+        if (c != '0' && c != ':' && c != '-' && c != ' ' && c != '\0')
+            return false;
+    }
+    return true;
+}
+
+// The first date of `keys` that the photo holds. A value that is no date is a failure
+// that names it, unless a later key gives a date.
+PhotoDate first_date(const Exiv2::ExifData& exif)
+{
+    struct Source {
+        const char* key;
+        const char* name;
+    };
+    static const Source sources[] = {
+        {"Exif.Photo.DateTimeOriginal", "DateTimeOriginal"},
+        {"Exif.Photo.DateTimeDigitized", "CreateDate"},
+    };
+    PhotoDate result;
+    for (const Source& source : sources) {
+        const auto found = exif.findKey(Exiv2::ExifKey(source.key));
+        if (found == exif.end())
+            continue;
+        const std::string text = found->toString();
+        if (unset_date(text))
+            continue;
+        std::tm date{};
+        if (parse_exif_date(text, date)) {
+            result.outcome = MediaRead::Value;
+            result.taken = date;
+            result.source = source.name;
+            result.reason.clear();
+            return result;
+        }
+        if (result.outcome != MediaRead::Failed) {
+            result.outcome = MediaRead::Failed;
+            result.reason = std::string(source.name) + " \"" + text.substr(0, 40) + "\" is not a date";
+        }
+    }
+    return result;
+}
+
+std::string reason_of(const Exiv2::AnyError& error)
+{
+    switch (error.code()) {
+    case Exiv2::kerFileContainsUnknownImageType:
+    case Exiv2::kerNotAnImage:
+        return kNotAPhoto;
+    case Exiv2::kerDataSourceOpenFailed:
+        return "cannot be opened";
+    default:
+        break;
+    }
+    return std::string("damaged: ") + error.what();
+}
+
+PhotoDate failed(std::string reason)
+{
+    PhotoDate result;
+    result.outcome = MediaRead::Failed;
+    result.reason = std::move(reason);
+    return result;
+}
+
+} // namespace
+
+bool parse_exif_date(const std::string& text, std::tm& date)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char s1 = 0, s2 = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d %2d:%2d:%2d%n", &year, &s1, &month, &s2, &day, &hour, &minute,
+                    &second, &used) != 8
+        || used < 19)
+        return false;
+    if (s1 != s2 || (s1 != ':' && s1 != '-'))
+        return false;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return false;
+    std::tm value{};
+    value.tm_year = year - 1900;
+    value.tm_mon = month - 1;
+    value.tm_mday = day;
+    value.tm_hour = hour;
+    value.tm_min = minute;
+    value.tm_sec = second;
+    value.tm_isdst = -1;
+    // The week day and the day of the year, from the calendar alone (no time zone).
+    std::tm noon = value;
+    noon.tm_hour = 12;
+    const time_t t = timegm(&noon);
+    std::tm check{};
+    if (t == static_cast<time_t>(-1) || !gmtime_r(&t, &check) || check.tm_mday != day)
+        return false;  // a day the month does not have
+    value.tm_wday = check.tm_wday;
+    value.tm_yday = check.tm_yday;
+    date = value;
+    return true;
+}
+
+PhotoDate read_photo_date(const std::string& path)
+{
+    prepare_library();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return failed(Status::from_errno().reason());
+    if (!S_ISREG(info.st_mode))
+        return failed("not a regular file");
+    Exiv2::Image::AutoPtr image;
+    try {
+        // The library's checks of the file's type throw on some short texts.
+        image = Exiv2::ImageFactory::open(path);
+    } catch (const Exiv2::AnyError& error) {
+        if (error.code() == Exiv2::kerDataSourceOpenFailed)
+            return failed(reason_of(error));
+        return failed(kNotAPhoto);
+    } catch (const std::exception&) {
+        return failed(kNotAPhoto);
+    }
+    if (!image.get())
+        return failed(kNotAPhoto);
+    try {
+        image->readMetadata();
+        return first_date(image->exifData());
+    } catch (const Exiv2::AnyError& error) {
+        return failed(reason_of(error));
+    } catch (const std::bad_alloc&) {
+        return failed("damaged: a size beyond the memory");
+    } catch (const std::exception& error) {
+        return failed(std::string("damaged: ") + error.what());
+    } catch (...) {
+        return failed("damaged");
+    }
+}
+
+} // namespace nimbrel

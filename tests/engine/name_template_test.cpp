@@ -1,0 +1,404 @@
+// The Template page's language: each token and filter against a table of cases, bad
+// templates with the place of the fault, files without the value, and the counter.
+#include "engine/name_template.h"
+
+#include "media_files.h"
+#include "test_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace nimbrel {
+namespace {
+
+std::tm local(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return t;
+}
+
+PhotoDate taken_at(std::tm when)
+{
+    PhotoDate date;
+    date.outcome = MediaRead::Value;
+    date.taken = when;
+    date.source = "DateTimeOriginal";
+    return date;
+}
+
+AudioTags song()
+{
+    AudioTags tags;
+    tags.outcome = MediaRead::Value;
+    tags.artist = "Nina Simone";
+    tags.albumartist = "Various";
+    tags.album = "Pastel Blues";
+    tags.title = "the end of the world";
+    tags.genre = "Jazz";
+    tags.track = 3;
+    tags.disc = 2;
+    tags.year = 1965;
+    return tags;
+}
+
+// The values every case starts from; a case changes what it names.
+struct Values {
+    std::string name = "IMG_0001.JPG";
+    PhotoDate taken = taken_at(local(2026, 7, 1, 10, 0, 0));
+    AudioTags tags = song();
+    TemplateValues view() const
+    {
+        TemplateValues v;
+        v.name = name;
+        v.number = 7;
+        v.modified = local(2025, 3, 4, 5, 6, 7);
+        v.today = local(2026, 12, 17, 8, 9, 10);
+        v.taken = &taken;
+        v.tags = &tags;
+        return v;
+    }
+};
+
+TemplateName render(const std::string& text, const Values& values)
+{
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse(text, error);
+    EXPECT_EQ(error.message, "") << text;
+    EXPECT_TRUE(made.ok()) << text;
+    return made.render(values.view());
+}
+
+struct Case {
+    const char* text;
+    const char* expected;
+    void (*change)(Values&) = nullptr;
+};
+
+const Case kCases[] = {
+    {"{name}", "IMG_0001"},
+    {"{ext}", "JPG"},
+    {"{name}.{ext}", "IMG_0001.JPG"},
+    {"{name}|{ext}|", "README||", [](Values& v) { v.name = "README"; }},
+    {"{name}", ".profile", [](Values& v) { v.name = ".profile"; }},
+    {"{name}+{ext}", "archive.tar+gz", [](Values& v) { v.name = "archive.tar.gz"; }},
+    {"{n}", "7"},
+    {"{n:3}", "007"},
+    {"{n:1}", "7"},
+    {"{taken}", "2026-07-01_100000"},
+    {"{taken:}", "2026-07-01_100000"},
+    {"{taken:%Y%m%d %H.%M.%S}", "20260701 10.00.00"},
+    {"{modified:%Y-%m-%d %H%M}", "2025-03-04 0506"},
+    {"{today:%Y}", "2026"},
+    {"{artist} - {track:2} - {title}", "Nina Simone - 03 - the end of the world"},
+    {"{albumartist}/{album}/{disc}/{year}/{genre}", "Various/Pastel Blues/2/1965/Jazz"},
+    {"{track}", "3"},
+    {"{{name}}", "{name}"},
+    {"a}}b{{", "a}b{"},
+    {"{name|lower}", "img_0001"},
+    {"{artist|upper}", "NINA SIMONE"},
+    {"{title|title}", "The End Of The World"},
+    {"{title|title}", "Don't Stop", [](Values& v) { v.tags.title = "DON'T stop"; }},
+    {"{name|s/^IMG_(\\d+)/photo-$1/|lower}", "photo-0001"},
+    {"{name|s/0/o/}", "IMG_o001"},
+    {"{name|s/0/o/g}", "IMG_ooo1"},
+    {"{name|s/img/pic/i}", "pic_0001"},
+    {"{name|s/(\\d)(\\d)$/$2$1/}", "IMG_0010"},
+    {"{name|s/_/$$/}", "IMG$0001"},
+    {"{name|s/_/$0$0/}", "IMG__0001"},
+    {"{name|s/^(IMG|DSC)_\\d{2}/X/}", "X01"},
+    {"{name|s/(x)?IMG/[$1]/}", "[]_0001"},
+    {"{name|s/_/\\//}", "IMG_0001"},  // a slash put in by the filter is still no slash in a name
+    {"{name|upper|s/^I/i/|s/$/!/}", "iMG_0001!"},
+    {"{name|s/x*/-/g}", "-I-M-G-_-0-0-0-1-"},
+    {"{name|upper}", "\xc3\x89MILE", [](Values& v) { v.name = "\xc3\xa9mile.txt"; }},
+    {"{name|s/^./X/}", "Xmile", [](Values& v) { v.name = "\xc3\xa9mile.txt"; }},
+    {"{name|title}", "\xc3\x89mile Zola", [](Values& v) { v.name = "\xc3\xa9MILE zOLA.txt"; }},
+    // A name that is no UTF-8: its stray byte stays, and the expression works on bytes.
+    {"{name|upper}", "CAF\xe9", [](Values& v) { v.name = "caf\xe9.txt"; }},
+    {"{name|s/.$/!/}", "caf!", [](Values& v) { v.name = "caf\xe9.txt"; }},
+    {"{name|s/^c/K/|lower}", "kaf\xe9", [](Values& v) { v.name = "caf\xe9.txt"; }},
+    // The first value a file has.
+    {"{taken|modified}", "2026-07-01_100000"},
+    {"{taken|modified:%Y}", "2025", [](Values& v) { v.taken.outcome = MediaRead::None; }},
+    {"{artist|albumartist|upper}", "VARIOUS", [](Values& v) { v.tags.artist.clear(); }},
+    {"{artist|name}", "IMG_0001", [](Values& v) { v.tags = AudioTags(); }},
+    // After '|' "title" is the filter; the title tag is a value only in first place.
+    {"{artist|title}", "Ac Dc", [](Values& v) { v.tags.artist = "AC DC"; }},
+    {"{title|artist}", "Nina Simone", [](Values& v) { v.tags.title.clear(); }},
+    // Bytes a name cannot hold, coming from a value, become '_'; the template's own text
+    // stays as typed (and a name with a slash is refused later, as on every page).
+    {"{artist}", "AC_DC", [](Values& v) { v.tags.artist = "AC/DC"; }},
+    {"{artist}", "a_b", [](Values& v) { v.tags.artist = std::string("a\0b", 3); }},
+    {"{title}", "one_two_three_", [](Values& v) { v.tags.title = "one\ntwo\rthree\x1a"; }},
+    {"{taken:%Y/%m}", "2026_07"},
+    {"{name}/x", "IMG_0001/x"},
+};
+
+TEST(NameTemplate, EachTokenAndFilterAgainstTheTableOfCases)
+{
+    for (const Case& c : kCases) {
+        Values values;
+        if (c.change)
+            c.change(values);
+        const TemplateName name = render(c.text, values);
+        EXPECT_TRUE(name.ok) << c.text << ": " << name.reason;
+        EXPECT_EQ(name.text, c.expected) << c.text;
+    }
+}
+
+TEST(NameTemplate, AVeryLongValueStaysWhole)
+{
+    Values values;
+    values.tags.title = std::string(100000, 'x') + "/";
+    const TemplateName name = render("{title|upper}", values);
+    ASSERT_TRUE(name.ok);
+    EXPECT_EQ(name.text, std::string(100000, 'X') + "_");
+}
+
+TEST(NameTemplate, SaysWhatItNeedsAndWhereValuesCameFrom)
+{
+    const struct {
+        const char* text;
+        unsigned needs;
+        unsigned sources;
+    } cases[] = {
+        {"{name}_{n:2}{today}", kNeedsNothing, kFromNothing},
+        {"{taken}", kNeedsPhotoDate, kFromExif},
+        {"{taken|modified}", kNeedsPhotoDate | kNeedsModified, kFromExif},
+        {"{artist} {modified}", kNeedsAudioTags | kNeedsModified, kFromTags | kFromModified},
+    };
+    for (const auto& c : cases) {
+        TemplateError error;
+        const NameTemplate made = NameTemplate::parse(c.text, error);
+        EXPECT_EQ(made.needs(), c.needs) << c.text;
+        Values values;
+        EXPECT_EQ(made.render(values.view()).sources, c.sources) << c.text;
+    }
+}
+
+TEST(NameTemplate, AFileWithoutTheValueGetsNoNameAndAReason)
+{
+    const struct {
+        const char* text;
+        void (*change)(Values&);
+        const char* reason;
+    } cases[] = {
+        {"{taken}", [](Values& v) { v.taken.outcome = MediaRead::None; }, "IMG_0001.JPG has no date taken"},
+        {"{taken}",
+         [](Values& v) {
+             v.taken.outcome = MediaRead::Failed;
+             v.taken.reason = "not a photo in a format the program reads";
+         },
+         "IMG_0001.JPG has no date taken (not a photo in a format the program reads)"},
+        {"{taken|artist}",
+         [](Values& v) {
+             v.taken.outcome = MediaRead::None;
+             v.tags = AudioTags();
+         },
+         "IMG_0001.JPG has no date taken or artist"},
+        {"x{artist}y", [](Values& v) { v.tags.artist.clear(); }, "IMG_0001.JPG has no artist"},
+        {"{track:2}", [](Values& v) { v.tags.track = 0; }, "IMG_0001.JPG has no track number"},
+        {"{albumartist}", [](Values& v) { v.tags.albumartist.clear(); }, "IMG_0001.JPG has no album artist"},
+        {"{disc}{year}", [](Values& v) { v.tags.disc = 0; }, "IMG_0001.JPG has no disc number"},
+        {"{genre}",
+         [](Values& v) {
+             v.tags = AudioTags();
+             v.tags.outcome = MediaRead::Failed;
+             v.tags.reason = "not an audio file in a format the program reads";
+         },
+         "IMG_0001.JPG has no genre (not an audio file in a format the program reads)"},
+    };
+    for (const auto& c : cases) {
+        Values values;
+        c.change(values);
+        const TemplateName name = render(c.text, values);
+        EXPECT_FALSE(name.ok) << c.text;
+        EXPECT_EQ(name.text, "") << c.text;
+        EXPECT_EQ(name.reason, c.reason) << c.text;
+    }
+    // Values not read at all count as a failed read, never as an empty token.
+    TemplateError error;
+    TemplateValues bare;
+    bare.name = "song.mp3";
+    const TemplateName unread = NameTemplate::parse("{artist}", error).render(bare);
+    EXPECT_FALSE(unread.ok);
+    EXPECT_EQ(unread.reason, "song.mp3 has no artist (not read)");
+}
+
+TEST(NameTemplate, ABadTemplateSaysWhatAndWhere)
+{
+    const struct {
+        const char* text;
+        std::size_t at;
+        const char* message;
+    } cases[] = {
+        {"{date}", 2, "unknown token \"date\" at character 2"},
+        {"x{name", 2, "unclosed brace: the { at character 2 has no }"},
+        {"x{name|upper", 2, "unclosed brace: the { at character 2 has no }"},
+        {"{name.jpg", 1, "unclosed brace: the { at character 1 has no }"},
+        {"{name.}", 6, "unexpected \".\" at character 6"},
+        {"a}", 2, "a single } at character 2: write }} for a brace"},
+        {"{}", 1, "empty token {} at character 1: write {{}} for braces"},
+        {"{n:0}", 4, "bad width \"0\" at character 4: a number from 1 to 18"},
+        {"{n:x}", 4, "bad width \"x\" at character 4: a number from 1 to 18"},
+        {"{n:}", 4, "bad width \"\" at character 4: a number from 1 to 18"},
+        {"{track:19}", 8, "bad width \"19\" at character 8: a number from 1 to 18"},
+        {"{name:3}", 2, "\"name\" at character 2 takes no format or width"},
+        {"{name|shout}", 7, "unknown filter \"shout\" at character 7: upper, lower, title or s/REGEX/REPLACEMENT/"},
+        {"{name|}", 7, "nothing after | at character 6: a filter (upper, lower, title, s/REGEX/REPLACEMENT/) or a value"},
+        {"{name|upper|modified}", 13, "the value \"modified\" at character 13 follows a filter: values come first, then filters"},
+        {"{c|upper}", 3, "{c} at character 1 takes no format, width, alternative or filter"},
+        {"{name|s/x/y}", 7, "the filter at character 7 is not closed: s/REGEX/REPLACEMENT/ (write \\/ for a slash)"},
+        {"{name|s/x/y/q}", 13, "unknown flag \"q\" at character 13: g (every match) or i (any case)"},
+        {"{name|s/(a/y/}", 11, "bad regular expression at character 11: missing closing parenthesis"},
+        {"{name|s/a)/y/}", 10, "bad regular expression at character 10: unmatched closing parenthesis"},
+        {"{name|s/(a)/$2/}", 13, "$2 at character 13: the regular expression has 1 group"},
+        {"\xc3\xa9{bad}", 3, "unknown token \"bad\" at character 3"},
+    };
+    for (const auto& c : cases) {
+        TemplateError error;
+        const NameTemplate made = NameTemplate::parse(c.text, error);
+        EXPECT_EQ(error.message, c.message) << c.text;
+        EXPECT_EQ(error.at, c.at) << c.text;
+        EXPECT_FALSE(made.ok()) << c.text;
+        Values values;
+        EXPECT_FALSE(made.render(values.view()).ok) << c.text;
+    }
+}
+
+std::vector<TemplateName> render_all(const std::string& text, const std::vector<Values>& files)
+{
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse(text, error);
+    EXPECT_EQ(error.message, "");
+    std::vector<TemplateName> names;
+    for (const Values& file : files)
+        names.push_back(made.render(file.view()));
+    return names;
+}
+
+std::vector<std::string> texts(const std::vector<TemplateName>& names)
+{
+    std::vector<std::string> result;
+    for (const TemplateName& name : names)
+        result.push_back(name.ok ? name.text : "(" + name.reason + ")");
+    return result;
+}
+
+TEST(NameTemplate, ABurstInOneSecondStaysApart)
+{
+    std::vector<Values> files(6);
+    const int seconds[] = {0, 0, 1, 0, 0, 1};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].name = "IMG_000" + std::to_string(i) + ".JPG";
+        files[i].taken = taken_at(local(2026, 7, 1, 10, 0, seconds[i]));
+    }
+    files[4].taken.outcome = MediaRead::None;
+    std::vector<TemplateName> names = render_all("{taken:%H%M%S}{c}.{ext|lower}", files);
+    give_counters(names, false);
+    EXPECT_EQ(texts(names), (std::vector<std::string>{"100000.jpg", "100000-1.jpg", "100001.jpg", "100000-2.jpg",
+                                                      "(IMG_0004.JPG has no date taken)", "100001-1.jpg"}));
+}
+
+TEST(NameTemplate, TheCounterSkipsNamesOtherFilesAreGiven)
+{
+    // b's name with {c} empty is a's name with its first counter: c must not take it.
+    std::vector<Values> files(3);
+    files[0].name = "x.txt";
+    files[1].name = "x-1.txt";
+    files[2].name = "x.txt";
+    std::vector<TemplateName> names = render_all("{name}{c}", files);
+    give_counters(names, false);
+    EXPECT_EQ(texts(names), (std::vector<std::string>{"x", "x-1", "x-2"}));
+
+    // Counters in two places, and names that differ only in case on a volume that ignores it.
+    files[0].name = "Song.mp3";
+    files[1].name = "song.mp3";
+    files[2].name = "SONG.mp3";
+    names = render_all("{c}{name}{c}", files);
+    std::vector<TemplateName> same_case = names;
+    give_counters(names, true);
+    EXPECT_EQ(texts(names), (std::vector<std::string>{"Song", "-1song-1", "-2SONG-2"}));
+    give_counters(same_case, false);
+    EXPECT_EQ(texts(same_case), (std::vector<std::string>{"Song", "song", "SONG"}));
+
+    // Without {c} names that are alike stay alike: the later ones fail as taken names do.
+    names = render_all("{ext}", files);
+    give_counters(names, false);
+    EXPECT_EQ(texts(names), (std::vector<std::string>{"mp3", "mp3", "mp3"}));
+}
+
+TEST(NameTemplate, RendersOnSeveralThreadsAsOnOne)
+{
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("{name|s/(\\d+)/<$1>/g|upper}-{taken:%j}{c}", error);
+    ASSERT_EQ(error.message, "");
+    std::vector<Values> files(200);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].name = "img " + std::to_string(i) + " caf\xc3\xa9 " + std::to_string(i * 7) + ".jpg";
+        files[i].taken = taken_at(local(2026, 1 + static_cast<int>(i % 12), 1, 0, 0, 0));
+    }
+    std::vector<std::string> expected;
+    for (const Values& file : files)
+        expected.push_back(made.render(file.view()).text);
+    std::vector<std::vector<std::string>> seen(6, std::vector<std::string>(files.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (std::size_t i = 0; i < files.size(); ++i)
+                    seen[t][i] = made.render(files[i].view()).text;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& one : seen)
+        EXPECT_EQ(one, expected);
+    EXPECT_EQ(expected[12], "IMG <12> CAF\xc3\x89 <84>-001");
+}
+
+TEST(NameTemplate, RealFilesGiveTheirValues)
+{
+    test::TestDir dir;
+    test::write_photo(dir / "IMG_0001.JPG", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:00"}});
+    test::write_photo(dir / "IMG_0002.CR2", test::PhotoKind::Cr2, {{"Exif.Photo.DateTimeDigitized", "2026:07:01 10:00:00"}});
+    test::write_photo(dir / "IMG_0003.TIF", test::PhotoKind::Tiff, {});
+    test::write_audio(dir / "01.flac", test::AudioKind::Flac,
+                      {{"ARTIST", "AC/DC"}, {"TRACKNUMBER", "4"}, {"TITLE", "T.N.T."}});
+    test::write_audio(dir / "02.mp3", test::AudioKind::Mp3, {{"ARTIST", "Can"}, {"TRACKNUMBER", "12/13"}});
+
+    TemplateError error;
+    const NameTemplate photos = NameTemplate::parse("{taken:%Y%m%d_%H%M%S}{c}", error);
+    const NameTemplate songs = NameTemplate::parse("{artist} - {track:2}{title|s/^/ - /}.{ext}", error);
+    std::vector<TemplateName> photo_names;
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.CR2", "IMG_0003.TIF"}) {
+        const PhotoDate date = read_photo_date(dir / name);
+        TemplateValues values;
+        values.name = name;
+        values.taken = &date;
+        photo_names.push_back(photos.render(values));
+    }
+    give_counters(photo_names, false);
+    EXPECT_EQ(texts(photo_names), (std::vector<std::string>{"20260701_100000", "20260701_100000-1",
+                                                            "(IMG_0003.TIF has no date taken)"}));
+    std::vector<std::string> song_names;
+    for (const char* name : {"01.flac", "02.mp3"}) {
+        const AudioTags tags = read_audio_tags(dir / name);
+        TemplateValues values;
+        values.name = name;
+        values.tags = &tags;
+        const TemplateName made = songs.render(values);
+        song_names.push_back(made.ok ? made.text : made.reason);
+    }
+    EXPECT_EQ(song_names, (std::vector<std::string>{"AC_DC - 04 - T.N.T..flac", "02.mp3 has no title"}));
+}
+
+} // namespace
+} // namespace nimbrel

@@ -1,0 +1,131 @@
+// The Template page's whole plan from real files: names, counters, failures and the safe
+// order, carried out on disk.
+#include "engine/template_plan.h"
+
+#include "platform/file_ops.h"
+#include "media_files.h"
+#include "test_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace nimbrel {
+namespace {
+
+// Runs the plan's steps in the test's folder; the names then.
+std::vector<std::string> carry_out(const test::TestDir& dir, const TemplatePlan& plan)
+{
+    dir.enter();
+    for (const RenameStep& step : plan.order.steps) {
+        const Status moved = move_file(step.old_name, step.new_name);
+        EXPECT_EQ(moved.ok(), step.kind != StepKind::Blocked) << step.old_name << " -> " << step.new_name;
+    }
+    return dir.names();
+}
+
+TEST(TemplatePlan, RenumberingIntoTheNextFilesNames)
+{
+    test::TestDir dir;
+    TemplatePlanInput input;
+    input.directory = dir.path();
+    for (int i = 0; i < 5; ++i) {
+        input.names.push_back("photo_0" + std::to_string(i));
+        dir.write(input.names.back(), input.names.back());
+    }
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("photo_{n:2}", error);
+    const TemplatePlan plan = plan_template(made, input);
+    ASSERT_FALSE(plan.stopped);
+    EXPECT_EQ(plan.order.blocked, 0u);
+    EXPECT_EQ(carry_out(dir, plan),
+              (std::vector<std::string>{"photo_01", "photo_02", "photo_03", "photo_04", "photo_05"}));
+    EXPECT_EQ(dir.read("photo_05"), "photo_04");
+}
+
+TEST(TemplatePlan, PhotosByTheDateTakenWithABurstAndAFileWithoutADate)
+{
+    test::TestDir dir;
+    TemplatePlanInput input;
+    input.directory = dir.path();
+    const char* dates[] = {"2026:07:01 10:00:00", "2026:07:01 10:00:00", nullptr, "2026:07:01 10:00:00"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "IMG_000" + std::to_string(i + 1) + ".JPG";
+        test::Entries exif;
+        if (dates[i])
+            exif.push_back({"Exif.Photo.DateTimeOriginal", dates[i]});
+        test::write_photo(dir / name, test::PhotoKind::Jpeg, exif);
+        input.names.push_back(name);
+    }
+    // A file outside the run already has the name the first photo would get.
+    dir.write("20260701_100000-2.jpg");
+    input.others = {"20260701_100000-2.jpg"};
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("{taken:%Y%m%d_%H%M%S}{c}.{ext|lower}", error);
+    const TemplatePlan plan = plan_template(made, input);
+    ASSERT_EQ(plan.names.size(), 4u);
+    EXPECT_EQ(plan.names[0].text, "20260701_100000.jpg");
+    EXPECT_EQ(plan.names[1].text, "20260701_100000-1.jpg");
+    EXPECT_FALSE(plan.names[2].ok);
+    EXPECT_EQ(plan.names[2].reason, "IMG_0003.JPG has no date taken");
+    EXPECT_EQ(plan.names[3].text, "20260701_100000-2.jpg");
+    EXPECT_EQ(plan.order.blocked, 1u);  // the name outside the run stays taken
+    EXPECT_EQ(carry_out(dir, plan), (std::vector<std::string>{"20260701_100000-1.jpg", "20260701_100000-2.jpg",
+                                                               "20260701_100000.jpg", "IMG_0003.JPG", "IMG_0004.JPG"}));
+}
+
+TEST(TemplatePlan, NamesNoFileCanHaveKeepTheirFilesInPlace)
+{
+    test::TestDir dir;
+    TemplatePlanInput input;
+    input.directory = dir.path();
+    input.names = {"a", "b", "c"};
+    for (const std::string& name : input.names)
+        dir.write(name);
+    TemplateError error;
+    // a is to get a long name and b a's name; c keeps its own.
+    const NameTemplate made = NameTemplate::parse("{name|s/^a$/longname/|s/^b$/a/}", error);
+    ASSERT_TRUE(made.ok()) << error.message;
+    const TemplatePlan fits = plan_template(made, input);
+    EXPECT_EQ(fits.order.steps.size(), 3u);
+    EXPECT_EQ(fits.order.blocked, 0u);
+    // Where the long name does not fit, a keeps its name (the run refuses it as too long)
+    // and b, which waits on a, is blocked.
+    input.name_max = 5;
+    const TemplatePlan too_long = plan_template(made, input);
+    EXPECT_EQ(too_long.names[0].text, "longname");
+    ASSERT_EQ(too_long.order.steps.size(), 2u);
+    EXPECT_EQ(too_long.order.steps[0].old_name, "c");
+    EXPECT_EQ(too_long.order.steps[1].kind, StepKind::Blocked);
+    // A slash typed in the template: no file can have the name, none moves.
+    const TemplatePlan slash = plan_template(NameTemplate::parse("{name}/", error), input);
+    EXPECT_EQ(slash.names[0].text, "a/");
+    EXPECT_TRUE(slash.order.steps.empty());
+    EXPECT_EQ(carry_out(dir, slash), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(TemplatePlan, FailuresAreToldOncePerCauseWithACount)
+{
+    test::TestDir dir;
+    TemplatePlanInput input;
+    input.directory = dir.path();
+    for (const char* name : {"a.jpg", "b.mp3", "c.jpg", "d.jpg", "e.mp3"}) {
+        dir.write(name, "no photo, no song");
+        input.names.push_back(name);
+    }
+    test::write_photo(dir / "p.jpg", test::PhotoKind::Jpeg, {});
+    input.names.push_back("p.jpg");
+    input.names.push_back("gone.jpg");
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("{taken|artist}", error);
+    const TemplatePlan plan = plan_template(made, input);
+    EXPECT_EQ(failures_told_once(plan, input.names),
+              (std::vector<std::string>{
+                  "a.jpg has no date taken or artist (not a photo in a format the program reads) (and 4 more files)",
+                  "p.jpg has no date taken or artist (not an audio file in a format the program reads)",
+                  "gone.jpg has no date taken or artist (" + reason_text(ENOENT) + ")",
+              }));
+}
+
+} // namespace
+} // namespace nimbrel

@@ -1,0 +1,132 @@
+// The values of a whole run read on worker threads: the same as one thread reads, told to
+// the caller's progress, stopped when it says so.
+#include "engine/template_reads.h"
+
+#include "media_files.h"
+#include "test_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace nimbrel {
+namespace {
+
+// Photos with dates one second apart, songs, and files that are neither.
+std::vector<std::string> make_files(const test::TestDir& dir, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026:07:01 10:%02d:%02d", i / 60 % 60, i % 60);
+        std::string name;
+        switch (i % 4) {
+        case 0:
+            name = "p" + std::to_string(i) + ".jpg";
+            test::write_photo(dir / name, test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", date}});
+            break;
+        case 1:
+            name = "s" + std::to_string(i) + ".flac";
+            test::write_audio(dir / name, test::AudioKind::Flac, {{"ARTIST", "Artist " + std::to_string(i)}});
+            break;
+        case 2:
+            name = "s" + std::to_string(i) + ".mp3";
+            test::write_audio(dir / name, test::AudioKind::Mp3, {{"TITLE", "Title " + std::to_string(i)}});
+            break;
+        default:
+            name = "t" + std::to_string(i) + ".txt";
+            dir.write(name, "text");
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string rendered(const TemplateReads& reads, const std::vector<std::string>& names, const NameTemplate& made)
+{
+    std::string all;
+    const std::tm today{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const TemplateName name = made.render(template_values(reads, names, i, static_cast<long long>(i) + 1, today));
+        all += (name.ok ? name.text : name.reason) + "\n";
+    }
+    return all;
+}
+
+class Recorder : public Progress {
+public:
+    explicit Recorder(std::size_t stop_at = SIZE_MAX) : stop_at_(stop_at) {}
+    bool keep_going(std::size_t done, std::size_t total) override
+    {
+        EXPECT_GE(done, last_) << "the count goes back";
+        last_ = done;
+        total_ = total;
+        ++calls_;
+        return done < stop_at_;
+    }
+    std::size_t last_ = 0, total_ = 0, calls_ = 0;
+
+private:
+    std::size_t stop_at_;
+};
+
+TEST(TemplateReads, WorkersReadWhatOneThreadReads)
+{
+    test::TestDir dir;
+    const std::vector<std::string> names = make_files(dir, 240);
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("{taken:%M%S|artist|modified:%Y}-{n:3}", error);
+    ASSERT_TRUE(made.ok()) << error.message;
+
+    const TemplateReads one = read_template_values(dir.path(), names, made.needs(), nullptr, 1);
+    Recorder progress;
+    const TemplateReads many = read_template_values(dir.path(), names, made.needs(), &progress, 4);
+    EXPECT_FALSE(many.stopped);
+    EXPECT_EQ(rendered(many, names, made), rendered(one, names, made));
+    EXPECT_EQ(progress.last_, names.size());
+    EXPECT_EQ(progress.total_, names.size());
+
+    // Spot checks of what was read.
+    const std::string all = rendered(many, names, made);
+    EXPECT_NE(all.find("0000-001\n"), std::string::npos);
+    EXPECT_NE(all.find("Artist 1-002\n"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / names[3]).c_str(), &info), 0);
+    std::tm modified{};
+    const time_t when = info.st_mtime;
+    localtime_r(&when, &modified);
+    EXPECT_NE(all.find(std::to_string(modified.tm_year + 1900) + "-003\n"), std::string::npos);
+    EXPECT_NE(all.find(std::to_string(modified.tm_year + 1900) + "-004\n"), std::string::npos);
+}
+
+TEST(TemplateReads, OnlyWhatTheTemplateNeedsIsRead)
+{
+    test::TestDir dir;
+    const std::vector<std::string> names = make_files(dir, 8);
+    const TemplateReads reads = read_template_values(dir.path(), names, kNeedsAudioTags, nullptr, 2);
+    EXPECT_EQ(reads.files[0].taken.outcome, MediaRead::None);  // not read: its default
+    EXPECT_EQ(reads.files[1].tags.artist, "Artist 1");
+    EXPECT_EQ(reads.files[0].modified.tm_year, 0);
+}
+
+TEST(TemplateReads, TheProgressStopsTheReading)
+{
+    test::TestDir dir;
+    const std::vector<std::string> names = make_files(dir, 400);
+    // Told before the first read, then after reads; stopped after the first it is told of,
+    // long before 400 files are read.
+    Recorder progress(1);
+    const TemplateReads reads = read_template_values(dir.path(), names, kNeedsPhotoDate | kNeedsAudioTags, &progress, 2);
+    EXPECT_TRUE(reads.stopped);
+    EXPECT_EQ(progress.calls_, 2u);
+    EXPECT_LT(progress.last_, names.size());
+    Recorder at_once(0);
+    EXPECT_TRUE(read_template_values(dir.path(), names, kNeedsPhotoDate, &at_once, 2).stopped);
+    EXPECT_EQ(at_once.calls_, 1u);
+    Recorder inline_progress(5);
+    EXPECT_TRUE(read_template_values(dir.path(), names, kNeedsPhotoDate, &inline_progress, 1).stopped);
+    EXPECT_EQ(inline_progress.last_, 5u);
+}
+
+} // namespace
+} // namespace nimbrel

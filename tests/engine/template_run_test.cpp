@@ -1,0 +1,112 @@
+// Go on the Template page: the whole plan before the first rename, the renames in the safe
+// order through the rename step, each recorded in the undo file, which gives every name back.
+#include "engine_fixture.h"
+
+#include "engine/safe_order.h"
+#include "platform/file_ops.h"
+
+#include <gtest/gtest.h>
+
+namespace nimbrel::test {
+namespace {
+
+class TemplateRun : public EngineFixture {
+protected:
+    std::map<std::string, std::string> go_with(const std::string& text, const std::vector<std::string>& names)
+    {
+        controls.texts[std::string(control::template_text)] = text;
+        return go_over(Operation::Template, names);
+    }
+
+    // The undo file's pairs renamed back, last first, as the undo does.
+    void undo_in(const std::string& sub)
+    {
+        const std::vector<std::string> lines = lines_of_crlf(undo_bytes());
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0], dir / sub);
+        for (std::size_t i = lines.size() - 1; i >= 2; i -= 2)
+            ASSERT_TRUE(move_file(lines[i], lines[i - 1]).ok()) << lines[i];
+    }
+
+    static std::map<std::string, std::string> unchanged(const std::vector<std::string>& names)
+    {
+        std::map<std::string, std::string> result;
+        for (const auto& name : names)
+            result[name] = name;
+        return result;
+    }
+};
+
+TEST_F(TemplateRun, RenumberingIntoNamesTheRunFreesLater)
+{
+    const std::vector<std::string> names = {"photo_00", "photo_01", "photo_02", "photo_03", "photo_04"};
+    const auto after = go_with("photo_{n:2}", names);
+    EXPECT_EQ(after, (std::map<std::string, std::string>{{"photo_01", "photo_00"}, {"photo_02", "photo_01"},
+                                                         {"photo_03", "photo_02"}, {"photo_04", "photo_03"},
+                                                         {"photo_05", "photo_04"}}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("5 files renamed")});
+    undo_in("rows/1");
+    EXPECT_EQ(origins("rows/1"), unchanged(names));
+}
+
+TEST_F(TemplateRun, SwappingTwoNamesThroughATemporaryName)
+{
+    const auto after = go_with("{name|s/^a$/X/|s/^b$/a/|s/^X$/b/}.txt", {"a.txt", "b.txt"});
+    EXPECT_EQ(after, (std::map<std::string, std::string>{{"a.txt", "b.txt"}, {"b.txt", "a.txt"}}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("2 files renamed")});
+    const std::vector<std::string> lines = lines_of_crlf(undo_bytes());
+    ASSERT_EQ(lines.size(), 7u);  // the directory and three pairs
+    EXPECT_EQ(lines[1], "a.txt");
+    EXPECT_EQ(lines[2], std::string(kTemporaryPrefix) + "1");
+    undo_in("rows/1");
+    EXPECT_EQ(origins("rows/1"), unchanged({"a.txt", "b.txt"}));
+}
+
+TEST_F(TemplateRun, AThousandNameCycle)
+{
+    // f0002 ... f1001; the n-th file gets f{n}, the first f1001: each name is the next one's.
+    std::vector<std::string> names;
+    for (int i = 2; i <= 1001; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d", i);
+        names.push_back(name);
+    }
+    const auto after = go_with("f{n:4|s/^0001$/1001/}", names);
+    ASSERT_EQ(after.size(), 1000u);
+    EXPECT_EQ(after.at("f1001"), "f0002");
+    EXPECT_EQ(after.at("f0002"), "f0003");
+    EXPECT_EQ(after.at("f1000"), "f1001");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("1 000 files renamed")});
+    undo_in("rows/1");
+    EXPECT_EQ(origins("rows/1"), unchanged(names));
+}
+
+TEST_F(TemplateRun, FilesWithoutTheValueAreToldOnceWithACount)
+{
+    const auto after = go_with("{taken}{c}.{ext}", {"a.jpg", "b.jpg", "c.jpg"});
+    EXPECT_EQ(after, unchanged({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{
+                  "a.jpg has no date taken (not a photo in a format the program reads) (and 2 more files)",
+                  done_box("0 files renamed, 3 failed")}));
+}
+
+TEST_F(TemplateRun, ABadTemplateStopsBeforeTheFirstRename)
+{
+    const auto after = go_with("{date}", {"a.jpg"});
+    EXPECT_EQ(after, unchanged({"a.jpg"}));
+    ASSERT_GE(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], std::string(kBadTemplate) + "\nunknown token \"date\" at character 2");
+    EXPECT_FALSE(exists(files.undo_file_path));
+}
+
+TEST_F(TemplateRun, AnEmptyTemplateIsRefusedAtTheStart)
+{
+    const auto after = go_with("", {"a.jpg"});
+    EXPECT_EQ(after, unchanged({"a.jpg"}));
+    ASSERT_GE(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], kNoTemplate);
+}
+
+} // namespace
+} // namespace nimbrel::test
