@@ -7,6 +7,7 @@
 
 #include "automation/command_line.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -427,6 +428,16 @@ TEST_F(Scripts, CountsAndClampedNumbersAreTold)
     EXPECT_EQ(lines_of(below.err).front(), "nimbrel: START WITH CHARACTER 0 is below 1: 1 used");
 }
 
+// A process that has ended (a zombie, not yet waited for) or is gone.
+bool has_ended(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
 TEST_F(Scripts, AFolderAsTheOnlyArgumentOpensTheWindowInIt)
 {
     XServer x;
@@ -438,12 +449,16 @@ TEST_F(Scripts, AFolderAsTheOnlyArgumentOpensTheWindowInIt)
     started.environment["DISPLAY"] = x.display();
     RunningProgram program(started);
     bool shown = false;
-    for (int tries = 0; tries < 600 && !shown; ++tries) {
+    for (int tries = 0; tries < 600 && !shown && !has_ended(program.pid()); ++tries) {
         shown = x.shows_window("Brasquil's Nimbrel");
         if (!shown)
             usleep(100000);
     }
-    ASSERT_TRUE(shown) << "no window";
+    if (!shown) {
+        program.kill(SIGTERM);
+        const ProgramResult result = program.wait();
+        FAIL() << "no window; the program ended with " << result.exit_code << " and said: " << result.err;
+    }
     // The usage box the folder used to get would come with the window's first showing.
     bool usage_box = false;
     for (int tries = 0; tries < 20 && !usage_box; ++tries) {
