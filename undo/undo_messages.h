@@ -9,6 +9,9 @@ namespace nimbrel {
 
 inline constexpr const char* kNothingToUndo = "Nothing to undo !";
 inline constexpr const char* kCannotUndo = "Cannot undo the last rename process !";
+// Why the pairs of one box failed, after "...and 12 more pairs whose ".
+inline constexpr const char* kOldNameTaken = "old name was taken";
+inline constexpr const char* kNewNameGone = "new name was gone";
 inline constexpr const char* kUndoDescriptionsTitle = "Request";
 inline constexpr const char* kUndoDescriptionsQuestion = "Do you wish to undo the ACDC-filedescriptions, too ?";
 
