@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kClientWidth = 736;
 constexpr int kClientHeight = 522;
+// The page in front when the window opens.
+constexpr Page kStartPage = Page::Exchange;
 
 } // namespace
 
@@ -98,7 +100,7 @@ void MainWindow::build_controls()
     pages_->setGeometry(384, 232, 352, 273);
     for (const OperationDefinition& operation : operations())
         builder.add_page(*pages_, operation);
-    pages_->setCurrentIndex(static_cast<int>(Page::Exchange));
+    pages_->setCurrentIndex(static_cast<int>(kStartPage));
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::fields_changed);
     labels_ = builder.labels();
 

@@ -55,10 +55,10 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
               Qt::QueuedConnection);
       }))
 {
-    setObjectName("vorschaufenster");
+    setObjectName(kPreviewWindowName);
     setWindowTitle("Preview new names");
 
-    view_->setObjectName("vorschau");
+    view_->setObjectName(kPreviewTableName);
     view_->setModel(model_);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
@@ -72,7 +72,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     view_->header()->resizeSection(PlanTable::NewName, kNameColumnWidth);
     view_->setItemDelegateForColumn(PlanTable::Note, new NoteDelegate(view_));
 
-    count_->setObjectName("vorschau_anzahl");
+    count_->setObjectName(kPreviewCountName);
     count_->setWordWrap(true);
     count_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     count_->setText("Working out the new names...");

@@ -20,6 +20,11 @@ class QTreeView;
 
 namespace nimbrel {
 
+// The object names of the preview window, its table and its count line.
+inline constexpr const char* kPreviewWindowName = "vorschaufenster";
+inline constexpr const char* kPreviewTableName = "vorschau";
+inline constexpr const char* kPreviewCountName = "vorschau_anzahl";
+
 class PlanTable;
 class PlanWorker;
 

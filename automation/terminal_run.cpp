@@ -49,17 +49,24 @@ const OperationDefinition* examine(const std::string& command_line, FieldValues&
     return nullptr;
 }
 
-// The working files of this user; false, with its text written, when the private folder
-// is refused.
-bool find_working_files(WorkingFiles& files, const TerminalRun& run)
+// Runs `work`; false, with the error's text written, when it throws a PlatformError.
+template <class Work>
+bool ran_through(const TerminalRun& run, Work work)
 {
     try {
-        files = WorkingFiles::in_folder(private_temp_dir());
+        work();
         return true;
     } catch (const PlatformError& error) {
         say(run.err, error.what());
         return false;
     }
+}
+
+// The working files of this user; false, with its text written, when the private folder
+// is refused.
+bool find_working_files(WorkingFiles& files, const TerminalRun& run)
+{
+    return ran_through(run, [&] { files = WorkingFiles::in_folder(private_temp_dir()); });
 }
 
 // The listing's end: its failure told once, and whether it held.
@@ -70,6 +77,20 @@ bool finish_listing(PairOutput& output, bool told, const TerminalRun& run)
     if (!told)
         say(run.err, output.failure_text());
     return false;
+}
+
+// Runs `command` on the undo's commands of this user's working files, their boxes written
+// on stderr. The exit code is the command's, or kExitRun when the private folder is refused.
+template <class Command>
+int with_undo_commands(const TerminalRun& run, Command command)
+{
+    WorkingFiles files;
+    if (!find_working_files(files, run))
+        return kExitRun;
+    FieldValues fields;
+    TerminalBoxes boxes(run.err);
+    UndoCommands undo(fields, boxes, files);
+    return command(undo, boxes);
 }
 
 } // namespace
@@ -132,13 +153,7 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
 
     // The run asks for its end when its undo file is complete; the caller ends it.
     RenameEngine engine(fields, boxes, session, files);
-    bool thrown = false;
-    try {
-        engine.go(operation->operation);
-    } catch (const PlatformError& error) {
-        say(run.err, error.what());
-        thrown = true;
-    }
+    const bool thrown = !ran_through(run, [&] { engine.go(operation->operation); });
     const bool listed = !run.verbose || finish_listing(output, output_told, run);
     if (!run.batch)
         return kExitRun;
@@ -190,49 +205,34 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
 
 int undo_from_terminal(bool dry, const TerminalRun& run)
 {
-    WorkingFiles files;
-    if (!find_working_files(files, run))
-        return kExitRun;
-    FieldValues fields;
-    TerminalBoxes boxes(run.err);
-    UndoCommands undo(fields, boxes, files);
-    if (dry) {
-        if (undo.load_undo_file() != Outcome::Done)
+    return with_undo_commands(run, [dry, &run](UndoCommands& undo, const TerminalBoxes& boxes) {
+        if (dry) {
+            if (undo.load_undo_file() != Outcome::Done)
+                return kExitRun;
+            PairOutput output(run.out, run.format);
+            for (int i = undo.undo_count - 1; i >= 0; --i)
+                if (!output.pair(undo.new_names[i], undo.old_names[i]))
+                    break;
+            if (!finish_listing(output, false, run))
+                return kExitRun;
+            say(run.err,
+                grouped(static_cast<std::size_t>(undo.undo_count)) + " to rename back in " + undo.undo_directory);
+            return kExitDone;
+        }
+        if (!ran_through(run, [&undo] { undo.undo_click(); }))
             return kExitRun;
-        PairOutput output(run.out, run.format);
-        for (int i = undo.undo_count - 1; i >= 0; --i)
-            if (!output.pair(undo.new_names[i], undo.old_names[i]))
-                break;
-        if (!finish_listing(output, false, run))
-            return kExitRun;
-        say(run.err, grouped(static_cast<std::size_t>(undo.undo_count)) + " to rename back in " + undo.undo_directory);
-        return kExitDone;
-    }
-    try {
-        undo.undo_click();
-    } catch (const PlatformError& error) {
-        say(run.err, error.what());
-        return kExitRun;
-    }
-    const UndoSummary& summary = undo.last_undo();
-    return boxes.errors() == 0 && summary.loaded && summary.failed == 0 ? kExitDone : kExitRun;
+        const UndoSummary& summary = undo.last_undo();
+        return boxes.errors() == 0 && summary.loaded && summary.failed == 0 ? kExitDone : kExitRun;
+    });
 }
 
 int convert_from_terminal(const TerminalRun& run)
 {
-    WorkingFiles files;
-    if (!find_working_files(files, run))
-        return kExitRun;
-    FieldValues fields;
-    TerminalBoxes boxes(run.err);
-    UndoCommands undo(fields, boxes, files);
-    try {
-        undo.convert_click();
-    } catch (const PlatformError& error) {
-        say(run.err, error.what());
-        return kExitRun;
-    }
-    return boxes.errors() == 0 ? kExitDone : kExitRun;
+    return with_undo_commands(run, [&run](UndoCommands& undo, const TerminalBoxes& boxes) {
+        if (!ran_through(run, [&undo] { undo.convert_click(); }))
+            return kExitRun;
+        return boxes.errors() == 0 ? kExitDone : kExitRun;
+    });
 }
 
 int run_from_terminal(const ProgramOptions& options, TerminalRun run)

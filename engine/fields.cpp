@@ -135,9 +135,9 @@ OperationDefinition delete_operation()
     row.page = Page::Delete;
     row.page_name = "delete_page";
     row.caption = "Delete Characters";
-    row.labels = {{"Label2", "Start with character number:", 8, 12, control::position_delete},
-                  {"Label1", "Number of characters to remove:", 185, 12, control::anzahl_delete}};
-    row.notice = keeps_extension_notice(8, 176, "Label12", "Label13");
+    row.labels = {{control::delete_start_label, "Start with character number:", 8, 12, control::position_delete},
+                  {control::delete_count_label, "Number of characters to remove:", 185, 12, control::anzahl_delete}};
+    row.notice = keeps_extension_notice(8, 176, control::delete_notice_first, control::delete_notice_second);
     row.go_button = control::ok_delete;
     row.go_place = kGoPlace;
     row.go_tab = 6;
@@ -191,9 +191,9 @@ OperationDefinition add_operation()
     row.page = Page::Add;
     row.page_name = "add_page";
     row.caption = "Add Characters";
-    row.labels = {{"Label3", "Charakters to add:", 8, 24, control::text_add},
-                  {"Label4", "Add after character:", 8, 80, control::position_add}};
-    row.notice = keeps_extension_notice(160, 104, "Label14", "Label15");
+    row.labels = {{control::add_text_label, "Charakters to add:", 8, 24, control::text_add},
+                  {control::add_position_label, "Add after character:", 8, 80, control::position_add}};
+    row.notice = keeps_extension_notice(160, 104, control::add_notice_first, control::add_notice_second);
     row.go_button = control::ok_add;
     row.go_place = kGoPlace;
     row.go_tab = 4;
@@ -256,11 +256,11 @@ OperationDefinition number_operation()
     row.page = Page::Number;
     row.page_name = "number_page";
     row.caption = "Number";
-    row.labels = {{"Label7", "Digits", 16, 8, control::digits_number},
-                  {"Label9", "1, 01, 001...", 72, 36},
-                  {"Label8", "Add after character:", 16, 80, control::position_number},
-                  {"Label10", "Number to start with", 192, 68, control::start_number}};
-    row.notice = keeps_extension_notice(160, 136, "Label16", "Label17");
+    row.labels = {{control::number_digits_label, "Digits", 16, 8, control::digits_number},
+                  {control::number_digits_example, "1, 01, 001...", 72, 36},
+                  {control::number_position_label, "Add after character:", 16, 80, control::position_number},
+                  {control::number_start_label, "Number to start with", 192, 68, control::start_number}};
+    row.notice = keeps_extension_notice(160, 136, control::number_notice_first, control::number_notice_second);
     row.go_button = control::ok_number;
     row.go_place = kGoPlace;
     row.go_tab = 6;
@@ -311,10 +311,10 @@ OperationDefinition exchange_operation()
     row.page = Page::Exchange;
     row.page_name = "exchange_page";
     row.caption = "Exchange Characters";
-    row.labels = {{"Label5", "Exchange:", 8, 8, control::text_exchange},
-                  {"Label6", "With:", 8, 72, control::with_exchange}};
-    row.notice = {LabelDefinition{"Label18", "This function can change the file-", 160, 104},
-                  LabelDefinition{"Label19", "name extension (.jpg, .bmp ...) !", 160, 120}};
+    row.labels = {{control::exchange_text_label, "Exchange:", 8, 8, control::text_exchange},
+                  {control::exchange_with_label, "With:", 8, 72, control::with_exchange}};
+    row.notice = {LabelDefinition{control::exchange_notice_first, "This function can change the file-", 160, 104},
+                  LabelDefinition{control::exchange_notice_second, "name extension (.jpg, .bmp ...) !", 160, 120}};
     row.changes_extension = true;
     row.go_button = control::ok_exchange;
     row.go_place = kGoPlace;

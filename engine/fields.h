@@ -54,6 +54,25 @@ inline constexpr std::string_view ok_add = "ok_add";
 inline constexpr std::string_view ok_number = "ok_number";
 inline constexpr std::string_view ok_exchange = "ok_exchange";
 inline constexpr std::string_view ok_template = "ok_template";
+// The pages' labels: the captions that name the fields, and each page's two-line notice.
+inline constexpr std::string_view delete_start_label = "Label2";
+inline constexpr std::string_view delete_count_label = "Label1";
+inline constexpr std::string_view delete_notice_first = "Label12";
+inline constexpr std::string_view delete_notice_second = "Label13";
+inline constexpr std::string_view add_text_label = "Label3";
+inline constexpr std::string_view add_position_label = "Label4";
+inline constexpr std::string_view add_notice_first = "Label14";
+inline constexpr std::string_view add_notice_second = "Label15";
+inline constexpr std::string_view number_digits_label = "Label7";
+inline constexpr std::string_view number_digits_example = "Label9";
+inline constexpr std::string_view number_position_label = "Label8";
+inline constexpr std::string_view number_start_label = "Label10";
+inline constexpr std::string_view number_notice_first = "Label16";
+inline constexpr std::string_view number_notice_second = "Label17";
+inline constexpr std::string_view exchange_text_label = "Label5";
+inline constexpr std::string_view exchange_with_label = "Label6";
+inline constexpr std::string_view exchange_notice_first = "Label18";
+inline constexpr std::string_view exchange_notice_second = "Label19";
 // The window's own controls, its menu and the About dialog.
 inline constexpr std::string_view main_window = "hauptfenster";
 inline constexpr std::string_view drive_box = "laufwerk";

@@ -4,6 +4,21 @@
 
 namespace nimbrel {
 
+namespace {
+
+// ", 2 unchanged": a count the summaries name only when there is one.
+std::string count_if_any(std::size_t count, const char* what)
+{
+    return count > 0 ? ", " + grouped(count) + " " + what : std::string();
+}
+
+std::string left_out_if_any(std::size_t left_out)
+{
+    return left_out > 0 ? "; " + left_out_text(left_out) : std::string();
+}
+
+} // namespace
+
 std::string failure_text(const std::string& first_line, const std::string& path, const Status& status,
                          const std::string& tail)
 {
@@ -37,6 +52,35 @@ std::vector<std::string> ToldOnce::lines() const
     return lines;
 }
 
+std::string name_taken_note(std::string_view new_name) { return std::string(new_name) + " already exists"; }
+
+std::string not_reached_note(const std::string& stop) { return "not reached: " + stop; }
+
+std::string waiting_for_lock(long holder)
+{
+    return "waiting for the rename process of process " +
+           (holder > 0 ? std::to_string(holder) : std::string("(unknown)")) + " to end";
+}
+
+std::string run_summary_text(const LoopCounts& counts, std::size_t listed, std::size_t left_out)
+{
+    const std::size_t changed = counts.renamed - counts.unchanged;
+    std::string line;
+    if (counts.stopped_by_user)
+        line = "stopped after " + grouped(counts.handled) + " of " + files_phrase(listed) + ", " + grouped(changed) +
+               " renamed";
+    else
+        line = files_phrase(changed) + " renamed" + count_if_any(counts.failed, "failed");
+    return line + count_if_any(counts.unchanged, "unchanged") + left_out_if_any(left_out);
+}
+
+std::string plan_summary_text(std::size_t to_rename, std::size_t failing, std::size_t unchanged,
+                              std::size_t not_reached, std::size_t left_out)
+{
+    return grouped(to_rename) + " to rename, " + grouped(failing) + " will fail" +
+           count_if_any(unchanged, "unchanged") + count_if_any(not_reached, "not reached") + left_out_if_any(left_out);
+}
+
 std::string cannot_write_undo_file(const std::string& path, const std::string& what)
 {
     return std::string(kCannotWriteUndoFile) + "\n" + path + ": " + what;
@@ -59,7 +103,7 @@ std::string lock_refused(const Status& taken, long holder, const std::string& lo
         return "Another rename process is running !\n" +
                (holder > 0 ? "Process " + std::to_string(holder) : std::string("Another process")) +
                " is renaming files; try again when it has ended. Nothing was changed.";
-    return "Cannot start the rename process !\n" + lock_path + ": " + taken.reason() + ". Nothing was changed.";
+    return std::string(kCannotStartRun) + "\n" + lock_path + ": " + taken.reason() + kNothingChanged;
 }
 
 std::string close_keeps_files(const Status& refused, long holder, const std::string& lock_path)

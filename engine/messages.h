@@ -1,12 +1,14 @@
 #pragma once
 // The texts of the rename process's boxes, and the notes of the plan that say the same.
 #include "fields.h"
+#include "rename_loop.h"
 
 #include "platform/status.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
+#include <string_view>
 
 namespace nimbrel {
 
@@ -42,6 +44,10 @@ private:
     std::vector<std::string> causes_;  // of each of told_, for the lookup
 };
 
+inline constexpr const char* kCannotStartRun = "Cannot start the rename process !";
+inline constexpr const char* kNothingChanged = ". Nothing was changed.";
+// Why the files of a process were gone: the second line of their box.
+inline constexpr const char* kDirectoryGone = "the directory is gone";
 inline constexpr const char* kCannotCreateTempFile = "Cannot create tempfile !";
 inline constexpr const char* kCannotOpenTempFile = "Cannot open tempfile !";
 inline constexpr const char* kCannotOpenUndoFile = "Cannot open undofile !";
@@ -57,6 +63,24 @@ inline std::string cannot_rename(const std::string& name)
 {
     return "Cannot rename " + name + ", perhaps the file is opened by another application !";
 }
+
+// The plan's note at a name whose new name another file has: "b.txt already exists".
+std::string name_taken_note(std::string_view new_name);
+// The plan's note at the names a run would not reach, after why the run stops there.
+std::string not_reached_note(const std::string& stop);
+
+// What an automated run tells while another process (`holder`, 0 when unknown) holds the
+// lock of the working files.
+std::string waiting_for_lock(long holder);
+
+// The done box's line of a rename process of `listed` names: "12 345 files renamed, 3
+// failed, 2 unchanged", or "stopped after 12 345 of 100 000 files, ..." when the user
+// stopped it; the files left out for a line break in their name after a "; ".
+std::string run_summary_text(const LoopCounts& counts, std::size_t listed, std::size_t left_out);
+// What a plan foresees: "1 204 to rename, 3 will fail, 2 unchanged, 5 not reached", the
+// files left out after a "; ".
+std::string plan_summary_text(std::size_t to_rename, std::size_t failing, std::size_t unchanged,
+                              std::size_t not_reached, std::size_t left_out);
 
 // "Cannot write undofile !" with the file and what it means on the second line.
 std::string cannot_write_undo_file(const std::string& path, const std::string& what);

@@ -65,22 +65,7 @@ private:
 
 std::string summary_line(const RunSummary& summary)
 {
-    const LoopCounts& counts = summary.counts;
-    const std::size_t changed = counts.renamed - counts.unchanged;
-    std::string line;
-    if (counts.stopped_by_user) {
-        line = "stopped after " + grouped(counts.handled) + " of " + files_phrase(summary.listed) + ", " +
-               grouped(changed) + " renamed";
-    } else {
-        line = files_phrase(changed) + " renamed";
-        if (counts.failed > 0)
-            line += ", " + grouped(counts.failed) + " failed";
-    }
-    if (counts.unchanged > 0)
-        line += ", " + grouped(counts.unchanged) + " unchanged";
-    if (summary.left_out > 0)
-        line += "; " + left_out_text(summary.left_out);
-    return line;
+    return run_summary_text(summary.counts, summary.listed, summary.left_out);
 }
 
 RenameEngine::RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files)
@@ -96,11 +81,7 @@ bool RenameEngine::take_lock(RunLock& lock)
     Status taken;
     if (session_.automated()) {
         taken = lock.take_waiting(
-            files_.lock_file_path,
-            [this](long holder) {
-                session_.tell("waiting for the rename process of process " +
-                              (holder > 0 ? std::to_string(holder) : std::string("(unknown)")) + " to end");
-            },
+            files_.lock_file_path, [this](long holder) { session_.tell(waiting_for_lock(holder)); },
             session_.while_waiting);
     } else {
         taken = lock.take(files_.lock_file_path);
@@ -203,8 +184,7 @@ LoopEnd RenameEngine::run(Operation operation)
 bool RenameEngine::open_directory()
 {
     if (const Status opened = directory_.open("."); !opened) {
-        boxes_.error(failure_text("Cannot start the rename process !", controls_.directory(), opened,
-                                  ". Nothing was changed."));
+        boxes_.error(failure_text(kCannotStartRun, controls_.directory(), opened, kNothingChanged));
         return false;
     }
     return true;
@@ -250,7 +230,7 @@ void RenameEngine::report_gone_files()
     const std::size_t others = gone_files_ - 1;
     gone_files_ = 0;
     if (directory_gone(here()))
-        boxes_.error(cannot_rename(first_gone_file_) + "\n" + stop_text("the directory is gone"));
+        boxes_.error(cannot_rename(first_gone_file_) + "\n" + stop_text(kDirectoryGone));
     else if (others == 0)
         boxes_.error(cannot_rename(first_gone_file_) + "\n" + reason_text(ENOENT));
     else

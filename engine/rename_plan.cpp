@@ -258,7 +258,7 @@ private:
     {
         switch (outcome) {
         case PlanOutcome::Renamed: return {};
-        case PlanOutcome::NameTaken: return text_.keep(std::string(new_name) + " already exists");
+        case PlanOutcome::NameTaken: return text_.keep(name_taken_note(new_name));
         case PlanOutcome::RefusedName: return holds_line_break(new_name) ? kLineBreakInNewName : kRefusedName;
         case PlanOutcome::NameTooLong: return kTooLongNote;
         case PlanOutcome::RuleFailed:
@@ -306,7 +306,7 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
         }
     }
     const std::string_view not_reached =
-        plan.stop.empty() ? std::string_view() : plan.text->keep("not reached: " + plan.stop);
+        plan.stop.empty() ? std::string_view() : plan.text->keep(not_reached_note(plan.stop));
     for (std::size_t i = plan.entries.size(); i < taken.size(); ++i)
         plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached});
     for (const PlanEntry& entry : plan.entries)
@@ -334,14 +334,7 @@ std::string plan_summary(const RenamePlan& plan)
             ++failing;
     }
     to_rename -= std::min(to_rename, plan.steps_aside);
-    std::string text = grouped(to_rename) + " to rename, " + grouped(failing) + " will fail";
-    if (unchanged > 0)
-        text += ", " + grouped(unchanged) + " unchanged";
-    if (not_reached > 0)
-        text += ", " + grouped(not_reached) + " not reached";
-    if (plan.left_out > 0)
-        text += "; " + left_out_text(plan.left_out);
-    return text;
+    return plan_summary_text(to_rename, failing, unchanged, not_reached, plan.left_out);
 }
 
 } // namespace nimbrel

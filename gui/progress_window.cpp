@@ -63,14 +63,14 @@ bool WindowProgress::keep_going(std::size_t done, std::size_t total)
 void WindowProgress::show(std::size_t done, std::size_t total)
 {
     dialog_ = new QDialog(window_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialog_->setObjectName("progress");
+    dialog_->setObjectName(kProgressWindowName);
     dialog_->setWindowTitle("Nimbrel");
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->setFont(window_ ? window_->font() : QApplication::font());
     label_ = new QLabel(what_.arg(grouped(done), grouped(total)), dialog_);
     label_->setMinimumWidth(label_->fontMetrics().horizontalAdvance(what_.arg(grouped(total), grouped(total))) + 8);
     auto* stop = new QPushButton(QObject::tr("Stop"), dialog_);
-    stop->setObjectName("stop");
+    stop->setObjectName(kStopButtonName);
     const auto stop_the_run = [this, stop] {
         stopped_ = true;
         stop->setEnabled(false);

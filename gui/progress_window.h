@@ -14,6 +14,10 @@ class QWidget;
 
 namespace nimbrel {
 
+// The object names of the progress window and its Stop button.
+inline constexpr const char* kProgressWindowName = "progress";
+inline constexpr const char* kStopButtonName = "stop";
+
 class WindowProgress : public Progress {
 public:
     // `what` holds %1 for the names done and %2 for all of them.

@@ -33,7 +33,7 @@ bool scroll_where_larger_than(QMainWindow* window, const QRect& available)
     if (needed.width() <= room.width() && needed.height() <= room.height())
         return false;
     auto* scroll = new QScrollArea;
-    scroll->setObjectName("client_scroll");
+    scroll->setObjectName(kClientScrollName);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(window->takeCentralWidget());
     window->setCentralWidget(scroll);

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace nimbrel {
 
+// The object name of the scroll area that holds a window's client area where it does not fit.
+inline constexpr const char* kClientScrollName = "client_scroll";
+
 // The top left corner of a window whose frame is `frame` large within the screen's
 // `available` area: centred along each side where it fits, otherwise at the area's left
 // or top edge, so that the menu bar and the controls near it stay within reach.

@@ -335,7 +335,12 @@ void DirectoryHandle::close()
 void change_directory(const std::string& path)
 {
     if (chdir(path.c_str()) != 0)
-        throw InputOutputError("Cannot enter the directory \"" + path + "\": " + std::strerror(errno));
+        throw InputOutputError(cannot_enter_text(path, std::strerror(errno)));
+}
+
+std::string cannot_enter_text(const std::string& path, const std::string& why)
+{
+    return "Cannot enter the directory \"" + path + "\": " + why;
 }
 
 } // namespace nimbrel

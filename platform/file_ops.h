@@ -69,5 +69,7 @@ bool hits_every_rename(Status& failure, int directory = kCurrentDirectory);
 
 // chdir; throws InputOutputError naming the directory when it cannot be entered.
 void change_directory(const std::string& path);
+// The error's text when `path` cannot be entered: "Cannot enter the directory "path": why".
+std::string cannot_enter_text(const std::string& path, const std::string& why);
 
 } // namespace nimbrel

@@ -1,5 +1,7 @@
 #include "undo_commands.h"
 
+#include "undo_messages.h"
+
 #include "engine/messages.h"
 
 #include "platform/whole_file.h"
@@ -13,7 +15,7 @@ bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links link
     const Status read = read_file_bytes(source, bytes, links);
     if (read.ok())
         return true;
-    boxes.error(failure_text("Cannot open the source-file !", full_path(source), read));
+    boxes.error(failure_text(kCannotOpenSource, full_path(source), read));
     return false;
 }
 
@@ -24,9 +26,7 @@ bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& 
     const SaveResult saved = save_file_atomically(destination, bytes, links);
     if (saved.ok())
         return true;
-    boxes.error(std::string(saved.failed_at == SaveStep::Create ? "Cannot open the destination-file !"
-                                                                : "Cannot write the destination-file !") +
-                "\n" + full_path(destination) + ": " + saved.status.reason());
+    boxes.error(save_failed(saved, kCannotOpenDestination, kCannotWriteDestination, full_path(destination)));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "undo_commands.h"
 
 #include "description_text.h"
+#include "undo_messages.h"
 #include "engine/messages.h"
 #include "platform/ascii.h"
 #include "platform/progress.h"
@@ -22,8 +23,8 @@ bool changeable(MessageBoxes& boxes, std::string_view bytes)
     const std::string encoding = unchangeable_encoding(bytes);
     if (encoding.empty())
         return true;
-    boxes.error("The description file is not in a format this program can change !\n" +
-                full_path(kDescriptionFileName) + ": it is " + encoding);
+    boxes.error(std::string(kUnchangeableDescriptions) + "\n" + full_path(kDescriptionFileName) + ": it is " +
+                encoding);
     return false;
 }
 
@@ -80,7 +81,7 @@ Outcome UndoCommands::load_descriptions()
 Outcome UndoCommands::read_descriptions(std::string& bytes)
 {
     if (const Status read = read_file_bytes(kDescriptionFileName, bytes, Links::Follow); !read) {
-        boxes_.error(failure_text("Cannot open the description file !", full_path(kDescriptionFileName), read));
+        boxes_.error(failure_text(kCannotOpenDescriptions, full_path(kDescriptionFileName), read));
         return Outcome::Failed;
     }
     return changeable(boxes_, bytes) ? Outcome::Done : Outcome::Failed;
@@ -90,7 +91,7 @@ Outcome UndoCommands::split_descriptions(std::string_view bytes)
 {
     std::vector<std::string> lines = split_lines_keeping_ends(bytes);
     if (lines.empty()) {
-        boxes_.error("Nothing to do !");
+        boxes_.error(kNothingToConvert);
         return Outcome::Failed;
     }
     description_lines = std::move(lines);
@@ -158,9 +159,8 @@ Outcome UndoCommands::save_descriptions(int n)
         bytes += description_lines[i];
     const SaveResult saved = save_file_atomically(kDescriptionFileName, bytes, Links::Follow);
     if (!saved.ok()) {
-        boxes_.error(std::string(saved.failed_at == SaveStep::Create ? "Cannot open the description file for output!"
-                                                                     : "Cannot write the description file !") +
-                     "\n" + full_path(kDescriptionFileName) + ": " + saved.status.reason());
+        boxes_.error(save_failed(saved, kCannotOpenDescriptionsForOutput, kCannotWriteDescriptions,
+                                 full_path(kDescriptionFileName)));
         return Outcome::Failed;
     }
     return Outcome::Done;

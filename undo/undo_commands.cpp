@@ -1,4 +1,5 @@
 #include "undo_commands.h"
+#include "undo_messages.h"
 
 #include "engine/messages.h"
 #include "platform/progress.h"
@@ -17,11 +18,6 @@
 namespace nimbrel {
 
 namespace {
-
-std::string cannot_rename_back(const std::string& from, const std::string& to)
-{
-    return "Cannot rename " + from + " to " + to + ", perhaps the file is opened by another application !";
-}
 
 // Pairs that failed for one reason: how many, and the box of the second one, which speaks
 // for it and every later one (the first has its box at once).
@@ -138,7 +134,7 @@ Outcome UndoCommands::load_undo_file()
     }
     const long after_directory = static_cast<long>(lines.size()) - 1;
     if (after_directory < 2) {
-        boxes_.error("Nothing to undo !");
+        boxes_.error(kNothingToUndo);
         return Outcome::Failed;
     }
     undo_count = static_cast<int>(after_directory / 2);
@@ -176,7 +172,7 @@ bool UndoCommands::enter_undo_directory()
         // An empty directory line would leave us in whatever directory is shown, and the
         // names would be renamed there.
         if (undo_directory.empty())
-            throw InputOutputError("Cannot enter the directory \"\": the undo file names none");
+            throw InputOutputError(cannot_enter_text("", "the undo file names none"));
         // Entered once: the directory checked is the one every rename goes through, whatever
         // takes its path meanwhile.
         const Status opened = directory_.open(undo_directory);
@@ -186,22 +182,20 @@ bool UndoCommands::enter_undo_directory()
         const DirectoryCheck check =
             check_directory_record(files_.directory_record_path, undo_directory, directory_.fd(), record);
         if (check == DirectoryCheck::OtherDirectory || check == DirectoryCheck::Unreadable) {
-            boxes_.error("Cannot undo the last rename process !\n" +
-                         (check == DirectoryCheck::OtherDirectory
-                              ? undo_directory + " is no longer the directory in which the files were renamed (it "
-                                                 "was renamed or replaced)"
-                              : files_.directory_record_path + ": " + record.reason()) +
-                         ". Nothing was changed.");
+            boxes_.error(std::string(kCannotUndo) + "\n" +
+                         (check == DirectoryCheck::OtherDirectory ?
+                              undo_directory_replaced(undo_directory) :
+                              files_.directory_record_path + ": " + record.reason()) +
+                         kNothingChanged);
             free_undo_tables();
             return false;
         }
         if (!opened)
-            throw InputOutputError("Cannot enter the directory \"" + undo_directory + "\": " +
-                                   std::strerror(opened.error));
+            throw InputOutputError(cannot_enter_text(undo_directory, std::strerror(opened.error)));
         controls_.set_directory(undo_directory);
         // The description file is read and written by its bare name: in the directory checked.
         if (fchdir(directory_.fd()) != 0)
-            throw InputOutputError("Cannot enter the directory \"" + undo_directory + "\": " + std::strerror(errno));
+            throw InputOutputError(cannot_enter_text(undo_directory, std::strerror(errno)));
         controls_.refresh_directory_controls();
     } catch (...) {
         free_undo_tables();
@@ -222,8 +216,8 @@ Outcome UndoCommands::undo_last_rename()
     // Pairs that fail alike, often thousands (an undo given again after one that was
     // killed, a directory emptied by another program): the first has its box, the others
     // are told once, at the end.
-    RepeatedFailure taken{"old name was taken"};
-    RepeatedFailure gone{"new name was gone"};
+    RepeatedFailure taken{kOldNameTaken};
+    RepeatedFailure gone{kNewNameGone};
     const auto tell_repeated = [&] {
         for (RepeatedFailure* failure : {&taken, &gone})
             if (failure->count > 1)
@@ -260,9 +254,7 @@ Outcome UndoCommands::undo_last_rename()
         }
         if (hits_every_rename(moved, directory_.fd())) {
             tell_repeated();
-            boxes_.error(cannot_rename_back(from, to) + "\n" + moved.reason() + ": the undo stops here, " +
-                         files_phrase(summary_.renamed_back) +
-                         " got their names back. The undo file is kept, so the undo can be given again.");
+            boxes_.error(undo_stops(cannot_rename_back(from, to) + "\n" + moved.reason(), summary_.renamed_back));
             free_undo_tables();
             return Outcome::Failed;
         }
@@ -281,8 +273,7 @@ Outcome UndoCommands::undo_last_rename()
 
     bool keep_acdc_copy = false;
     if (file_exists(files_.acdc_undo_file_path) &&
-        boxes_.ask("Request", "Do you wish to undo the ACDC-filedescriptions, too ?", Buttons::YesNo) ==
-            Answer::Yes)
+        boxes_.ask(kUndoDescriptionsTitle, kUndoDescriptionsQuestion, Buttons::YesNo) == Answer::Yes)
         // A copy that could not be put back is the only good one left: it stays.
         keep_acdc_copy = copy_file(boxes_, files_.acdc_undo_file_path, Links::Refuse, kDescriptionFileName,
                                    Links::Follow) != Outcome::Done;

@@ -49,7 +49,7 @@ protected:
         watcher_.setInterval(0);
         QObject::connect(&watcher_, &QTimer::timeout, [this, by_escape] {
             auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!progress || progress->objectName() != "progress")
+            if (!progress || progress->objectName() != kProgressWindowName)
                 return;
             if (++looks_ < 2)
                 return;
@@ -59,7 +59,7 @@ protected:
             if (by_escape)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             else
-                progress->findChild<QPushButton*>("stop")->click();
+                progress->findChild<QPushButton*>(kStopButtonName)->click();
         });
         watcher_.start();
     }
@@ -80,7 +80,7 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
     stop_on_second_look();
     bool progress_under_the_box = true;
     boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
-        const auto dialogs = w.findChildren<QDialog*>("progress");
+        const auto dialogs = w.findChildren<QDialog*>(kProgressWindowName);
         progress_under_the_box = std::any_of(dialogs.begin(), dialogs.end(), [](QDialog* d) { return d->isVisible(); });
     };
     w.control_as<QPushButton>(control::ok_exchange)->click();

@@ -323,7 +323,7 @@ TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
     const QSize before = w.size();
     EXPECT_FALSE(scroll_where_larger_than(&w, QRect(0, 0, 1920, 1080)));
     EXPECT_EQ(w.size(), before);
-    EXPECT_EQ(w.findChild<QScrollArea*>("client_scroll"), nullptr);
+    EXPECT_EQ(w.findChild<QScrollArea*>(kClientScrollName), nullptr);
 
     ASSERT_TRUE(scroll_where_larger_than(&w, QRect(0, 0, 640, 512)));
     auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());

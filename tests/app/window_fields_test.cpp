@@ -233,11 +233,40 @@ TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
         EXPECT_EQ(spin->position(), position) << name;
     }
 
-    for (std::string_view name : std::initializer_list<std::string_view>{control::drive_box, control::pattern_label, control::directory_list, control::file_list, control::pages, "Label1",
-                             "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9", "Label10",
-                             "Label12", "Label13", "Label14", "Label15", "Label16", "Label17", "Label18", "Label19",
-                             control::ok_delete, control::ok_add, control::ok_number, control::ok_exchange, control::main_menu, control::extra_menu, control::info_menu,
-                             control::undo_item, control::convert_item, control::about_item})
+    using namespace control;
+    for (std::string_view name : {drive_box,
+                                  pattern_label,
+                                  directory_list,
+                                  file_list,
+                                  pages,
+                                  delete_count_label,
+                                  delete_start_label,
+                                  add_text_label,
+                                  add_position_label,
+                                  exchange_text_label,
+                                  exchange_with_label,
+                                  number_digits_label,
+                                  number_position_label,
+                                  number_digits_example,
+                                  number_start_label,
+                                  delete_notice_first,
+                                  delete_notice_second,
+                                  add_notice_first,
+                                  add_notice_second,
+                                  number_notice_first,
+                                  number_notice_second,
+                                  exchange_notice_first,
+                                  exchange_notice_second,
+                                  ok_delete,
+                                  ok_add,
+                                  ok_number,
+                                  ok_exchange,
+                                  main_menu,
+                                  extra_menu,
+                                  info_menu,
+                                  undo_item,
+                                  convert_item,
+                                  about_item})
         EXPECT_NE(w.control(name), nullptr) << name;
     EXPECT_EQ(w.control("no_such_control"), nullptr);
     EXPECT_THROW(controls().text(control::ok_delete), std::invalid_argument);

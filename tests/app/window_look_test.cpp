@@ -65,11 +65,16 @@ TEST_F(WindowTest, ControlsStandAtTheirPlaces)
     for (const auto& [name, place] : places)
         EXPECT_EQ(w.control_as<QWidget>(name)->geometry(), place) << name;
     const std::vector<std::pair<std::string_view, QPoint>> labels = {
-        {control::pattern_label, {192, 10}}, {"Label2", {8, 12}},   {"Label1", {185, 12}},  {"Label12", {8, 176}},
-        {"Label13", {8, 192}},          {"Label3", {8, 24}},   {"Label4", {8, 80}},    {"Label14", {160, 104}},
-        {"Label15", {160, 120}},        {"Label7", {16, 8}},   {"Label9", {72, 36}},   {"Label8", {16, 80}},
-        {"Label10", {192, 68}},         {"Label16", {160, 136}}, {"Label17", {160, 152}}, {"Label5", {8, 8}},
-        {"Label6", {8, 72}},            {"Label18", {160, 104}}, {"Label19", {160, 120}}};
+        {control::pattern_label, {192, 10}},          {control::delete_start_label, {8, 12}},
+        {control::delete_count_label, {185, 12}},     {control::delete_notice_first, {8, 176}},
+        {control::delete_notice_second, {8, 192}},    {control::add_text_label, {8, 24}},
+        {control::add_position_label, {8, 80}},       {control::add_notice_first, {160, 104}},
+        {control::add_notice_second, {160, 120}},     {control::number_digits_label, {16, 8}},
+        {control::number_digits_example, {72, 36}},   {control::number_position_label, {16, 80}},
+        {control::number_start_label, {192, 68}},     {control::number_notice_first, {160, 136}},
+        {control::number_notice_second, {160, 152}},  {control::exchange_text_label, {8, 8}},
+        {control::exchange_with_label, {8, 72}},      {control::exchange_notice_first, {160, 104}},
+        {control::exchange_notice_second, {160, 120}}};
     for (const auto& [name, place] : labels)
         EXPECT_EQ(w.control_as<QWidget>(name)->pos(), place) << name;
     // The page control ends inside the client area, so its right edge stays visible.
@@ -82,13 +87,15 @@ TEST_F(WindowTest, ControlsStandAtTheirPlaces)
 TEST_F(WindowTest, NoticesAreRedOnThreePagesAndGreenOnExchange)
 {
     MainWindow& w = start();
-    for (const char* name : {"Label12", "Label13", "Label14", "Label15", "Label16", "Label17"})
+    for (std::string_view name :
+         {control::delete_notice_first, control::delete_notice_second, control::add_notice_first,
+          control::add_notice_second, control::number_notice_first, control::number_notice_second})
         EXPECT_EQ(w.control_as<QLabel>(name)->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << name;
-    for (const char* name : {"Label18", "Label19"})
+    for (std::string_view name : {control::exchange_notice_first, control::exchange_notice_second})
         EXPECT_EQ(w.control_as<QLabel>(name)->palette().color(QPalette::WindowText), QColor(0, 128, 0)) << name;
-    EXPECT_EQ(w.control_as<QLabel>("Label13")->text(), "the filename extension (.jpg, .bmp ...) !");
-    EXPECT_EQ(w.control_as<QLabel>("Label12")->text(), "This function does't change or count");
-    EXPECT_EQ(w.control_as<QLabel>("Label3")->text(), "Charakters to add:");
+    EXPECT_EQ(w.control_as<QLabel>(control::delete_notice_second)->text(), "the filename extension (.jpg, .bmp ...) !");
+    EXPECT_EQ(w.control_as<QLabel>(control::delete_notice_first)->text(), "This function does't change or count");
+    EXPECT_EQ(w.control_as<QLabel>(control::add_text_label)->text(), "Charakters to add:");
 }
 
 TEST_F(WindowTest, TabOrderFollowsTheWindowThenEachPage)

@@ -28,8 +28,10 @@ namespace {
 
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
-const std::vector<std::string> kRedNotices = {"Label12", "Label13", "Label14", "Label15", "Label16", "Label17"};
-const std::vector<std::string> kGreenNotices = {"Label18", "Label19"};
+const std::vector<std::string_view> kRedNotices = {control::delete_notice_first, control::delete_notice_second,
+                                                   control::add_notice_first,    control::add_notice_second,
+                                                   control::number_notice_first, control::number_notice_second};
+const std::vector<std::string_view> kGreenNotices = {control::exchange_notice_first, control::exchange_notice_second};
 
 // A dark palette as dark desktop themes give it: light text on a mid-dark grey, on which
 // the notices' own red and green reach only 1.9:1 and 1.5:1.
@@ -167,7 +169,7 @@ void expect_notices_readable(MainWindow& w, const std::string& look)
         QApplication::processEvents();
         const QImage shown = w.grab().toImage();
         for (const auto& [names, hue] : {std::pair{kRedNotices, kRed}, std::pair{kGreenNotices, kGreen}}) {
-            for (const std::string& name : names) {
+            for (std::string_view name : names) {
                 auto* label = w.control_as<QLabel>(name);
                 if (label->parentWidget() != w.pages()->widget(page))
                     continue;
@@ -188,7 +190,7 @@ void expect_notices_in_their_own_colours(MainWindow& w, const std::string& look)
         w.pages()->setCurrentIndex(page);
         QApplication::processEvents();
         for (const auto& [names, colour] : {std::pair{kRedNotices, kRed}, std::pair{kGreenNotices, kGreen}})
-            for (const std::string& name : names)
+            for (std::string_view name : names)
                 if (w.control_as<QLabel>(name)->isVisible()) {
                     EXPECT_EQ(w.control_as<QLabel>(name)->palette().color(QPalette::WindowText), colour)
                         << look << ": " << name;
@@ -276,7 +278,8 @@ TEST_F(LookTest, NoticesKeepTheirColoursOnALightPaletteAndStayReadableInTheirHue
         // Dark or light again while the window is open, and dark from the start.
         QApplication::setPalette(dark_grey_palette());
         expect_notices_readable(w, style + " turned dark");
-        EXPECT_NE(w.control_as<QLabel>("Label18")->palette().color(QPalette::WindowText), kGreen) << style;
+        EXPECT_NE(w.control_as<QLabel>(control::exchange_notice_first)->palette().color(QPalette::WindowText), kGreen)
+            << style;
         QApplication::setPalette(QApplication::style()->standardPalette());
         if (c.light_keeps_colours)
             expect_notices_in_their_own_colours(w, style + " turned light");

@@ -21,8 +21,10 @@
 namespace nimbrel {
 namespace {
 
+using test::ControlName;
 using test::FakeControls;
 using test::TestDir;
+using test::value_of;
 
 const char* const kUsageText =
     "Usage:\n"
@@ -103,10 +105,10 @@ TEST(AutomationUsage, ShowsOneLinePerOperationWithOneOkButtonAndEndsTheAutomatio
 
 // The fields a fill leaves: the window's defaults with the named values set over them.
 struct PageValues {
-    std::map<std::string, std::string> texts;
-    std::map<std::string, int> items;
-    std::map<std::string, bool> checks;
-    std::map<std::string, int> spins;
+    std::map<ControlName, std::string> texts;
+    std::map<ControlName, int> items;
+    std::map<ControlName, bool> checks;
+    std::map<ControlName, int> spins;
 };
 
 void expect_page(const FakeControls& controls, const PageValues& values, const std::string& label)
@@ -223,20 +225,20 @@ TEST_F(AutomationExamine, FittingStringAtEveryLimitShowsNoBoxAndStartsTheTimer)
         const char* name;
         std::string line;
         char letter;
-        const char* timer;
+        std::string_view timer;
     };
     const std::string dots = "." + repeat("/.", 129);  // the current directory in 259 characters
     const std::vector<Case> cases = {
-        {"exchange", "e," + photos + ",*.jpg,IMG_,Holiday_", 'e', "exchange_timer"},
-        {"whole word as letter", "delete," + photos + ",*.*,1,l,2,r", 'd', "delete_timer"},
-        {"2047 characters", delete_line_of(2047), 'd', "delete_timer"},
-        {"directory of 259 characters", "e," + dots + ",*.*,a,b", 'e', "exchange_timer"},
-        {"pattern of 259 characters", "e," + photos + "," + repeat("*", 259) + ",a,b", 'e', "exchange_timer"},
+        {"exchange", "e," + photos + ",*.jpg,IMG_,Holiday_", 'e', control::exchange_timer},
+        {"whole word as letter", "delete," + photos + ",*.*,1,l,2,r", 'd', control::delete_timer},
+        {"2047 characters", delete_line_of(2047), 'd', control::delete_timer},
+        {"directory of 259 characters", "e," + dots + ",*.*,a,b", 'e', control::exchange_timer},
+        {"pattern of 259 characters", "e," + photos + "," + repeat("*", 259) + ",a,b", 'e', control::exchange_timer},
         {"texts of 254 characters", "e," + photos + ",*.*," + repeat("Ä", 254) + "," + repeat("b", 254), 'e',
-         "exchange_timer"},
+         control::exchange_timer},
         {"add text of 254 characters after the date", "a," + photos + ",*.*," + repeat("x", 244) + "\\date,0,l", 'a',
-         "add_timer"},
-        {"number", "n," + photos + ",*.*,3,0,l,y,5", 'n', "number_timer"},
+         control::add_timer},
+        {"number", "n," + photos + ",*.*,3,0,l,y,5", 'n', control::number_timer},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(chdir(start_directory.c_str()), 0);
@@ -246,7 +248,7 @@ TEST_F(AutomationExamine, FittingStringAtEveryLimitShowsNoBoxAndStartsTheTimer)
         EXPECT_EQ(examine(c.line), std::nullopt) << c.name;
         EXPECT_TRUE(boxes.shown.empty()) << c.name;
         EXPECT_EQ(session.automation_letter(), c.letter) << c.name;
-        EXPECT_EQ(controls.started_timers, std::vector<std::string>{c.timer}) << c.name;
+        EXPECT_EQ(controls.started_timers, std::vector<std::string>{std::string(c.timer)}) << c.name;
     }
 }
 
@@ -266,64 +268,135 @@ TEST_F(AutomationExamine, NoArgumentStringIsAnInteractiveStart)
 struct FillCase {
     const char* name;
     std::string line;
-    std::map<std::string, std::string> texts;
-    std::map<std::string, int> items;
-    std::map<std::string, bool> checks;
-    std::map<std::string, int> spins;
-    const char* timer;
+    std::map<ControlName, std::string> texts;
+    std::map<ControlName, int> items;
+    std::map<ControlName, bool> checks;
+    std::map<ControlName, int> spins;
+    std::string_view timer;
 };
 
 TEST_F(AutomationExamine, FillsThePageOfTheOperation)
 {
     const std::vector<FillCase> cases = {
-        {"exchange", "e," + photos + ",*.jpg,IMG_,Holiday_",
-         {{"suchmuster", "*.jpg"}, {"text_exchange", "IMG_"}, {"with_exchange", "Holiday_"}}, {}, {}, {},
-         "exchange_timer"},
-        {"exchange keeps blanks and quotes", "e," + photos + ", *.txt ,\"a b\", c\t",
-         {{"suchmuster", " *.txt "}, {"text_exchange", "\"a b\""}, {"with_exchange", " c\t"}}, {}, {}, {},
-         "exchange_timer"},
-        {"exchange with empty fields", "e," + photos + ",,,", {{"suchmuster", ""}}, {}, {}, {}, "exchange_timer"},
-        {"delete from the left, to the right", "delete," + photos + ",*.*,1,l,2,r",
-         {{"position_delete", "1"}, {"anzahl_delete", "2"}},
-         {{"radio_delete_count", 0}, {"radio_delete_direction", 1}}, {},
-         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
-        {"delete from the right, to the left", "d," + photos + ",*.txt,5,r,3,l",
-         {{"suchmuster", "*.txt"}, {"position_delete", "5"}, {"anzahl_delete", "3"}},
-         {{"radio_delete_count", 1}, {"radio_delete_direction", 0}}, {},
-         {{"position_delete_regler", 5}, {"anzahl_delete_regler", 3}}, "delete_timer"},
-        {"choices by their first lowercase letter", "d," + photos + ",*.*,1,right,2,left",
-         {{"anzahl_delete", "2"}}, {{"radio_delete_count", 1}, {"radio_delete_direction", 0}}, {},
-         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
-        {"other choices keep the defaults", "d," + photos + ",*.*,1,R,2,L",
-         {{"anzahl_delete", "2"}}, {{"radio_delete_count", 0}, {"radio_delete_direction", 1}}, {},
-         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
-        {"empty choices keep the defaults", "d," + photos + ",*.*,1,,2,",
-         {{"anzahl_delete", "2"}}, {{"radio_delete_count", 0}, {"radio_delete_direction", 1}}, {},
-         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 2}}, "delete_timer"},
-        {"add with the date", "a," + photos + ",*.*,\\DATE_,0,l",
-         {{"text_add", "2001-01-15_"}, {"position_add", "0"}}, {{"radio_add", 0}}, {},
-         {{"position_add_regler", 0}}, "add_timer"},
-        {"add from the right", "a," + photos + ",*.*,_x,3,r",
-         {{"text_add", "_x"}, {"position_add", "3"}}, {{"radio_add", 1}}, {}, {{"position_add_regler", 3}},
-         "add_timer"},
-        {"add an empty text", "a," + photos + ",*.*,,0,l", {{"text_add", ""}}, {}, {},
-         {{"position_add_regler", 0}}, "add_timer"},
-        {"number", "n," + photos + ",*.*,3,0,l,y,5",
-         {{"digits_number", "3"}, {"position_number", "0"}, {"start_number", "5"}}, {{"radio_number", 0}},
-         {{"replace_number", true}},
-         {{"digits_number_regler", 3}, {"position_number_regler", 0}, {"start_regler", 5}}, "number_timer"},
-        {"number from the right keeping old numbers", "n," + photos + ",*.*,4,2,r,n,+12",
-         {{"digits_number", "4"}, {"position_number", "2"}, {"start_number", "+12"}}, {{"radio_number", 1}},
-         {{"replace_number", false}},
-         {{"digits_number_regler", 4}, {"position_number_regler", 2}, {"start_regler", 12}}, "number_timer"},
-        {"yes as a word", "n," + photos + ",*.*,1,0,l,yes,1", {{"digits_number", "1"}}, {}, {{"replace_number", true}},
-         {{"digits_number_regler", 1}, {"position_number_regler", 0}, {"start_regler", 1}}, "number_timer"},
-        {"template", "t," + photos + ",*.JPG,{taken:%Y%m%d}{c}.{ext|lower}",
-         {{"suchmuster", "*.JPG"}, {"template_text", "{taken:%Y%m%d}{c}.{ext|lower}"}}, {}, {}, {}, "template_timer"},
-        {"template with its commas", "t," + photos + ",*.*,{name|s/,/_/g},x,,y",
-         {{"template_text", "{name|s/,/_/g},x,,y"}}, {}, {}, {}, "template_timer"},
-        {"uppercase Y keeps the default", "n," + photos + ",*.*,1,0,l,Y,1", {{"digits_number", "1"}}, {}, {{"replace_number", false}},
-         {{"digits_number_regler", 1}, {"position_number_regler", 0}, {"start_regler", 1}}, "number_timer"},
+        {"exchange",
+         "e," + photos + ",*.jpg,IMG_,Holiday_",
+         {{control::suchmuster, "*.jpg"}, {control::text_exchange, "IMG_"}, {control::with_exchange, "Holiday_"}},
+         {},
+         {},
+         {},
+         control::exchange_timer},
+        {"exchange keeps blanks and quotes",
+         "e," + photos + ", *.txt ,\"a b\", c\t",
+         {{control::suchmuster, " *.txt "}, {control::text_exchange, "\"a b\""}, {control::with_exchange, " c\t"}},
+         {},
+         {},
+         {},
+         control::exchange_timer},
+        {"exchange with empty fields",
+         "e," + photos + ",,,",
+         {{control::suchmuster, ""}},
+         {},
+         {},
+         {},
+         control::exchange_timer},
+        {"delete from the left, to the right",
+         "delete," + photos + ",*.*,1,l,2,r",
+         {{control::position_delete, "1"}, {control::anzahl_delete, "2"}},
+         {{control::radio_delete_count, 0}, {control::radio_delete_direction, 1}},
+         {},
+         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         control::delete_timer},
+        {"delete from the right, to the left",
+         "d," + photos + ",*.txt,5,r,3,l",
+         {{control::suchmuster, "*.txt"}, {control::position_delete, "5"}, {control::anzahl_delete, "3"}},
+         {{control::radio_delete_count, 1}, {control::radio_delete_direction, 0}},
+         {},
+         {{control::position_delete_regler, 5}, {control::anzahl_delete_regler, 3}},
+         control::delete_timer},
+        {"choices by their first lowercase letter",
+         "d," + photos + ",*.*,1,right,2,left",
+         {{control::anzahl_delete, "2"}},
+         {{control::radio_delete_count, 1}, {control::radio_delete_direction, 0}},
+         {},
+         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         control::delete_timer},
+        {"other choices keep the defaults",
+         "d," + photos + ",*.*,1,R,2,L",
+         {{control::anzahl_delete, "2"}},
+         {{control::radio_delete_count, 0}, {control::radio_delete_direction, 1}},
+         {},
+         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         control::delete_timer},
+        {"empty choices keep the defaults",
+         "d," + photos + ",*.*,1,,2,",
+         {{control::anzahl_delete, "2"}},
+         {{control::radio_delete_count, 0}, {control::radio_delete_direction, 1}},
+         {},
+         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         control::delete_timer},
+        {"add with the date",
+         "a," + photos + ",*.*,\\DATE_,0,l",
+         {{control::text_add, "2001-01-15_"}, {control::position_add, "0"}},
+         {{control::radio_add, 0}},
+         {},
+         {{control::position_add_regler, 0}},
+         control::add_timer},
+        {"add from the right",
+         "a," + photos + ",*.*,_x,3,r",
+         {{control::text_add, "_x"}, {control::position_add, "3"}},
+         {{control::radio_add, 1}},
+         {},
+         {{control::position_add_regler, 3}},
+         control::add_timer},
+        {"add an empty text",
+         "a," + photos + ",*.*,,0,l",
+         {{control::text_add, ""}},
+         {},
+         {},
+         {{control::position_add_regler, 0}},
+         control::add_timer},
+        {"number",
+         "n," + photos + ",*.*,3,0,l,y,5",
+         {{control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "5"}},
+         {{control::radio_number, 0}},
+         {{control::replace_number, true}},
+         {{control::digits_number_regler, 3}, {control::position_number_regler, 0}, {control::start_regler, 5}},
+         control::number_timer},
+        {"number from the right keeping old numbers",
+         "n," + photos + ",*.*,4,2,r,n,+12",
+         {{control::digits_number, "4"}, {control::position_number, "2"}, {control::start_number, "+12"}},
+         {{control::radio_number, 1}},
+         {{control::replace_number, false}},
+         {{control::digits_number_regler, 4}, {control::position_number_regler, 2}, {control::start_regler, 12}},
+         control::number_timer},
+        {"yes as a word",
+         "n," + photos + ",*.*,1,0,l,yes,1",
+         {{control::digits_number, "1"}},
+         {},
+         {{control::replace_number, true}},
+         {{control::digits_number_regler, 1}, {control::position_number_regler, 0}, {control::start_regler, 1}},
+         control::number_timer},
+        {"uppercase Y keeps the default",
+         "n," + photos + ",*.*,1,0,l,Y,1",
+         {{control::digits_number, "1"}},
+         {},
+         {{control::replace_number, false}},
+         {{control::digits_number_regler, 1}, {control::position_number_regler, 0}, {control::start_regler, 1}},
+         control::number_timer},
+        {"template",
+         "t," + photos + ",*.JPG,{taken:%Y%m%d}{c}.{ext|lower}",
+         {{control::suchmuster, "*.JPG"}, {control::template_text, "{taken:%Y%m%d}{c}.{ext|lower}"}},
+         {},
+         {},
+         {},
+         control::template_timer},
+        {"template with its commas",
+         "t," + photos + ",*.*,{name|s/,/_/g},x,,y",
+         {{control::template_text, "{name|s/,/_/g},x,,y"}},
+         {},
+         {},
+         {},
+         control::template_timer},
     };
     for (const FillCase& c : cases) {
         ASSERT_EQ(chdir(start_directory.c_str()), 0);
@@ -336,7 +409,7 @@ TEST_F(AutomationExamine, FillsThePageOfTheOperation)
         EXPECT_EQ(session.automation_letter(), c.line[0]) << c.name;
         // What the case names has its value; everything else is as the window starts.
         expect_page(controls, {c.texts, c.items, c.checks, c.spins}, c.name);
-        EXPECT_EQ(controls.started_timers, std::vector<std::string>{c.timer}) << c.name;
+        EXPECT_EQ(controls.started_timers, std::vector<std::string>{std::string(c.timer)}) << c.name;
     }
 }
 
@@ -345,8 +418,8 @@ TEST_F(AutomationExamine, EmptyDirectoryFieldStaysInTheCurrentDirectory)
     dir.enter("photos");
     EXPECT_EQ(examine("e,,*.txt,a,b"), std::nullopt);
     EXPECT_EQ(current_directory(), photos);
-    EXPECT_EQ(controls.texts["suchmuster"], "*.txt");
-    EXPECT_EQ(controls.started_timers, std::vector<std::string>{"exchange_timer"});
+    EXPECT_EQ(value_of(controls.texts, control::suchmuster), "*.txt");
+    EXPECT_EQ(controls.started_timers, std::vector<std::string>{std::string(control::exchange_timer)});
 }
 
 TEST_F(AutomationExamine, RelativeDirectoryCountsFromTheCurrentOne)
@@ -380,15 +453,15 @@ TEST_F(AutomationExamine, DateSubstitution)
         controls = FakeControls();
         date = c.date;
         EXPECT_EQ(examine("a," + photos + ",*.*," + c.field + ",0,l"), std::nullopt) << c.field;
-        EXPECT_EQ(controls.texts["text_add"], c.text) << c.field;
+        EXPECT_EQ(value_of(controls.texts, control::text_add), c.text) << c.field;
     }
 }
 
 TEST_F(AutomationExamine, OnlyTheAddTextIsSubstituted)
 {
     EXPECT_EQ(examine("e," + photos + ",*.*,\\date,\\date"), std::nullopt);
-    EXPECT_EQ(controls.texts["text_exchange"], "\\date");
-    EXPECT_EQ(controls.texts["with_exchange"], "\\date");
+    EXPECT_EQ(value_of(controls.texts, control::text_exchange), "\\date");
+    EXPECT_EQ(value_of(controls.texts, control::with_exchange), "\\date");
 }
 
 TEST(AutomationToday, IsTheLocalCalendarDate)
@@ -411,18 +484,20 @@ TEST_F(AutomationExamine, SpinButtonsFollowTheClampedText)
 {
     struct Case {
         std::string line;
-        std::map<std::string, std::string> texts;
-        std::map<std::string, int> spins;
+        std::map<ControlName, std::string> texts;
+        std::map<ControlName, int> spins;
     };
     const std::vector<Case> cases = {
-        {"d," + photos + ",*.*,0,r,999,l", {{"position_delete", "1"}, {"anzahl_delete", "254"}},
-         {{"position_delete_regler", 1}, {"anzahl_delete_regler", 254}}},
-        {"d," + photos + ",*.*,255,r,007,l", {{"position_delete", "254"}, {"anzahl_delete", "007"}},
-         {{"position_delete_regler", 254}, {"anzahl_delete_regler", 7}}},
-        {"a," + photos + ",*.*,x,-5,l", {{"position_add", "0"}}, {{"position_add_regler", 0}}},
+        {"d," + photos + ",*.*,0,r,999,l",
+         {{control::position_delete, "1"}, {control::anzahl_delete, "254"}},
+         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 254}}},
+        {"d," + photos + ",*.*,255,r,007,l",
+         {{control::position_delete, "254"}, {control::anzahl_delete, "007"}},
+         {{control::position_delete_regler, 254}, {control::anzahl_delete_regler, 7}}},
+        {"a," + photos + ",*.*,x,-5,l", {{control::position_add, "0"}}, {{control::position_add_regler, 0}}},
         {"n," + photos + ",*.*,9,300,l,n,40000",
-         {{"digits_number", "6"}, {"position_number", "254"}, {"start_number", "32767"}},
-         {{"digits_number_regler", 6}, {"position_number_regler", 254}, {"start_regler", 32767}}},
+         {{control::digits_number, "6"}, {control::position_number, "254"}, {control::start_number, "32767"}},
+         {{control::digits_number_regler, 6}, {control::position_number_regler, 254}, {control::start_regler, 32767}}},
     };
     for (const Case& c : cases) {
         // The fields' own change handlers bring the numbers within their bounds.
@@ -449,11 +524,11 @@ TEST_F(AutomationExamine, FieldThatIsNoNumberStopsTheFillAtThatStep)
     EXPECT_TRUE(boxes.shown.empty());
     // The steps before it are done ...
     EXPECT_EQ(current_directory(), photos);
-    EXPECT_EQ(controls.texts["suchmuster"], "*.txt");
-    EXPECT_EQ(controls.texts["position_delete"], "abc");
+    EXPECT_EQ(value_of(controls.texts, control::suchmuster), "*.txt");
+    EXPECT_EQ(value_of(controls.texts, control::position_delete), "abc");
     // ... the later ones are not, and nothing starts by itself.
     const FakeControls defaults;
-    EXPECT_EQ(controls.texts["anzahl_delete"], defaults.texts.at("anzahl_delete"));
+    EXPECT_EQ(value_of(controls.texts, control::anzahl_delete), value_of(defaults.texts, control::anzahl_delete));
     EXPECT_EQ(controls.items, defaults.items);
     EXPECT_TRUE(controls.spins.empty());
     EXPECT_TRUE(controls.started_timers.empty());
@@ -467,21 +542,36 @@ TEST_F(AutomationExamine, FailedFillLeavesLaterFieldsOfEveryPageAlone)
         std::string line;
         std::string error;
         // what was set before the failure
-        std::map<std::string, std::string> texts;
-        std::map<std::string, int> items;
-        std::map<std::string, bool> checks;
-        std::map<std::string, int> spins;
+        std::map<ControlName, std::string> texts;
+        std::map<ControlName, int> items;
+        std::map<ControlName, bool> checks;
+        std::map<ControlName, int> spins;
     };
     const std::vector<Case> cases = {
-        {"n," + photos + ",*.*,,0,r,y,5", "'' is not a valid integer value", {{"digits_number", ""}}, {}, {}, {}},
-        {"n," + photos + ",*.*,3,0,r,y,5x", "'5x' is not a valid integer value",
-         {{"digits_number", "3"}, {"position_number", "0"}, {"start_number", "5x"}}, {{"radio_number", 1}},
-         {{"replace_number", true}}, {{"digits_number_regler", 3}, {"position_number_regler", 0}}},
-        {"a," + photos + ",*.*,\\date, 1,r", "' 1' is not a valid integer value",
-         {{"text_add", "2001-01-15"}, {"position_add", " 1"}}, {}, {}, {}},
-        {"d," + photos + ",*.*,2,r,99999999999,l", "'99999999999' is not a valid integer value",
-         {{"position_delete", "2"}, {"anzahl_delete", "99999999999"}}, {{"radio_delete_count", 1}}, {},
-         {{"position_delete_regler", 2}}},
+        {"n," + photos + ",*.*,,0,r,y,5",
+         "'' is not a valid integer value",
+         {{control::digits_number, ""}},
+         {},
+         {},
+         {}},
+        {"n," + photos + ",*.*,3,0,r,y,5x",
+         "'5x' is not a valid integer value",
+         {{control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "5x"}},
+         {{control::radio_number, 1}},
+         {{control::replace_number, true}},
+         {{control::digits_number_regler, 3}, {control::position_number_regler, 0}}},
+        {"a," + photos + ",*.*,\\date, 1,r",
+         "' 1' is not a valid integer value",
+         {{control::text_add, "2001-01-15"}, {control::position_add, " 1"}},
+         {},
+         {},
+         {}},
+        {"d," + photos + ",*.*,2,r,99999999999,l",
+         "'99999999999' is not a valid integer value",
+         {{control::position_delete, "2"}, {control::anzahl_delete, "99999999999"}},
+         {{control::radio_delete_count, 1}},
+         {},
+         {{control::position_delete_regler, 2}}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(chdir(start_directory.c_str()), 0);

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "engine/field_values.h"
 
+#include "control_name.h"
 #include "test_dir.h"
 #include "window_fixture.h"
 
@@ -29,6 +30,7 @@
 namespace nimbrel {
 namespace {
 
+using test::ControlName;
 using test::TestDir;
 
 const std::vector<std::string> kTimers = {std::string(control::delete_timer), std::string(control::add_timer),
@@ -61,18 +63,12 @@ protected:
     std::string start_directory;
 };
 
-// A control's name, given by the table's constants.
-struct Name : std::string {
-    Name(std::string_view name) : std::string(name) {}
-    Name(const std::string& name) : std::string(name) {}
-};
-
 // The window's values after a start, as the window starts with them unless named.
 struct Page {
-    std::map<Name, std::string> texts;
-    std::map<Name, int> items;
-    std::map<Name, bool> checks;
-    std::map<Name, int> spins;
+    std::map<ControlName, std::string> texts;
+    std::map<ControlName, int> items;
+    std::map<ControlName, bool> checks;
+    std::map<ControlName, int> spins;
 };
 
 // The start values of the table of fields (the window's own start values are checked

@@ -17,8 +17,8 @@ const Operation kOperations[] = {Operation::Delete, Operation::Add, Operation::N
 // A process that renames nothing keeps the previous process's way back.
 TEST_F(GoSequence, NoMatchKeepsThePreviousUndoFilesAndShowsTheDoneBox)
 {
-    controls.texts["suchmuster"] = "*.xyz";
-    controls.texts["text_exchange"] = "a";
+    value_of(controls.texts, control::suchmuster) = "*.xyz";
+    value_of(controls.texts, control::text_exchange) = "a";
     for (Operation operation : kOperations) {
         write_file(files.undo_file_path, "previous\r\n");
         write_file(files.acdc_undo_file_path, "previous\r\n");
@@ -40,7 +40,7 @@ TEST_F(GoSequence, NoMatchKeepsThePreviousUndoFilesAndShowsTheDoneBox)
 TEST_F(GoSequence, TempFileThatCannotBeCreatedIsReportedBeforeTheDoneBox)
 {
     ASSERT_EQ(mkdir(files.temp_file_path.c_str(), 0700), 0);
-    controls.texts["text_exchange"] = "a";
+    value_of(controls.texts, control::text_exchange) = "a";
     for (Operation operation : kOperations) {
         const auto result = go_over(operation, {"a.txt", "b.txt"});
         EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
@@ -68,7 +68,7 @@ TEST_F(GoSequence, EmptyExchangeTextRefusesTheRunAndKeepsThePreviousUndoFile)
 
 TEST_F(GoSequence, NextGoDiscardsTheUndoFilesOfThePreviousProcess)
 {
-    controls.texts["text_add"] = "x";
+    value_of(controls.texts, control::text_add) = "x";
     const std::string first = fresh_folder({"a"});
     engine.go(Operation::Add);
     EXPECT_EQ(undo_bytes(), crlf_lines({dir / first, "a", "xa"}));
@@ -82,33 +82,34 @@ TEST_F(GoSequence, NextGoDiscardsTheUndoFilesOfThePreviousProcess)
 
 TEST_F(GoSequence, FieldsAreReadAtTheirMoments)
 {
+    using Reads = std::vector<ControlName>;
     const auto reads_of = [this](Operation operation, const std::vector<std::string>& names) {
         controls.text_reads.clear();
         go_over(operation, names);
-        return controls.text_reads;
+        return Reads(controls.text_reads.begin(), controls.text_reads.end());
     };
-    using Reads = std::vector<std::string>;
+    using namespace control;
 
-    controls.texts["position_delete"] = "5";
-    EXPECT_EQ(reads_of(Operation::Delete, {"ab.txt"}), (Reads{"suchmuster", "position_delete"}));
-    EXPECT_EQ(reads_of(Operation::Delete, {"abcdef.txt"}), (Reads{"suchmuster", "position_delete", "anzahl_delete"}));
+    value_of(controls.texts, position_delete) = "5";
+    EXPECT_EQ(reads_of(Operation::Delete, {"ab.txt"}), (Reads{suchmuster, position_delete}));
+    EXPECT_EQ(reads_of(Operation::Delete, {"abcdef.txt"}), (Reads{suchmuster, position_delete, anzahl_delete}));
     EXPECT_EQ(reads_of(Operation::Add, {"a", "b"}),
-              (Reads{"suchmuster", "position_add", "text_add", "position_add", "text_add"}));
+              (Reads{suchmuster, position_add, text_add, position_add, text_add}));
     EXPECT_EQ(reads_of(Operation::Number, {"a", "b", "c"}),
-              (Reads{"suchmuster", "start_number", "position_number", "digits_number", "position_number",
-                     "digits_number", "position_number", "digits_number"}));
-    controls.texts["text_exchange"] = "q";
+              (Reads{suchmuster, start_number, position_number, digits_number, position_number, digits_number,
+                     position_number, digits_number}));
+    value_of(controls.texts, text_exchange) = "q";
     EXPECT_EQ(reads_of(Operation::Exchange, {"a", "b"}),
-              (Reads{"text_exchange", "suchmuster", "text_exchange", "with_exchange", "text_exchange", "with_exchange"}));
+              (Reads{text_exchange, suchmuster, text_exchange, with_exchange, text_exchange, with_exchange}));
 }
 
 TEST_F(GoSequence, FieldChangedDuringTheRunCountsFromTheNextName)
 {
-    controls.texts["text_add"] = "1";
+    value_of(controls.texts, control::text_add) = "1";
     int reads = 0;
-    controls.on_text_read = [&](std::string_view control) {
-        if (control == "text_add" && ++reads == 2)
-            controls.texts["text_add"] = "2";
+    controls.on_text_read = [&](std::string_view name) {
+        if (name == control::text_add && ++reads == 2)
+            value_of(controls.texts, control::text_add) = "2";
     };
     const auto result = go_over(Operation::Add, {"a", "b"});
     ASSERT_EQ(result.size(), 2u);
@@ -120,7 +121,7 @@ TEST_F(GoSequence, FieldChangedDuringTheRunCountsFromTheNextName)
 // at the end for all of them, before the done box, never one per file.
 TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
 {
-    controls.texts["text_add"] = "x";
+    value_of(controls.texts, control::text_add) = "x";
     struct Case {
         std::vector<std::string> deleted;  // when the first new name is made
         std::string box_end;               // the box after its first line
@@ -136,10 +137,10 @@ TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done);
         int reads = 0;
-        controls.on_text_read = [&](std::string_view control) {
-            if (control == "text_add" && ++reads == 1)
-                for (const std::string& name : c.deleted)
-                    std::remove(name.c_str());
+        controls.on_text_read = [&](std::string_view name) {
+            if (name == control::text_add && ++reads == 1)
+                for (const std::string& file : c.deleted)
+                    std::remove(file.c_str());
         };
         go_over(Operation::Add, {"a", "b", "c", "d"});
         ASSERT_EQ(boxes.texts().size(), 2u);
@@ -158,11 +159,11 @@ TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
 TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
 {
     const std::string sub = fresh_folder({"a", "b", "c"});
-    controls.texts["text_add"] = "x";
+    value_of(controls.texts, control::text_add) = "x";
     int reads = 0;
-    controls.on_text_read = [&](std::string_view control) {
-        if (control == "position_add" && ++reads == 2)
-            controls.texts["position_add"] = "abc";
+    controls.on_text_read = [&](std::string_view name) {
+        if (name == control::position_add && ++reads == 2)
+            value_of(controls.texts, control::position_add) = "abc";
     };
     const int descriptors = open_descriptors();
 
@@ -190,8 +191,8 @@ TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
 
     // The next Go works as usual.
     controls.on_text_read = nullptr;
-    controls.texts["position_add"] = "0";
-    controls.texts["text_add"] = "y";
+    value_of(controls.texts, control::position_add) = "0";
+    value_of(controls.texts, control::text_add) = "y";
     engine.go(Operation::Add);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed")});
     for (const auto& [name, origin] : after)
@@ -201,7 +202,7 @@ TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
 
 TEST_F(GoSequence, ConversionErrorInTheStartNumberRenamesNothing)
 {
-    controls.texts["start_number"] = "";
+    value_of(controls.texts, control::start_number) = "";
     const std::string sub = fresh_folder({"a", "b"});
     EXPECT_THROW(engine.go(Operation::Number), ConversionError);
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a", "b"}));
@@ -224,7 +225,7 @@ TEST_F(GoSequence, NumberingPassesTheNumberOfAFailedRenameOn)
 
 TEST_F(GoSequence, DigitsCheckStopsBeforeTheFirstRename)
 {
-    controls.texts["digits_number"] = "1";
+    value_of(controls.texts, control::digits_number) = "1";
     std::vector<std::string> names;
     for (char c = 'a'; c <= 'j'; ++c)
         names.emplace_back(1, c);
@@ -242,8 +243,8 @@ TEST_F(GoSequence, DigitsCheckStopsBeforeTheFirstRename)
 
 TEST_F(GoSequence, NeverStartsInsideItself)
 {
-    controls.texts["text_exchange"] = "a";
-    controls.texts["with_exchange"] = "b";
+    value_of(controls.texts, control::text_exchange) = "a";
+    value_of(controls.texts, control::with_exchange) = "b";
     int nested = 0;
     boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
         EXPECT_TRUE(engine.running());
@@ -265,8 +266,8 @@ TEST_F(GoSequence, NeverStartsInsideItself)
 TEST_F(GoSequence, AutomatedRunEndsWithExitCodeOneOnceTheUndoFileIsComplete)
 {
     session.set_automation_letter('e');
-    controls.texts["text_exchange"] = "a";
-    controls.texts["with_exchange"] = "b";
+    value_of(controls.texts, control::text_exchange) = "a";
+    value_of(controls.texts, control::with_exchange) = "b";
     std::string undo_at_exit;
     session.end_process = [&](int code) {
         exit_codes.push_back(code);
@@ -287,7 +288,7 @@ TEST_F(GoSequence, AutomatedRunLeavesTheEndOfTheProcessToItsCaller)
 {
     session.set_automation_letter('a');
     session.end_process = nullptr;
-    controls.texts["text_add"] = "x";
+    value_of(controls.texts, control::text_add) = "x";
     const std::string sub = fresh_folder({"a"});
 
     engine.go(Operation::Add);  // returns: only the program's top level ends the process
@@ -313,10 +314,10 @@ TEST_F(GoSequence, TheDoneBoxCountsUnchangedNamesApartAndTellsTheNamesLeftOut)
          "1 file renamed, 1 unchanged; 3 files with a line break in their name were left out"},
         {"a", {"a.txt", "l\nb.txt"}, "1 file renamed; 1 file with a line break in its name was left out"},
     };
-    controls.texts["with_exchange"] = "z";
+    value_of(controls.texts, control::with_exchange) = "z";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done);
-        controls.texts["text_exchange"] = c.exchange;
+        value_of(controls.texts, control::text_exchange) = c.exchange;
         go_over(Operation::Exchange, c.names);
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box(c.done)});
     }

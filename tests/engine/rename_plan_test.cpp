@@ -42,8 +42,8 @@ protected:
 TEST_F(RenamePlanTest, NameTakenWhenTheRunReachesItFails)
 {
     fresh_folder({"a.txt", "b.txt"});
-    controls.texts["text_exchange"] = "a";
-    controls.texts["with_exchange"] = "b";
+    value_of(controls.texts, control::text_exchange) = "a";
+    value_of(controls.texts, control::with_exchange) = "b";
 
     const RenamePlan plan = plan_of(Operation::Exchange);
 
@@ -65,8 +65,8 @@ TEST_F(RenamePlanTest, HiddenFilesAndSubdirectoriesTakeNamesWithoutBeingListed)
     const std::string sub = fresh_folder({"a", "b", "c"});
     dir.write(sub + "/.xa", "hidden");
     dir.make_dir(sub + "/xb");
-    controls.texts["text_add"] = "x";
-    controls.texts["position_add"] = "0";
+    value_of(controls.texts, control::text_add) = "x";
+    value_of(controls.texts, control::position_add) = "0";
 
     const RenamePlan plan = plan_of(Operation::Add);
 
@@ -80,9 +80,9 @@ TEST_F(RenamePlanTest, ChainTakesTheNameThatAnEarlierRenameFrees)
 {
     // Numbering in sorted order, the old number replaced: f2 becomes f1 and frees f2 for f3.
     fresh_folder({"f3", "f2"});
-    controls.texts["digits_number"] = "1";
-    controls.texts["position_number"] = "1";
-    controls.checks["replace_number"] = true;
+    value_of(controls.texts, control::digits_number) = "1";
+    value_of(controls.texts, control::position_number) = "1";
+    value_of(controls.checks, control::replace_number) = true;
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -98,7 +98,7 @@ TEST_F(RenamePlanTest, NumberOfAFailedRenamePassesToTheNextFile)
 {
     const std::string sub = fresh_folder({"a", "b", "c"});
     dir.make_dir(sub + "/2b");
-    controls.texts["digits_number"] = "1";
+    value_of(controls.texts, control::digits_number) = "1";
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -113,8 +113,8 @@ TEST_F(RenamePlanTest, NumberOfAFailedRenamePassesToTheNextFile)
 TEST_F(RenamePlanTest, RuleThatFailsAndNameNoFileCanHaveAreMarkedWithTheirReason)
 {
     fresh_folder({"ab.txt", "abc", "x.txt"});
-    controls.texts["position_delete"] = "2";
-    controls.texts["anzahl_delete"] = "5";
+    value_of(controls.texts, control::position_delete) = "2";
+    value_of(controls.texts, control::anzahl_delete) = "5";
 
     const RenamePlan plan = plan_of(Operation::Delete);
 
@@ -126,7 +126,7 @@ TEST_F(RenamePlanTest, RuleThatFailsAndNameNoFileCanHaveAreMarkedWithTheirReason
     EXPECT_EQ(entry_of(plan, "abc").new_name, "a");
     EXPECT_EQ(plan.failed, 1u);
 
-    controls.texts["position_delete"] = "1";
+    value_of(controls.texts, control::position_delete) = "1";
     const RenamePlan emptied = plan_of(Operation::Delete);
     const PlanEntry& empty = entry_of(emptied, "abc");
     EXPECT_EQ(empty.outcome, PlanOutcome::RefusedName);
@@ -142,7 +142,7 @@ TEST_F(RenamePlanTest, NotEnoughDigitsStopsAtTheFirstName)
     for (char c = 'a'; c <= 'j'; ++c)
         names.emplace_back(1, c);
     fresh_folder(names);
-    controls.texts["digits_number"] = "1";
+    value_of(controls.texts, control::digits_number) = "1";
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -160,8 +160,8 @@ TEST_F(RenamePlanTest, NotEnoughDigitsStopsAtTheFirstName)
 TEST_F(RenamePlanTest, EmptyExchangeTextStopsBeforeTheFirstNameAndListsThemNotReached)
 {
     fresh_folder({"a.txt", "b.txt"});
-    controls.texts["text_exchange"] = "";
-    controls.texts["with_exchange"] = "x";
+    value_of(controls.texts, control::text_exchange) = "";
+    value_of(controls.texts, control::with_exchange) = "x";
 
     const RenamePlan plan = plan_of(Operation::Exchange);
 
@@ -178,7 +178,7 @@ TEST_F(RenamePlanTest, EmptyExchangeTextStopsBeforeTheFirstNameAndListsThemNotRe
 TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
 {
     fresh_folder({"a", "b", "c"});
-    controls.texts["start_number"] = "x1";
+    value_of(controls.texts, control::start_number) = "x1";
     const RenamePlan numbered = plan_of(Operation::Number);
     EXPECT_EQ(numbered.stop, "'x1' is not a valid integer value");
     EXPECT_EQ(numbered.entries.size(), 3u);
@@ -188,8 +188,8 @@ TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
     // Delete reads the count only for a name whose start lies within it: the names before
     // the first such name fail by the rule, that name and all after it are not reached.
     fresh_folder({"a", "b", "long", "c"});
-    controls.texts["position_delete"] = "2";
-    controls.texts["anzahl_delete"] = "";
+    value_of(controls.texts, control::position_delete) = "2";
+    value_of(controls.texts, control::anzahl_delete) = "";
     const RenamePlan deleted = plan_of(Operation::Delete);
     EXPECT_EQ(deleted.stop, "'' is not a valid integer value");
     ASSERT_EQ(deleted.entries.size(), 4u);
@@ -350,15 +350,16 @@ Case random_case(Random& random)
             c.files.push_back(name);
     }
     const std::vector<std::string> patterns = {"*.*", "*.*", "*.*", "*", "*.txt", "a*", "?", "*1*", "??*"};
-    c.texts.emplace_back("suchmuster", random.one_in(60) ? std::string(260, '*') : random.of(patterns));
+    c.texts.emplace_back(control::suchmuster, random.one_in(60) ? std::string(260, '*') : random.of(patterns));
     const std::vector<std::string> small = {"0", "1", "2", "3", "4", "5", "6"};
     c.operation = static_cast<Operation>(random.below(5));
     switch (c.operation) {
     case Operation::Delete:
-        c.texts.emplace_back("position_delete", number_field_text(random, {"1", "1", "2", "3", "4", "6", "254"}));
-        c.texts.emplace_back("anzahl_delete", number_field_text(random, {"1", "2", "3", "4", "254", "254"}));
-        c.items.emplace_back("radio_delete_count", random.between(0, 1));
-        c.items.emplace_back("radio_delete_direction", random.between(0, 1));
+        c.texts.emplace_back(control::position_delete,
+                             number_field_text(random, {"1", "1", "2", "3", "4", "6", "254"}));
+        c.texts.emplace_back(control::anzahl_delete, number_field_text(random, {"1", "2", "3", "4", "254", "254"}));
+        c.items.emplace_back(control::radio_delete_count, random.between(0, 1));
+        c.items.emplace_back(control::radio_delete_direction, random.between(0, 1));
         break;
     case Operation::Add: {
         const std::vector<std::string> texts = {"x", "_", "1", "Ä", "日", "/", "", ".", ".", "IMG", "\r"};
@@ -366,21 +367,24 @@ Case random_case(Random& random)
         if (random.one_in(6))
             for (int i = random.between(40, 130); i > 0; --i)
                 text += "é";  // makes names longer than the volume allows
-        c.texts.emplace_back("text_add", text);
-        c.texts.emplace_back("position_add", number_field_text(random, random.one_in(3) ? std::vector<std::string>{"0"} : small));
-        c.items.emplace_back("radio_add", random.between(0, 1));
+        c.texts.emplace_back(control::text_add, text);
+        c.texts.emplace_back(control::position_add,
+                             number_field_text(random, random.one_in(3) ? std::vector<std::string>{"0"} : small));
+        c.items.emplace_back(control::radio_add, random.between(0, 1));
         break;
     }
     case Operation::Number:
-        c.texts.emplace_back("digits_number", number_field_text(random, {"1", "1", "2", "3"}));
-        c.texts.emplace_back("position_number", number_field_text(random, small));
-        c.texts.emplace_back("start_number", number_field_text(random, {"1", "1", "2", "9", "10", "99", "32767"}));
-        c.items.emplace_back("radio_number", random.between(0, 1));
-        c.checks.emplace_back("replace_number", random.one_in(2));
+        c.texts.emplace_back(control::digits_number, number_field_text(random, {"1", "1", "2", "3"}));
+        c.texts.emplace_back(control::position_number, number_field_text(random, small));
+        c.texts.emplace_back(control::start_number,
+                             number_field_text(random, {"1", "1", "2", "9", "10", "99", "32767"}));
+        c.items.emplace_back(control::radio_number, random.between(0, 1));
+        c.checks.emplace_back(control::replace_number, random.one_in(2));
         break;
     case Operation::Exchange:
-        c.texts.emplace_back("text_exchange", random.of(std::vector<std::string>{"", "a", "A", "1", ".", "IMG", "é", "x"}));
-        c.texts.emplace_back("with_exchange",
+        c.texts.emplace_back(control::text_exchange,
+                             random.of(std::vector<std::string>{"", "a", "A", "1", ".", "IMG", "é", "x"}));
+        c.texts.emplace_back(control::with_exchange,
                              random.of(std::vector<std::string>{"", "b", "1", "2", ".", "/", "..", "\r", "A", "aa"}));
         break;
     case Operation::Template:

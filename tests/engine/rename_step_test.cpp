@@ -22,8 +22,8 @@ TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
     mkdir("Holiday_002.JPG", 0755);  // takes the name, and is never listed itself
     std::vector<std::string> search_order;
     search_directory("*.*", [&](std::string_view name) { search_order.emplace_back(name); });
-    controls.texts["text_exchange"] = "IMG";
-    controls.texts["with_exchange"] = "Holiday";
+    value_of(controls.texts, control::text_exchange) = "IMG";
+    value_of(controls.texts, control::with_exchange) = "Holiday";
 
     engine.go(Operation::Exchange);
 
@@ -136,8 +136,8 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
 {
     const std::string sub = fresh_folder({"a.txt", "b.txt", "c.txt"});
     ASSERT_EQ(mkdir(files.undo_file_path.c_str(), 0700), 0);
-    controls.texts["text_exchange"] = ".txt";
-    controls.texts["with_exchange"] = ".doc";
+    value_of(controls.texts, control::text_exchange) = ".txt";
+    value_of(controls.texts, control::with_exchange) = ".doc";
     const int descriptors = open_descriptors();
 
     EXPECT_EQ(engine.run(Operation::Exchange), LoopEnd::Stopped);
@@ -158,7 +158,7 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
 
 TEST_F(WholeProcess, SecondNameWithTheSameNewNameFailsAndTheRunGoesOn)
 {
-    controls.texts["position_delete"] = "2";
+    value_of(controls.texts, control::position_delete) = "2";
     const auto result = go_over(Operation::Delete, {"x1.txt", "x2.txt", "y3.txt"});
 
     ASSERT_EQ(result.size(), 3u);
@@ -175,18 +175,18 @@ TEST_F(WholeProcess, TextsWithASlashNeverMoveAFileOutOfItsDirectory)
 {
     struct Row {
         Operation operation;
-        const char* field;
+        std::string_view field;
         const char* value;
     };
-    const Row rows[] = {{Operation::Add, "text_add", "sub/"},
-                        {Operation::Add, "text_add", "../"},
-                        {Operation::Exchange, "with_exchange", "../"},
-                        {Operation::Exchange, "with_exchange", "sub/"}};
-    controls.texts["text_exchange"] = "a";
-    controls.texts["position_add"] = "0";
+    const Row rows[] = {{Operation::Add, control::text_add, "sub/"},
+                        {Operation::Add, control::text_add, "../"},
+                        {Operation::Exchange, control::with_exchange, "../"},
+                        {Operation::Exchange, control::with_exchange, "sub/"}};
+    value_of(controls.texts, control::text_exchange) = "a";
+    value_of(controls.texts, control::position_add) = "0";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
-        controls.texts[row.field] = row.value;
+        value_of(controls.texts, row.field) = row.value;
         boxes.shown.clear();
         const std::string sub = fresh_folder({"a.txt"});
         dir.make_dir(sub + "/sub");

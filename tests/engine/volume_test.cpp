@@ -81,17 +81,27 @@ TEST_P(VolumeRun, EveryOperationRenamesEveryFile)
     struct Row {
         const char* what;
         Operation operation;
-        std::map<std::string, std::string> texts;
+        std::map<ControlName, std::string> texts;
         Origins result;
     };
     const std::vector<Row> rows = {
-        {"exchange", Operation::Exchange, {{"text_exchange", "IMG"}, {"with_exchange", "Holiday"}},
+        {"exchange",
+         Operation::Exchange,
+         {{control::text_exchange, "IMG"}, {control::with_exchange, "Holiday"}},
          {{"Holiday_0001.JPG", "IMG_0001.JPG"}, {"Holiday_0002.JPG", "IMG_0002.JPG"}, {"notes.txt", "notes.txt"}}},
-        {"delete", Operation::Delete, {{"position_delete", "1"}, {"anzahl_delete", "4"}},
+        {"delete",
+         Operation::Delete,
+         {{control::position_delete, "1"}, {control::anzahl_delete, "4"}},
          {{"0001.JPG", "IMG_0001.JPG"}, {"0002.JPG", "IMG_0002.JPG"}, {"s.txt", "notes.txt"}}},
-        {"add", Operation::Add, {{"text_add", "Trip_"}, {"position_add", "0"}},
-         {{"Trip_IMG_0001.JPG", "IMG_0001.JPG"}, {"Trip_IMG_0002.JPG", "IMG_0002.JPG"}, {"Trip_notes.txt", "notes.txt"}}},
-        {"number", Operation::Number, {{"digits_number", "3"}, {"position_number", "0"}, {"start_number", "7"}},
+        {"add",
+         Operation::Add,
+         {{control::text_add, "Trip_"}, {control::position_add, "0"}},
+         {{"Trip_IMG_0001.JPG", "IMG_0001.JPG"},
+          {"Trip_IMG_0002.JPG", "IMG_0002.JPG"},
+          {"Trip_notes.txt", "notes.txt"}}},
+        {"number",
+         Operation::Number,
+         {{control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "7"}},
          {{"007IMG_0001.JPG", "IMG_0001.JPG"}, {"008IMG_0002.JPG", "IMG_0002.JPG"}, {"009notes.txt", "notes.txt"}}},
     };
     for (const Row& row : rows) {
@@ -138,8 +148,8 @@ TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        controls.texts["text_exchange"] = c.search;
-        controls.texts["with_exchange"] = c.with;
+        value_of(controls.texts, control::text_exchange) = c.search;
+        value_of(controls.texts, control::with_exchange) = c.with;
         boxes.shown.clear();
         last_folder = folder_on_volume(names);
         const RenamePlan plan = plan_rename(Operation::Exchange, controls, last_folder);
@@ -159,8 +169,8 @@ TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
 
 TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
 {
-    controls.texts["text_exchange"] = "JPG";
-    controls.texts["with_exchange"] = "jpg";
+    value_of(controls.texts, control::text_exchange) = "JPG";
+    value_of(controls.texts, control::with_exchange) = "jpg";
     const std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "notes.txt"};
 
     const std::string folder = folder_on_volume(names);
@@ -193,9 +203,9 @@ TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
 // The volume folds letter case: a new name that answers for another file is taken.
 TEST_P(VolumeRun, NameOfAnotherFileInAnotherLetterCaseIsRefused)
 {
-    controls.texts["text_exchange"] = "txt";
-    controls.texts["with_exchange"] = "JPG";
-    controls.texts["suchmuster"] = "*.txt";
+    value_of(controls.texts, control::text_exchange) = "txt";
+    value_of(controls.texts, control::with_exchange) = "JPG";
+    value_of(controls.texts, control::suchmuster) = "*.txt";
 
     EXPECT_EQ(go_on_volume(Operation::Exchange, {"photo.txt", "PHOTO.jpg", "plan.txt"}),
               (Origins{{"PHOTO.jpg", "PHOTO.jpg"}, {"photo.txt", "photo.txt"}, {"plan.JPG", "plan.txt"}}));
@@ -206,9 +216,9 @@ TEST_P(VolumeRun, NameOfAnotherFileInAnotherLetterCaseIsRefused)
 TEST_P(VolumeRun, DescriptionsFollowALetterCaseRenameAndGoBackWithItsUndo)
 {
     const std::string descriptions = crlf_lines({"IMG_0001.JPG At the lake", "img_0002.jpg Sunset", "notes.txt Plans"});
-    controls.texts["suchmuster"] = "*.JPG";
-    controls.texts["text_exchange"] = "IMG";
-    controls.texts["with_exchange"] = "img";
+    value_of(controls.texts, control::suchmuster) = "*.JPG";
+    value_of(controls.texts, control::text_exchange) = "IMG";
+    value_of(controls.texts, control::with_exchange) = "img";
     const std::string folder = folder_on_volume(kCardNames);
     write_file(folder + "/" + kDescriptionFileName, descriptions);
 
@@ -248,18 +258,18 @@ TEST_P(VolumeRun, WorkingFilesOnTheVolumeSurviveRunAfterRun)
     const std::string folder = folder_on_volume(kCardNames);
 
     // There and back again, each undo file replacing the last.
-    controls.texts["text_exchange"] = "IMG";
-    controls.texts["with_exchange"] = "Trip";
+    value_of(controls.texts, control::text_exchange) = "IMG";
+    value_of(controls.texts, control::with_exchange) = "Trip";
     card_engine.go(Operation::Exchange);
-    controls.texts["text_exchange"] = "Trip";
-    controls.texts["with_exchange"] = "IMG";
+    value_of(controls.texts, control::text_exchange) = "Trip";
+    value_of(controls.texts, control::with_exchange) = "IMG";
     card_engine.go(Operation::Exchange);
     EXPECT_EQ(lines_of_crlf(read_file(on_volume.undo_file_path)).size(), 7u);
 
     // A rename that fails, its pair taken back, then the undo of the run.
     write_file(folder + "/TRIP_0002.JPG", "in the way");
-    controls.texts["text_exchange"] = "IMG";
-    controls.texts["with_exchange"] = "Trip";
+    value_of(controls.texts, control::text_exchange) = "IMG";
+    value_of(controls.texts, control::with_exchange) = "Trip";
     boxes.shown.clear();
     card_engine.go(Operation::Exchange);
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_0002.JPG") + "\nTrip_0002.JPG already exists",

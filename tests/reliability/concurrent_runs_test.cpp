@@ -136,9 +136,9 @@ TEST(ConcurrentRuns, InteractiveCommandsRefuseWhileAnotherProcessRenames)
         {"Go",
          [&] {
              FakeControls controls;
-             controls.texts["suchmuster"] = "*.*";
-             controls.texts["text_exchange"] = "IMG";
-             controls.texts["with_exchange"] = "New";
+             value_of(controls.texts, control::suchmuster) = "*.*";
+             value_of(controls.texts, control::text_exchange) = "IMG";
+             value_of(controls.texts, control::with_exchange) = "New";
              ScriptedMessageBoxes boxes;
              Session session;  // interactive: no automation letter
              session.end_process = [](int code) { ADD_FAILURE() << "the window's Go ended the process: " << code; };

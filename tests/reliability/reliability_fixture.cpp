@@ -40,16 +40,13 @@ std::vector<std::string> give_command(const std::string& folder, const std::stri
                                       void (UndoCommands::*command)())
 {
     const std::string before = working_directory();
-    FakeControls controls;
-    ScriptedMessageBoxes boxes;
-    const WorkingFiles files = WorkingFiles::in_folder(folder);
-    UndoCommands commands(controls, boxes, files);
+    UndoOnFolder undo(folder);
     if (!shown_directory.empty() && chdir(shown_directory.c_str()) != 0)
         ADD_FAILURE() << "cannot enter " << shown_directory;
-    (commands.*command)();
+    (undo.commands.*command)();
     if (chdir(before.c_str()) != 0)
         (void)!chdir("/");
-    return boxes.texts();
+    return undo.boxes.texts();
 }
 
 } // namespace

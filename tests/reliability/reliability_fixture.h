@@ -10,6 +10,7 @@
 
 #include "engine/working_files.h"
 #include "platform/message_box.h"
+#include "undo/undo_commands.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
@@ -77,6 +78,16 @@ std::vector<std::string> told_lines(const std::string& err);
 // The boxes of a run on stderr: each box's lines joined by '\n'. A box's first line is
 // one of `first_lines`; every other line belongs to the box before it.
 std::vector<std::string> boxes_told(const std::string& err, const std::vector<std::string>& first_lines);
+
+// The window's undo commands on the working files of `folder` (the private folder of a
+// run), with fields and boxes of their own.
+struct UndoOnFolder {
+    explicit UndoOnFolder(const std::string& folder) : files(WorkingFiles::in_folder(folder)) {}
+    FakeControls controls;
+    ScriptedMessageBoxes boxes;
+    const WorkingFiles files;
+    UndoCommands commands{controls, boxes, files};
+};
 
 // "Undo last rename process" as the window gives it, in this process, on the working files
 // of `folder` (the private folder of a run): the boxes it showed. The current directory

@@ -94,15 +94,12 @@ TEST(SignalledUndo, EndsAfterTheFileInHandAndIsGivenAgain)
     const std::string told = dir / "told";
     ChildProcess undo([&](const std::function<void()>&) {
         install_stop_signals();
-        FakeControls controls;
-        ScriptedMessageBoxes boxes;
-        const WorkingFiles files = WorkingFiles::in_folder(folder);
-        UndoCommands commands(controls, boxes, files);
+        UndoOnFolder child_undo(folder);
         int code = 0;
-        commands.tell = [&](const std::string& text) { write_file(told, text); };
-        commands.end_process = [&](int asked) { code = asked; };
-        commands.undo_click();
-        return boxes.shown.empty() ? code : 1;
+        child_undo.commands.tell = [&](const std::string& text) { write_file(told, text); };
+        child_undo.commands.end_process = [&](int asked) { code = asked; };
+        child_undo.commands.undo_click();
+        return child_undo.boxes.shown.empty() ? code : 1;
     });
     const auto recount = [&] { return folder_state(photos, "photos").unchanged; };
     ASSERT_GE(watch.wait_for(kUndoFiles / 2, 30000, recount), static_cast<std::size_t>(kUndoFiles / 2));

@@ -186,12 +186,9 @@ TEST_P(ShiftedNumbersUndo, GivenAgainBringsBackTheRestWithoutABoxPerFile)
     RenameWatch watch(photos);
     ChildProcess undo([&](const std::function<void()>&) {
         install_stop_signals();
-        FakeControls controls;
-        ScriptedMessageBoxes boxes;
-        const WorkingFiles files = WorkingFiles::in_folder(folder);
-        UndoCommands commands(controls, boxes, files);
-        commands.tell = [](const std::string&) {};
-        commands.undo_click();
+        UndoOnFolder child_undo(folder);
+        child_undo.commands.tell = [](const std::string&) {};
+        child_undo.commands.undo_click();
         return 0;
     });
     const auto recount = [&] { return folder_state(photos, "photos").unchanged; };

@@ -1,6 +1,8 @@
 #pragma once
 // The window's fields without a window, recording what the code under test reads and
 // asks of the window.
+#include "control_name.h"
+
 #include "engine/field_values.h"
 
 #include <functional>

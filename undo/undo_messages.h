@@ -1,0 +1,45 @@
+#pragma once
+// The texts of the undo's and the description conversion's boxes.
+#include "platform/whole_file.h"
+
+#include <cstddef>
+#include <string>
+
+namespace nimbrel {
+
+inline constexpr const char* kNothingToUndo = "Nothing to undo !";
+inline constexpr const char* kCannotUndo = "Cannot undo the last rename process !";
+// Why the pairs of one box failed, after "...and 12 more pairs whose ".
+inline constexpr const char* kOldNameTaken = "old name was taken";
+inline constexpr const char* kNewNameGone = "new name was gone";
+inline constexpr const char* kUndoDescriptionsTitle = "Request";
+inline constexpr const char* kUndoDescriptionsQuestion = "Do you wish to undo the ACDC-filedescriptions, too ?";
+
+inline constexpr const char* kNothingToConvert = "Nothing to do !";
+inline constexpr const char* kCannotOpenDescriptions = "Cannot open the description file !";
+inline constexpr const char* kCannotOpenDescriptionsForOutput = "Cannot open the description file for output!";
+inline constexpr const char* kCannotWriteDescriptions = "Cannot write the description file !";
+inline constexpr const char* kUnchangeableDescriptions =
+    "The description file is not in a format this program can change !";
+
+inline constexpr const char* kCannotOpenSource = "Cannot open the source-file !";
+inline constexpr const char* kCannotOpenDestination = "Cannot open the destination-file !";
+inline constexpr const char* kCannotWriteDestination = "Cannot write the destination-file !";
+
+// "Cannot rename b.txt to a.txt, perhaps the file is opened by another application !"
+std::string cannot_rename_back(const std::string& from, const std::string& to);
+
+// The box of a file that could not be saved: `cannot_open` or `cannot_write` by the step
+// that failed, and the file (`full_path`) and the reason on a second line.
+std::string save_failed(const SaveResult& saved, const char* cannot_open, const char* cannot_write,
+                        const std::string& full_path);
+
+// The second line of kCannotUndo when the undo file's directory is no longer the one the
+// files were renamed in.
+std::string undo_directory_replaced(const std::string& directory);
+
+// The box of a rename back that every later one would fail alike: the undo stops, and
+// `renamed_back` files got their names back.
+std::string undo_stops(const std::string& box, std::size_t renamed_back);
+
+} // namespace nimbrel
