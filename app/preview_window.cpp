@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -46,6 +48,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     : QWidget(parent, Qt::Window),
       input_(std::move(input)),
       model_(new PlanTable(this)),
+      sorted_(new QSortFilterProxyModel(this)),
       view_(new QTreeView(this)),
       count_(new QLabel(this)),
       worker_(std::make_unique<PlanWorker>([this](PlanWorker::Result result) {
@@ -59,7 +62,8 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     setWindowTitle("Preview new names");
 
     view_->setObjectName(kPreviewTableName);
-    view_->setModel(model_);
+    sorted_->setSourceModel(model_);
+    view_->setModel(sorted_);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);
@@ -71,6 +75,10 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     view_->header()->resizeSection(PlanTable::OldName, kNameColumnWidth);
     view_->header()->resizeSection(PlanTable::NewName, kNameColumnWidth);
     view_->setItemDelegateForColumn(PlanTable::Note, new NoteDelegate(view_));
+    // The run's order until a column's title is clicked; a third click brings it back.
+    view_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->header()->setSortIndicatorClearable(true);
+    view_->setSortingEnabled(true);
 
     count_->setObjectName(kPreviewCountName);
     count_->setWordWrap(true);
@@ -87,6 +95,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     pause_.setTimerType(Qt::PreciseTimer);  // a coarse one may end the pause 5 % early or late
     pause_.setInterval(kPreviewPauseMs);
     connect(&pause_, &QTimer::timeout, this, &PreviewWindow::request_plan);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &PreviewWindow::directory_changed);
 
     const Beside beside = input_.beside();
     resize(kWidth, beside.frame.height() - beside.frame_margins.height());
@@ -144,12 +153,41 @@ void PreviewWindow::files_changed()
     fields_changed();
 }
 
+void PreviewWindow::read_again()
+{
+    ++files_generation_;
+    request_plan();
+}
+
+// Files came or went: planned after the pause, which further events do not push back, so
+// that a directory that keeps changing is planned at most once a pause.
+void PreviewWindow::directory_changed()
+{
+    ++files_generation_;
+    if (isVisible() && !pause_.isActive())
+        pause_.start();
+}
+
+void PreviewWindow::watch(const std::string& directory)
+{
+    const QString path = QString::fromStdString(directory);
+    const QStringList watched = watcher_.directories();
+    if (watched.size() == 1 && watched.front() == path)
+        return;
+    if (!watched.isEmpty())
+        watcher_.removePaths(watched);
+    // Without a watch (the system's limit reached) the preview still follows the fields.
+    if (!path.isEmpty())
+        watcher_.addPath(path);
+}
+
 void PreviewWindow::request_plan()
 {
     pause_.stop();
     PlanWorker::Request request;
     request.id = ++requested_;
     static_cast<PlanInput&>(request) = input_.plan();
+    watch(request.directory);
     request.files_generation = files_generation_;
     worker_->request(std::move(request));
 }
@@ -165,6 +203,16 @@ void PreviewWindow::show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan
     count_->setText(count);
     model_->set_rows(std::make_shared<RenamePlanRows>(std::move(plan)));
     emit plan_shown();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier)
+        read_again();
+    else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::changeEvent(QEvent* event)

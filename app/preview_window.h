@@ -1,12 +1,14 @@
 #pragma once
 // The preview of new names: a window beside the main window with a row for each name the
 // page in front would rename, its new name, and why it would fail. It follows the fields,
-// the pattern, the page and the directory, after a short pause in typing, and plans on a
-// thread of its own.
+// the pattern, the page, the directory and the files that come and go in it, after a short
+// pause, and plans on a thread of its own. Its columns sort by a click; F5 reads the
+// directory again, Escape closes the window.
 #include "plan_worker.h"
 
 #include "engine/rename_plan.h"
 
+#include <QFileSystemWatcher>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +18,7 @@
 
 class QLabel;
 class QScreen;
+class QSortFilterProxyModel;
 class QTreeView;
 
 namespace nimbrel {
@@ -74,6 +77,8 @@ public slots:
     void fields_changed();
     // The directory shown changed, or its files may have.
     void files_changed();
+    // The directory is read again and planned at once.
+    void read_again();
 
 signals:
     // A plan was put into the table.
@@ -81,17 +86,22 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void request_plan();
     void show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan> plan);
     void choose_colours();
+    void watch(const std::string& directory);
+    void directory_changed();
 
     Input input_;
     PlanTable* model_;
+    QSortFilterProxyModel* sorted_;
     QTreeView* view_;
     QLabel* count_;
     QTimer pause_;
+    QFileSystemWatcher watcher_;
     std::uint64_t requested_ = 0;      // id of the last request
     std::uint64_t shown_ = 0;          // id of the plan in the table
     std::uint64_t files_generation_ = 1;

@@ -80,9 +80,10 @@ void WindowProgram::on_first_show()
     });
 }
 
-void WindowProgram::watched(WatchedWork& work, const QString& what, const std::function<void()>& command)
+void WindowProgram::watched(WatchedWork& work, const QString& what, const std::function<void()>& command,
+                            const QString& reading)
 {
-    WindowProgress progress(window_.get(), what, progress_delay_ms_);
+    WindowProgress progress(window_.get(), what, progress_delay_ms_, reading);
     work.watch(&progress);
     error_display_.guard(command);
     work.watch(nullptr);
@@ -94,7 +95,8 @@ void WindowProgram::go(const OperationDefinition& operation)
     window_->timer(operation.timer)->stop();
     if (!files_.formed() || engine_->running())
         return;
-    watched(*engine_, QObject::tr("Renaming %1 of %2 files"), [&] { engine_->go(operation.operation); });
+    watched(*engine_, QObject::tr("Renaming %1 of %2 files"), [&] { engine_->go(operation.operation); },
+            QObject::tr("Reading %1 of %2 files"));
 }
 
 void WindowProgram::on_undo()

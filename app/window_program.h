@@ -61,7 +61,8 @@ private:
     void on_preview();
     void on_about();
     // Runs `command` of `work` with a progress window that says `what`.
-    void watched(WatchedWork& work, const QString& what, const std::function<void()>& command);
+    void watched(WatchedWork& work, const QString& what, const std::function<void()>& command,
+                 const QString& reading = {});
 
     std::string command_line_;
     int progress_delay_ms_;

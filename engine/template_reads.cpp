@@ -33,6 +33,30 @@ void read_one(const std::string& path, unsigned needs, FileValues& values)
 
 } // namespace
 
+namespace {
+
+// The reading stage, told to the progress for as long as the reads last.
+class ReadingStage {
+public:
+    explicit ReadingStage(Progress* progress) : progress_(progress)
+    {
+        if (progress_)
+            progress_->stage(Stage::Reading);
+    }
+    ~ReadingStage()
+    {
+        if (progress_)
+            progress_->stage(Stage::Working);
+    }
+    ReadingStage(const ReadingStage&) = delete;
+    ReadingStage& operator=(const ReadingStage&) = delete;
+
+private:
+    Progress* progress_;
+};
+
+} // namespace
+
 TemplateReads read_template_values(const std::string& directory, const std::vector<std::string>& names,
                                    unsigned needs, Progress* progress, unsigned threads)
 {
@@ -42,6 +66,7 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
     const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";
     if (needs == kNeedsNothing || total == 0)
         return reads;
+    const ReadingStage reading(progress);
 
     if (threads == 0)
         threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -263,6 +264,90 @@ TEST_F(PreviewTest, FollowsFilesAnotherProgramAddedOnceThePatternChanges)
     controls().set_text(control::suchmuster, "*.txt");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}, {"ca.txt", "cb.txt", ""}}));
+}
+
+TEST_F(PreviewTest, FollowsFilesThatComeAndGoWithoutAFieldChanging)
+{
+    PreviewWindow& preview = preview_of_a_to_b();
+
+    // Another program adds a file, then removes one: the plan follows, no field touched.
+    dir.write("work/ca.txt", "c");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}, {"ca.txt", "cb.txt", ""}}), 5000);
+    ASSERT_TRUE(std::filesystem::remove(dir / "work/a.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(preview), (std::vector<Row>{{"ca.txt", "cb.txt", ""}}), 5000);
+    EXPECT_EQ(count_line(preview), "1 to rename, 0 will fail");
+
+    // Another directory is watched instead of the first.
+    dir.make_dir("work/other");
+    controls().set_directory(dir / "work/other");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), std::vector<Row>{});
+    dir.write("work/other/xa.txt", "x");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(preview), (std::vector<Row>{{"xa.txt", "xb.txt", ""}}), 5000);
+}
+
+TEST_F(PreviewTest, F5ReadsTheDirectoryAgainAndEscapeClosesThePreview)
+{
+    PreviewWindow& preview = preview_of_a_to_b();
+
+    // F5 plans at once on the directory read again: once that plan is shown it holds the
+    // new file, whether or not the watch has told of it yet.
+    dir.write("work/ca.txt", "c");
+    QTest::keyClick(preview.table(), Qt::Key_F5);
+    EXPECT_FALSE(preview.up_to_date());
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}, {"ca.txt", "cb.txt", ""}}));
+
+    QTest::keyClick(preview.table(), Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_TRUE(program->window().isVisible());
+}
+
+TEST_F(PreviewTest, ColumnsSortByAClickOnTheirTitle)
+{
+    for (const char* name : {"ma.txt", "ab.txt", "q.txt", "ya.txt", "c.txt"})
+        dir.write(std::string("work/") + name, "x");
+    PreviewWindow& preview = open_preview();
+    controls().set_text(control::text_exchange, "a");
+    controls().set_text(control::with_exchange, "z");
+    wait_for_plan(preview);
+    const std::vector<Row> run_order = rows_in_order(preview);
+    ASSERT_EQ(rows(preview), (std::vector<Row>{{"ab.txt", "zb.txt", ""},
+                                               {"c.txt", "c.txt", "unchanged"},
+                                               {"ma.txt", "mz.txt", ""},
+                                               {"q.txt", "q.txt", "unchanged"},
+                                               {"ya.txt", "yz.txt", ""}}));
+
+    QHeaderView* header = preview.table()->header();
+    const auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    const auto column_of = [](const std::vector<Row>& rows, int column) {
+        std::vector<std::string> texts;
+        for (const Row& row : rows)
+            texts.push_back(column == 0 ? row.old_name : column == 1 ? row.new_name : row.note);
+        return texts;
+    };
+    for (int column : {0, 1, 2}) {
+        std::vector<std::string> expected = column_of(run_order, column);
+        std::sort(expected.begin(), expected.end());
+        click(column);
+        EXPECT_EQ(column_of(rows_in_order(preview), column), expected) << "column " << column;
+        std::reverse(expected.begin(), expected.end());
+        click(column);
+        EXPECT_EQ(column_of(rows_in_order(preview), column), expected) << "column " << column << " down";
+        // A third click: the run's order again.
+        click(column);
+        EXPECT_EQ(rows_in_order(preview), run_order) << "column " << column;
+    }
+
+    // Sorted, the table stays sorted through a new plan.
+    click(1);
+    controls().set_text(control::with_exchange, "b");
+    wait_for_plan(preview);
+    EXPECT_EQ(column_of(rows_in_order(preview), 1),
+              (std::vector<std::string>{"bb.txt", "c.txt", "mb.txt", "q.txt", "yb.txt"}));
 }
 
 TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)

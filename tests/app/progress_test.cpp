@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +138,48 @@ TEST_F(LongRun, EscapeOnTheProgressWindowStopsTheRunAsStopDoes)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, std::string(kDoneText) + "\nstopped after " + grouped(renamed) +
                                        " of 20 000 files, " + grouped(renamed) + " renamed");
+}
+
+TEST_F(LongRun, ATemplateRunShowsItsReadingBeforeItsRenamesWithABarBesideTheCount)
+{
+    MainWindow& w = start();
+    controls().set_text(control::template_text, "{modified:%Y}-{n:5}");
+    // What the progress window says each time the run lets the window repaint.
+    std::vector<std::string> texts;
+    bool bar_matches = true;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!progress || progress->objectName() != "progress")
+            return;
+        const std::string text = progress->findChild<QLabel*>("count")->text().toStdString();
+        const QProgressBar* bar = progress->findChild<QProgressBar*>("bar");
+        bar_matches = bar_matches && bar->maximum() == kFiles &&
+                      text.find(grouped(static_cast<std::size_t>(bar->value())) + " of 20 000 files") != std::string::npos;
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+    });
+    watcher.start();
+    w.control_as<QPushButton>(control::ok_template)->click();
+    watcher.stop();
+
+    const std::vector<std::string> names = dir.names("work");
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& name) { return name.rfind("IMG_", 0) == 0; }), 0);
+    ASSERT_FALSE(texts.empty()) << "the progress window never showed";
+    EXPECT_TRUE(bar_matches) << "the bar does not show the count beside it";
+    // Reading first, then renaming, never back.
+    const auto renaming = std::find_if(texts.begin(), texts.end(),
+                                       [](const std::string& text) { return text.rfind("Renaming ", 0) == 0; });
+    ASSERT_NE(renaming, texts.end()) << texts.front();
+    ASSERT_NE(renaming, texts.begin()) << "no reading stage: " << texts.front();
+    for (auto text = texts.begin(); text != renaming; ++text)
+        EXPECT_EQ(text->rfind("Reading ", 0), 0u) << *text;
+    for (auto text = renaming; text != texts.end(); ++text)
+        EXPECT_EQ(text->rfind("Renaming ", 0), 0u) << *text;
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind(kDoneText, 0), 0u) << boxes.shown[0].text;
 }
 
 TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)

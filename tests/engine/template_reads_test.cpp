@@ -59,12 +59,20 @@ public:
     bool keep_going(std::size_t done, std::size_t total) override
     {
         EXPECT_GE(done, last_) << "the count goes back";
+        EXPECT_EQ(stage_, Stage::Reading) << "a read counted outside the reading stage";
         last_ = done;
         total_ = total;
         ++calls_;
         return done < stop_at_;
     }
-    std::size_t last_ = 0, total_ = 0, calls_ = 0;
+    void stage(Stage stage) override
+    {
+        EXPECT_NE(stage, stage_) << "a stage told twice";
+        stage_ = stage;
+        ++stages_;
+    }
+    std::size_t last_ = 0, total_ = 0, calls_ = 0, stages_ = 0;
+    Stage stage_ = Stage::Working;
 
 private:
     std::size_t stop_at_;
@@ -85,6 +93,9 @@ TEST(TemplateReads, WorkersReadWhatOneThreadReads)
     EXPECT_EQ(rendered(many, names, made), rendered(one, names, made));
     EXPECT_EQ(progress.last_, names.size());
     EXPECT_EQ(progress.total_, names.size());
+    // The reading stage lasts as long as the reads, then the work's own steps follow.
+    EXPECT_EQ(progress.stage_, Stage::Working);
+    EXPECT_EQ(progress.stages_, 2u);
 
     // Spot checks of what was read.
     const std::string all = rendered(many, names, made);
@@ -126,6 +137,11 @@ TEST(TemplateReads, TheProgressStopsTheReading)
     Recorder inline_progress(5);
     EXPECT_TRUE(read_template_values(dir.path(), names, kNeedsPhotoDate, &inline_progress, 1).stopped);
     EXPECT_EQ(inline_progress.last_, 5u);
+    // Stopped or not, the work is back in its own stage.
+    for (const Recorder* told : {&progress, &at_once, &inline_progress}) {
+        EXPECT_EQ(told->stage_, Stage::Working);
+        EXPECT_EQ(told->stages_, 2u);
+    }
 }
 
 } // namespace
