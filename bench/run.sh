@@ -206,7 +206,7 @@ compare() {
     say ""
     say "$title, N = $n ($rounds runs; load before $load_before, after $(load))"
     # ratio: of the medians; of min: of the fastest runs, less touched by the machine's noise
-    say "$(printf '  %-13s %9s %19s %7s %7s %9s  %s' command median min-max ratio 'of min' 'peak kB' 'over empty')"
+    say "$(printf '  %-16s %9s %19s %7s %7s %9s  %s' command median min-max ratio 'of min' 'peak kB' 'over empty')"
     local i
     for i in "${!names[@]}"; do
         local name="${names[$i]}" command="${args[$((3 * i + 2))]}"
@@ -215,7 +215,7 @@ compare() {
         lo=$(minimum <"$times/$name")
         hi=$(maximum <"$times/$name")
         kb=$(peak_kb "$prepare" "$command")
-        say "$(printf '  %-13s %8.3fs %8.3fs - %7.3fs %6.3fx %6.3fx %9s  %s' "$name" "$med" "$lo" "$hi" \
+        say "$(printf '  %-16s %8.3fs %8.3fs - %7.3fs %6.3fx %6.3fx %9s  %s' "$name" "$med" "$lo" "$hi" \
             "$(ratio "$med" "$floor_median")" "$(ratio "$lo" "$floor_min")" "$kb" \
             "$([ "$name" = nimbrel ] && awk -v k="$kb" -v e="$empty_kb" -v n="$n" \
                 'BEGIN { printf "%d kB, %.0f B/name", k - e, (k - e) * 1024 / n }')")"
@@ -462,7 +462,8 @@ if wanted template; then
     renamed="[ \$(find '$work' -maxdepth 1 -name 'audio_*' -printf x | wc -c) = 0 ] &&
         [ \$(find '$work' -mindepth 1 -maxdepth 1 -printf x | wc -c) = $audio_count ]"
     by_tags="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*.*,{artist} - {track:2} - {title}.{ext}'"
-    kid3="kid3-cli=kid3-cli -c 'select all' -c 'fromtag \"%{artist} - %{track} - %{title}\" 2' -c save '$work'"
+    # Without 'timeout off' kid3-cli gives up reading thousands of files and renames none.
+    kid3="kid3-cli=kid3-cli -c 'timeout off' -c 'select all' -c 'fromtag \"%{artist} - %{track} - %{title}\" 2' -c save '$work'"
     say ""
     say "=== Template page, $audio_count tagged audio files (half MP3 with ID3v2, half FLAC), a fresh copy before each run"
     compare "Template {artist} - {track:2} - {title}.{ext}, ratios to it" "$audio_count" "$runs" \
