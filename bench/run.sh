@@ -3,12 +3,15 @@
 # floor (a C program doing nothing but the renames) and against perl rename and mmv; the
 # undo of such a run against its floor; the program's fixed start; what the progress
 # window costs a run; the window's start on a directory of N files and the keystrokes in
-# its pattern field; how quickly the preview of new names follows a change of a field.
+# its pattern field; how quickly the preview of new names follows a change of a field; the
+# Template page naming photos by the date taken against exiftool and against the program's
+# own Exchange of the same files, and audio files by their tags against kid3-cli.
 # Whole processes, the directory in the same state before every run
 # (not timed), the commands taking turns round by round, medians.
 #
 #   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--large-runs R]
-#                [--only "start exchange numbering undo progress window keys preview"]
+#                [--only "start exchange numbering undo progress window keys preview template"]
+#                [--audio N]
 #                [--reset copy|back] [--wait-quiet MINUTES] [--cpu N|all] [--build-dir DIR]
 #                [--no-build]
 #
@@ -21,6 +24,8 @@
 # the timed commands of the comparisons and the fixed start run on, all of them the same
 # (default the last one; `all` to let them move): on a virtual machine one CPU can spend far
 # more time in the kernel than another, and a run that lands there says nothing of the program.
+# template: 3 000 photos with EXIF dates (--sizes gives other counts, e.g. "3000 100000"),
+# --audio N tagged audio files (default 10 000, half MP3, half FLAC).
 # Everything it makes goes to bench/out/; the report to bench/out/report.txt.
 set -euo pipefail
 
@@ -32,14 +37,18 @@ large_runs=5
 reset_choice=""
 build_dir="$repo/build-bench"
 build=1
-only="start exchange numbering undo progress window keys preview"
+only="start exchange numbering undo progress window keys preview template"
+size_parts="exchange numbering undo progress window keys preview"
+template_photos="3000"
+audio_count=10000
 wait_minutes=0
 cpu=""
 
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) sizes="1000 10000"; runs=3 ;;
-    --sizes) sizes="$2"; shift ;;
+    --sizes) sizes="$2"; template_photos="$2"; shift ;;
+    --audio) audio_count="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --large-runs) large_runs="$2"; shift ;;
     --only) only="$2"; shift ;;
@@ -48,7 +57,7 @@ while [ $# -gt 0 ]; do
     --cpu) cpu="$2"; shift ;;
     --build-dir) build_dir="$(realpath -m "$2")"; shift ;;
     --no-build) build=0 ;;
-    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,29p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
     shift
@@ -60,25 +69,28 @@ pinned=()
 [ "$cpu" = all ] || pinned=(taskset -c "$cpu")
 
 # --- tools ------------------------------------------------------------------------------
-bash "$repo/scripts/install-deps.sh" hyperfine time rename mmv
+bash "$repo/scripts/install-deps.sh" hyperfine time rename mmv libimage-exiftool-perl kid3-cli
 
 out="$here/out"
 mkdir -p "$out"
 if [ "$build" = 1 ]; then
     cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DNIMBREL_BUILD_TESTS=OFF >/dev/null
-    nice -n 10 cmake --build "$build_dir" -j2 --target nimbrel window_fill preview_fill undo_run progress_cost >/dev/null
+    nice -n 10 cmake --build "$build_dir" -j2 --target nimbrel window_fill preview_fill undo_run progress_cost \
+        make_audio >/dev/null
 fi
 nimbrel="$build_dir/nimbrel/app/nimbrel"
 window_fill="$build_dir/window_fill"
 undo_run="$build_dir/undo_run"
 progress_cost="$build_dir/progress_cost"
 preview_fill="$build_dir/preview_fill"
-for f in "$nimbrel" "$window_fill" "$preview_fill" "$undo_run" "$progress_cost"; do
+make_audio="$build_dir/make_audio"
+for f in "$nimbrel" "$window_fill" "$preview_fill" "$undo_run" "$progress_cost" "$make_audio"; do
     [ -x "$f" ] || { echo "missing $f (build first, or drop --no-build)" >&2; exit 1; }
 done
 floor="$out/floor"
 cc -O2 -Wall -o "$floor" "$here/floor.c"
 cc -O2 -Wall -o "$out/make_files" "$here/make_files.c"
+cc -O2 -Wall -o "$out/make_photos" "$here/make_photos.c"
 
 # nimbrel's private folder and Qt's runtime folder, never the user's /tmp.
 private="$out/tmp"
@@ -194,7 +206,7 @@ compare() {
     say ""
     say "$title, N = $n ($rounds runs; load before $load_before, after $(load))"
     # ratio: of the medians; of min: of the fastest runs, less touched by the machine's noise
-    say "$(printf '  %-13s %9s %19s %7s %7s %9s  %s' command median min-max ratio 'of min' 'peak kB' 'over empty')"
+    say "$(printf '  %-16s %9s %19s %7s %7s %9s  %s' command median min-max ratio 'of min' 'peak kB' 'over empty')"
     local i
     for i in "${!names[@]}"; do
         local name="${names[$i]}" command="${args[$((3 * i + 2))]}"
@@ -203,7 +215,7 @@ compare() {
         lo=$(minimum <"$times/$name")
         hi=$(maximum <"$times/$name")
         kb=$(peak_kb "$prepare" "$command")
-        say "$(printf '  %-13s %8.3fs %8.3fs - %7.3fs %6.3fx %6.3fx %9s  %s' "$name" "$med" "$lo" "$hi" \
+        say "$(printf '  %-16s %8.3fs %8.3fs - %7.3fs %6.3fx %6.3fx %9s  %s' "$name" "$med" "$lo" "$hi" \
             "$(ratio "$med" "$floor_median")" "$(ratio "$lo" "$floor_min")" "$kb" \
             "$([ "$name" = nimbrel ] && awk -v k="$kb" -v e="$empty_kb" -v n="$n" \
                 'BEGIN { printf "%d kB, %.0f B/name", k - e, (k - e) * 1024 / n }')")"
@@ -232,6 +244,9 @@ EOF
     echo "bash '$script'"
 }
 
+size_wanted=0
+for part in $size_parts; do wanted "$part" && size_wanted=1; done
+[ "$size_wanted" = 1 ] || sizes=""
 for n in $sizes; do
     data="$out/n$n"
     rm -rf "$data"
@@ -394,5 +409,69 @@ for n in $sizes; do
 
     rm -rf "$data"
 done
+# --- the Template page -------------------------------------------------------------------
+# The names a command leaves in a fresh copy of a directory, sorted, into a file.
+names_after() {
+    local template="$1" work="$2" command="$3" list="$4"
+    rm -rf "$work" && cp -a "$template" "$work"
+    bash -c "$command" >/dev/null 2>&1 || true
+    find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort >"$list"
+}
+# Whether two commands leave the same names; says so.
+same_names() {
+    local template="$1" work="$2" first="$3" second="$4" label="$5"
+    names_after "$template" "$work" "${first#*=}" "$out/names-first.txt"
+    names_after "$template" "$work" "${second#*=}" "$out/names-second.txt"
+    local differ
+    differ=$(LC_ALL=C comm -3 "$out/names-first.txt" "$out/names-second.txt" | wc -l)
+    if [ "$differ" = 0 ]; then
+        say "  $label: the same $(wc -l <"$out/names-first.txt") names"
+    else
+        say "  $label: $differ names differ (bench/out/names-first.txt, names-second.txt)"
+    fi
+    rm -rf "$work"
+}
+
+if wanted template; then
+    for n in $template_photos; do
+        data="$out/photos$n"
+        rm -rf "$data"
+        mkdir -p "$data/template"
+        "$out/make_photos" "$data/template" "$n"
+        work="$data/work"
+        # Every command here renames every photo, each to names of its own.
+        renamed="[ \$(find '$work' -maxdepth 1 -name 'IMG_*' -printf x | wc -c) = 0 ] &&
+            [ \$(find '$work' -mindepth 1 -maxdepth 1 -printf x | wc -c) = $n ]"
+        by_date="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*.JPG,{taken:%Y%m%d_%H%M%S}{c}.{ext|lower}'"
+        exiftool="exiftool=exiftool -q -d '%Y%m%d_%H%M%S%%-c.%%le' '-FileName<DateTimeOriginal' '$work'"
+        say ""
+        say "=== Template page, $n photos with EXIF dates (bursts of three in one second), a fresh copy before each run"
+        compare "Template {taken:%Y%m%d_%H%M%S}{c}.{ext|lower}, ratios to it" "$n" "$runs" \
+            "$(make_prepare "$out/prepare-template.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")" \
+            "$by_date" "$exiftool" \
+            "nimbrel-exchange=$env_nimbrel '$nimbrel' 'e,$work,*.JPG,IMG,Holiday'"
+        same_names "$data/template" "$work" "$by_date" "$exiftool" "nimbrel and exiftool"
+        rm -rf "$data"
+    done
+
+    data="$out/audio$audio_count"
+    rm -rf "$data"
+    mkdir -p "$data/template"
+    "$make_audio" "$data/template" "$audio_count"
+    work="$data/work"
+    renamed="[ \$(find '$work' -maxdepth 1 -name 'audio_*' -printf x | wc -c) = 0 ] &&
+        [ \$(find '$work' -mindepth 1 -maxdepth 1 -printf x | wc -c) = $audio_count ]"
+    by_tags="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*.*,{artist} - {track:2} - {title}.{ext}'"
+    # Without 'timeout off' kid3-cli gives up reading thousands of files and renames none.
+    kid3="kid3-cli=kid3-cli -c 'timeout off' -c 'select all' -c 'fromtag \"%{artist} - %{track} - %{title}\" 2' -c save '$work'"
+    say ""
+    say "=== Template page, $audio_count tagged audio files (half MP3 with ID3v2, half FLAC), a fresh copy before each run"
+    compare "Template {artist} - {track:2} - {title}.{ext}, ratios to it" "$audio_count" "$runs" \
+        "$(make_prepare "$out/prepare-audio.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")" \
+        "$by_tags" "$kid3"
+    same_names "$data/template" "$work" "$by_tags" "$kid3" "nimbrel and kid3-cli"
+    rm -rf "$data"
+fi
+
 say ""
 say "Report: $report"
