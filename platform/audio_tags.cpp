@@ -1,6 +1,5 @@
 #include "media_values.h"
 
-#include "status.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tdebuglistener.h>
@@ -8,7 +7,6 @@
 #include <taglib/tpropertymap.h>
 
 #include <mutex>
-#include <sys/stat.h>
 
 namespace nimbrel {
 
@@ -62,24 +60,15 @@ unsigned number_of(const std::string& text)
     return any ? static_cast<unsigned>(value) : 0;
 }
 
-AudioTags failed(std::string reason)
-{
-    AudioTags result;
-    result.outcome = MediaRead::Failed;
-    result.reason = std::move(reason);
-    return result;
-}
+AudioTags failed(std::string reason) { return failed_read<AudioTags>(std::move(reason)); }
 
 } // namespace
 
 AudioTags read_audio_tags(const std::string& path)
 {
     prepare_library();
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return failed(Status::from_errno().reason());
-    if (!S_ISREG(info.st_mode))
-        return failed("not a regular file");
+    if (std::string refused = unreadable_media_file(path); !refused.empty())
+        return failed(std::move(refused));
     try {
         TagLib::FileRef file(path.c_str(), false);
         if (file.isNull() || !file.file()->isValid())

@@ -5,6 +5,7 @@
 // different files may run on several threads at once.
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace nimbrel {
 
@@ -45,6 +46,20 @@ struct AudioTags {
 
 // MP3 (ID3v1/ID3v2), FLAC, Ogg Vorbis and Opus, MP4/M4A. Texts are UTF-8.
 AudioTags read_audio_tags(const std::string& path);
+
+// Why `path` is no file a read may open (gone, a directory, a FIFO that would block):
+// empty when it is a regular file.
+std::string unreadable_media_file(const std::string& path);
+
+// The result of a read that failed for `reason`.
+template <class Values>
+Values failed_read(std::string reason)
+{
+    Values result;
+    result.outcome = MediaRead::Failed;
+    result.reason = std::move(reason);
+    return result;
+}
 
 // Parses "YYYY:MM:DD HH:MM:SS" (also with '-' between the date's parts, and trailing
 // characters such as a fraction or a zone); false when it is no valid date.

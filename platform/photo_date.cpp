@@ -1,13 +1,11 @@
 #include "media_values.h"
 
-#include "status.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace nimbrel {
 
@@ -100,13 +98,7 @@ std::string reason_of(const Exiv2::AnyError& error)
     return std::string("damaged: ") + error.what();
 }
 
-PhotoDate failed(std::string reason)
-{
-    PhotoDate result;
-    result.outcome = MediaRead::Failed;
-    result.reason = std::move(reason);
-    return result;
-}
+PhotoDate failed(std::string reason) { return failed_read<PhotoDate>(std::move(reason)); }
 
 } // namespace
 
@@ -147,11 +139,8 @@ bool parse_exif_date(const std::string& text, std::tm& date)
 PhotoDate read_photo_date(const std::string& path)
 {
     prepare_library();
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return failed(Status::from_errno().reason());
-    if (!S_ISREG(info.st_mode))
-        return failed("not a regular file");
+    if (std::string refused = unreadable_media_file(path); !refused.empty())
+        return failed(std::move(refused));
     Exiv2::Image::AutoPtr image;
     try {
         // The library's checks of the file's type throw on some short texts.
