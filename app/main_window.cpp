@@ -130,8 +130,12 @@ void MainWindow::build_menu()
 // lets every caption, label and number fit its place.
 void MainWindow::fit_font()
 {
-    const QFont chosen =
-        fit_largest_font(this, labels_, [this] { return captions_fit(centralWidget(), pages_, labels_); });
+    // The pages take the largest font their own captions allow; a tab bar that needs a
+    // smaller one gets it alone, so a page added to the control leaves the others as they are.
+    const QFont chosen = fit_largest_font(
+        this, labels_, [this] { return captions_fit(centralWidget(), pages_, labels_, false); });
+    if (!tabs_fit(pages_))
+        fit_largest_font(pages_->tabBar(), {}, [this] { return tabs_fit(pages_); }, chosen.pixelSize());
     const int text_height = QFontMetrics(chosen).height();
     directory_list_->set_row_height(std::max(16, text_height + 4));
     file_list_->set_row_height(std::max(13, text_height + 3));

@@ -43,7 +43,8 @@ int page_width(QTabWidget* pages)
     return pages->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &frame, pages).width();
 }
 
-// The tabs stand within the page control, each caption whole where its tab draws it.
+} // namespace
+
 bool tabs_fit(PageControl* pages)
 {
     const QStyleOptionTabWidgetFrame frame = frame_option(pages);
@@ -56,6 +57,8 @@ bool tabs_fit(PageControl* pages)
             return false;
     return true;
 }
+
+namespace {
 
 bool label_fits(QLabel* label, QWidget* client, int inner_page_width)
 {
@@ -112,9 +115,9 @@ bool spin_field_fits(SpinButton* spin)
 
 } // namespace
 
-bool captions_fit(QWidget* client, PageControl* pages, const std::vector<QLabel*>& labels)
+bool captions_fit(QWidget* client, PageControl* pages, const std::vector<QLabel*>& labels, bool with_tabs)
 {
-    if (!tabs_fit(pages))
+    if (with_tabs && !tabs_fit(pages))
         return false;
     const int inner = page_width(pages);
     for (QLabel* label : labels)
@@ -132,7 +135,8 @@ bool captions_fit(QWidget* client, PageControl* pages, const std::vector<QLabel*
     return true;
 }
 
-QFont fit_largest_font(QWidget* window, const std::vector<QLabel*>& labels, const std::function<bool()>& fits)
+QFont fit_largest_font(QWidget* widget, const std::vector<QLabel*>& labels, const std::function<bool()>& fits,
+                       int largest)
 {
     QStringList families{QApplication::font().family()};
     const QStringList installed = QFontDatabase::families();
@@ -141,7 +145,7 @@ QFont fit_largest_font(QWidget* window, const std::vector<QLabel*>& labels, cons
             families.append(narrow);
 
     const auto try_font = [&](const QFont& font) {
-        window->setFont(font);
+        widget->setFont(font);
         for (QLabel* label : labels)
             label->adjustSize();
     };
@@ -149,7 +153,7 @@ QFont fit_largest_font(QWidget* window, const std::vector<QLabel*>& labels, cons
     best.setPixelSize(9);
     int best_size = 0;
     for (const QString& family : families) {
-        for (int pixels = 12; pixels > best_size && pixels >= 8; --pixels) {
+        for (int pixels = largest; pixels > best_size && pixels >= 8; --pixels) {
             QFont candidate(family);
             candidate.setPixelSize(pixels);
             try_font(candidate);
