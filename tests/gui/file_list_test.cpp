@@ -195,14 +195,24 @@ TEST(FileListMask, TrustsTheKeptListingOnlyWhenItWasReadATickAfterTheLastChange)
         TestDir dir;
         dir.write("a.jpg", "");
         dir.enter();
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        const long long changed = now.tv_sec * 1000000000LL + now.tv_nsec - c.changed_ns_before_reading;
-        struct timespec times[2] = {{0, UTIME_OMIT}, {changed / 1000000000LL, changed % 1000000000LL | 1}};
-        ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+        const auto clock_ns = [] {
+            struct timespec now;
+            clock_gettime(CLOCK_REALTIME, &now);
+            return now.tv_sec * 1000000000LL + now.tv_nsec;
+        };
+        struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
         FileList list;
         list.use_mask("*.jpg");
-        list.reread();
+        // A loaded machine may take longer than the few milliseconds the first case means
+        // between the stamp and the reading: such a try is no case of it, and is made again.
+        for (int tries = 0; tries < 50; ++tries) {
+            const long long changed = clock_ns() - c.changed_ns_before_reading;
+            times[1] = {changed / 1000000000LL, changed % 1000000000LL | 1};
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+            list.reread();
+            if (!c.read_again || clock_ns() - changed < 15000000LL)
+                break;
+        }
 
         // Another file, and the directory's time stamp as it was: a change the clock missed.
         dir.write("b.jpg", "");
