@@ -362,7 +362,7 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
     ::dup2(said, 2);
     ::close(said);
     std::mt19937 random(20260701);
-    std::size_t count = 0, failed = 0;
+    std::size_t count = 0, failed = 0, boxes_failed = 0;
     for (const Fixture& original : originals) {
         const std::string bytes = test::read_file(original.path);
         const std::string extension = original.path.substr(original.path.rfind('.'));
@@ -406,6 +406,7 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
                 const PhotoDate d = read_photo_date(path);
                 if (d.outcome == MediaRead::Failed) {
                     ++failed;
+                    boxes_failed += i >= boxes_from ? 1 : 0;
                     EXPECT_FALSE(d.reason.empty()) << path;
                 } else if (d.outcome == MediaRead::Value) {
                     std::tm check{};
@@ -431,6 +432,7 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
     EXPECT_EQ(test::read_file(said_path), "");
     EXPECT_GE(count, 600u);
     EXPECT_GT(failed, 0u);  // the damage is real: some copies cannot be read
+    EXPECT_GT(boxes_failed, 0u);
 }
 
 } // namespace
