@@ -1,6 +1,7 @@
 // The real program run from a terminal, as cron jobs, ssh sessions and scripts run it: no
 // display or an invisible one, its messages on stderr, its exit codes, the options, and a
 // dry run that says exactly what the run then does.
+#include "media_files.h"
 #include "terminal_fixture.h"
 
 #include "automation/command_line.h"
@@ -54,6 +55,36 @@ TEST_F(Terminal, EachOperationRunsWithoutAWindowAndEndsWithOne)
             EXPECT_EQ(undo.size(), 1 + 2 * c.pairs);
         }
     }
+}
+
+// HEIC and CR3 photos renamed by the date they were taken from the argument string, then
+// given back by a later undo; an HEIC whose EXIF item the library does not find is told on
+// stderr and keeps its name.
+TEST_F(Terminal, PhotosInIsoContainersByDateTakenThenUndone)
+{
+    const std::string original = "Exif.Photo.DateTimeOriginal";
+    const std::string digitized = "Exif.Photo.DateTimeDigitized";
+    write_photo(photos + "/IMG_0001.HEIC", PhotoKind::Heic, {{original, "2026:07:01 10:00:00"}});
+    write_photo(photos + "/IMG_0002.CR3", PhotoKind::Cr3, {{digitized, "2026:07:01 10:00:00"}});
+    write_photo(photos + "/IMG_0003.CR3", PhotoKind::Cr3, {{original, "2025:12:31 23:59:59"}});
+    write_file(photos + "/IMG_0004.HEIC", heic_bytes({{original, "2026:07:01 10:00:00"}}, HeifLayout::InMetaBox));
+    std::map<std::string, std::string> before;
+    for (const std::string& name : dir.names("photos"))
+        before[name] = dir.read("photos/" + name);
+
+    const ProgramResult result = run({"t," + photos + ",*.*,{taken:%Y%m%d_%H%M%S}{c}.{ext|lower}"});
+    ASSERT_TRUE(result.finished) << result.err;
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.err, "nimbrel: IMG_0004.HEIC has no date taken\n");
+    EXPECT_EQ(origins(), (std::map<std::string, std::string>{{"20260701_100000.heic", before["IMG_0001.HEIC"]},
+                                                             {"20260701_100000.cr3", before["IMG_0002.CR3"]},
+                                                             {"20251231_235959.cr3", before["IMG_0003.CR3"]},
+                                                             {"IMG_0004.HEIC", before["IMG_0004.HEIC"]}}));
+
+    const ProgramResult undone = run({"--undo"});
+    ASSERT_TRUE(undone.finished) << undone.err;
+    EXPECT_EQ(undone.exit_code, 0) << undone.err;
+    EXPECT_EQ(origins(), before);
 }
 
 TEST_F(Terminal, BoxesGoToStderrAndTheRunGoesOnToItsEnd)

@@ -2,8 +2,11 @@
 // order through the rename step, each recorded in the undo file, which gives every name back.
 #include "engine_fixture.h"
 
+#include "media_files.h"
+
 #include "engine/safe_order.h"
 #include "platform/file_ops.h"
+#include "undo/undo_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,49 @@ TEST_F(TemplateRun, AThousandNameCycle)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("1 000 files renamed")});
     undo_in("rows/1");
     EXPECT_EQ(origins("rows/1"), unchanged(names));
+}
+
+// Photos in the ISO containers renamed by the date they were taken, then given back by the
+// undo, each with its own bytes.
+TEST_F(TemplateRun, HeicAndCr3PhotosByDateTakenThenUndone)
+{
+    constexpr const char* kOriginal = "Exif.Photo.DateTimeOriginal";
+    constexpr const char* kDigitized = "Exif.Photo.DateTimeDigitized";
+    const struct {
+        const char* name;
+        PhotoKind kind;
+        Entries exif;
+        const char* renamed;
+    } photos[] = {
+        {"IMG_0001.HEIC", PhotoKind::Heic, {{kOriginal, "2026:07:01 10:00:00"}}, "20260701_100000.heic"},
+        {"IMG_0002.CR3", PhotoKind::Cr3, {{kDigitized, "2026:07:01 10:00:00"}}, "20260701_100000.cr3"},
+        {"IMG_0003.CR3", PhotoKind::Cr3, {{kDigitized, "2026:06:30 09:00:00"}, {kOriginal, "2026:07:01 10:00:00"}},
+         "20260701_100000-1.cr3"},
+        {"IMG_0004.HEIC", PhotoKind::Heic, {{kDigitized, "2025:12:31 23:59:59"}}, "20251231_235959.heic"},
+    };
+    const std::string sub = fresh_folder({});
+    std::map<std::string, std::string> before;  // name -> bytes
+    std::map<std::string, std::string> expected;
+    for (const auto& photo : photos) {
+        write_photo(dir / (sub + "/" + photo.name), photo.kind, photo.exif);
+        before[photo.name] = dir.read(sub + "/" + photo.name);
+        expected[photo.renamed] = before[photo.name];
+    }
+    // The library finds no EXIF item whose bytes are in the meta box: that photo keeps its name.
+    write_file(dir / (sub + "/IMG_0005.HEIC"), heic_bytes({{kOriginal, "2026:07:01 10:00:00"}}, HeifLayout::InMetaBox));
+    before["IMG_0005.HEIC"] = expected["IMG_0005.HEIC"] = dir.read(sub + "/IMG_0005.HEIC");
+
+    controls.texts[std::string(control::template_text)] = "{taken:%Y%m%d_%H%M%S}{c}.{ext|lower}";
+    engine.go(Operation::Template);
+    EXPECT_EQ(origins(sub), expected);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"IMG_0005.HEIC has no date taken",
+                                                       done_box("4 files renamed, 1 failed")}));
+
+    boxes.shown.clear();
+    UndoCommands undo{controls, boxes, files};
+    undo.undo_click();
+    EXPECT_EQ(origins(sub), before);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("4 files renamed back")});
 }
 
 TEST_F(TemplateRun, FilesWithoutTheValueAreToldOnceWithACount)

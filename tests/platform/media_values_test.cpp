@@ -42,6 +42,8 @@ struct PhotoCase {
     const char* date;    // date_text of the value, or a part of the reason
 };
 
+const PhotoKind kPhotoKinds[] = {PhotoKind::Jpeg, PhotoKind::Tiff, PhotoKind::Cr2, PhotoKind::Heic, PhotoKind::Cr3};
+
 const PhotoCase kPhotoCases[] = {
     {"original", {{kOriginal, "2026:07:01 10:00:00"}}, MediaRead::Value, "DateTimeOriginal",
      "2026-07-01 10:00:00 wday 3 yday 182"},
@@ -62,7 +64,7 @@ const PhotoCase kPhotoCases[] = {
 TEST(PhotoDate, EachKindAgainstTheTableOfCases)
 {
     TestDir dir;
-    for (PhotoKind kind : {PhotoKind::Jpeg, PhotoKind::Tiff, PhotoKind::Cr2}) {
+    for (PhotoKind kind : kPhotoKinds) {
         int number = 0;
         for (const PhotoCase& c : kPhotoCases) {
             SCOPED_TRACE(std::string(test::photo_extension(kind)) + ": " + c.what);
@@ -87,6 +89,41 @@ TEST(PhotoDate, AnHeifContainerIsReadAsAPhoto)
     test::write_heif_container(dir / "IMG_0001.HEIC");
     const PhotoDate read = read_photo_date(dir / "IMG_0001.HEIC");
     EXPECT_EQ(read.outcome, MediaRead::None) << read.reason;
+}
+
+// The ISO format lets an HEIC file keep its EXIF item in several ways. The library reads
+// the common one; in the others it finds no EXIF, or takes the item's box for damaged. The
+// program then says that the photo has no date taken, with the library's reason if it gave
+// one, and renames nothing by a wrong date.
+TEST(PhotoDate, HeicLayoutsTheLibraryReadsAndThoseItDoesNot)
+{
+    TestDir dir;
+    const struct {
+        const char* what;
+        test::HeifLayout layout;
+        MediaRead outcome;
+        const char* reason;
+    } cases[] = {
+        {"common", test::HeifLayout::Common, MediaRead::Value, ""},
+        {"in the meta box", test::HeifLayout::InMetaBox, MediaRead::None, ""},
+        {"8-byte offsets", test::HeifLayout::WideOffsets, MediaRead::None, ""},
+        {"two extents", test::HeifLayout::TwoExtents, MediaRead::None, ""},
+        {"a base offset", test::HeifLayout::BaseOffset, MediaRead::None, ""},
+        {"32-bit item IDs", test::HeifLayout::WideItemIds, MediaRead::Failed, "damaged: corrupted image metadata"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / ("IMG_" + std::to_string(++number) + ".HEIC");
+        test::write_file(path, test::heic_bytes({{kOriginal, "2026:07:01 10:00:00"}}, c.layout));
+        const PhotoDate read = read_photo_date(path);
+        EXPECT_EQ(read.outcome, c.outcome) << read.reason;
+        EXPECT_EQ(read.reason, c.reason);
+        if (read.outcome == MediaRead::Value) {
+            EXPECT_STREQ(read.source, "DateTimeOriginal");
+            EXPECT_EQ(date_text(read.taken), "2026-07-01 10:00:00 wday 3 yday 182");
+        }
+    }
 }
 
 TEST(PhotoDate, WhatIsNoPhotoFailsWithItsReason)
@@ -251,7 +288,7 @@ std::vector<Fixture> make_fixtures(const TestDir& dir, int per_kind)
 {
     std::vector<Fixture> files;
     for (int i = 0; i < per_kind; ++i) {
-        for (PhotoKind kind : {PhotoKind::Jpeg, PhotoKind::Tiff, PhotoKind::Cr2}) {
+        for (PhotoKind kind : kPhotoKinds) {
             const std::string path = dir / ("p" + std::to_string(i) + "." + test::photo_extension(kind));
             test::write_photo(path, kind, {{kOriginal, "2026:07:0" + std::to_string(1 + i % 9) + " 10:00:0" + std::to_string(i % 10)}});
             files.push_back({path, true});
@@ -325,7 +362,7 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
     ::dup2(said, 2);
     ::close(said);
     std::mt19937 random(20260701);
-    std::size_t count = 0, failed = 0;
+    std::size_t count = 0, failed = 0, boxes_failed = 0;
     for (const Fixture& original : originals) {
         const std::string bytes = test::read_file(original.path);
         const std::string extension = original.path.substr(original.path.rfind('.'));
@@ -351,19 +388,34 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
             std::copy(huge, huge + 4, m.begin() + static_cast<long>(at));
             mutations.push_back(m);
         }
-        for (const std::string& m : mutations) {
+        // The boxes of the ISO containers damaged one by one: their EXIF bytes stay as they
+        // were, so a date read from such a copy can only be the original's.
+        std::vector<std::pair<std::string, std::string>> box_damage;
+        if (extension == ".heic" || extension == ".cr3")
+            box_damage = test::bmff_damaged_copies(bytes);
+        for (const auto& [what, m] : box_damage)
+            mutations.push_back(m);
+        const std::size_t boxes_from = mutations.size() - box_damage.size();
+        const std::string original_date = original.photo ? date_text(read_photo_date(original.path).taken) : "";
+        for (std::size_t i = 0; i < mutations.size(); ++i) {
+            const std::string& m = mutations[i];
             const std::string path = damaged_dir + "/m" + std::to_string(count++) + extension;
+            SCOPED_TRACE(i >= boxes_from ? box_damage[i - boxes_from].first : "");
             test::write_file(path, m);
             if (original.photo) {
                 const PhotoDate d = read_photo_date(path);
                 if (d.outcome == MediaRead::Failed) {
                     ++failed;
+                    boxes_failed += i >= boxes_from ? 1 : 0;
                     EXPECT_FALSE(d.reason.empty()) << path;
                 } else if (d.outcome == MediaRead::Value) {
                     std::tm check{};
                     char text[20];
                     std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &d.taken);
                     EXPECT_TRUE(parse_exif_date(text, check)) << path;
+                    if (i >= boxes_from) {
+                        EXPECT_EQ(date_text(d.taken), original_date) << path;
+                    }
                 }
             } else {
                 const AudioTags t = read_audio_tags(path);
@@ -378,8 +430,9 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
     ::dup2(saved_stderr, 2);
     ::close(saved_stderr);
     EXPECT_EQ(test::read_file(said_path), "");
-    EXPECT_GE(count, 300u);
+    EXPECT_GE(count, 600u);
     EXPECT_GT(failed, 0u);  // the damage is real: some copies cannot be read
+    EXPECT_GT(boxes_failed, 0u);
 }
 
 } // namespace

@@ -191,6 +191,187 @@ std::string mp3()
     return s;
 }
 
+// An ISO BMFF box: its 32-bit size, its type, its payload.
+std::string box(const char* type, const std::string& payload)
+{
+    std::string s;
+    be(s, 8 + payload.size(), 4);
+    s += std::string(type, 4);
+    return s + payload;
+}
+
+// A full box: a box whose payload starts with a version and 24 bits of flags.
+std::string full_box(const char* type, unsigned version, const std::string& payload)
+{
+    std::string s;
+    be(s, version, 1);
+    be(s, 0, 3);
+    return box(type, s + payload);
+}
+
+// The TIFF block of these entries as the library's EXIF writer makes it (IFD0 and its
+// sub-IFDs, little-endian); a header and an empty IFD0 when there is nothing to write.
+std::string tiff_block(const Exiv2::ExifData& data)
+{
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+    if (blob.empty()) {
+        std::string s = "II*";
+        s += '\0';
+        le32(s, 8);
+        le16(s, 0);
+        le32(s, 0);
+        return s;
+    }
+    return std::string(blob.begin(), blob.end());
+}
+
+Exiv2::ExifData exif_of(const Entries& exif)
+{
+    Exiv2::ExifData data;
+    for (const auto& [key, value] : exif)
+        data[key] = value;
+    return data;
+}
+
+std::string heic(const Entries& exif, HeifLayout layout)
+{
+    // The EXIF item: the offset of the TIFF header after these four bytes, "Exif\0\0", the
+    // TIFF block.
+    std::string item;
+    be(item, 6, 4);
+    item += std::string("Exif\0\0", 6);
+    item += tiff_block(exif_of(exif));
+
+    const bool wide_ids = layout == HeifLayout::WideItemIds;
+    const auto item_id = [&](std::string& s, unsigned id) { be(s, id, wide_ids ? 4 : 2); };
+    const std::string ftyp = box("ftyp", std::string("heic") + std::string(4, '\0') + "mif1heic");
+    std::string handler(4, '\0');
+    handler += "pict";
+    handler.append(12, '\0');
+    handler += '\0';  // an empty name
+    const std::string hdlr = full_box("hdlr", 0, handler);
+    std::string primary;
+    item_id(primary, 1);
+    const std::string pitm = full_box("pitm", wide_ids ? 1 : 0, primary);
+    const auto infe = [&](unsigned id, const char* type) {
+        std::string s;
+        item_id(s, id);
+        be(s, 0, 2);  // protection index
+        s += std::string(type, 4);
+        s += '\0';  // an empty name
+        return full_box("infe", wide_ids ? 3 : 2, s);
+    };
+    std::string entries;
+    be(entries, 2, 2);
+    const std::string iinf = full_box("iinf", 0, entries + infe(1, "hvc1") + infe(2, "Exif"));
+    // The EXIF item describes the image item 1.
+    std::string reference;
+    item_id(reference, 2);
+    be(reference, 1, 2);
+    item_id(reference, 1);
+    const std::string iref = full_box("iref", wide_ids ? 1 : 0, box("cdsc", reference));
+
+    const bool in_meta = layout == HeifLayout::InMetaBox;
+    const unsigned version = in_meta ? 1 : wide_ids ? 2 : 0;
+    const unsigned offset_size = layout == HeifLayout::WideOffsets ? 8 : 4;
+    const unsigned base_size = layout == HeifLayout::BaseOffset ? 4 : 0;
+    const std::uint32_t base = 16;
+    // `at`: where the item's bytes start, in the file or (in_meta) in `idat`.
+    const auto iloc = [&](std::uint64_t at) {
+        std::string s;
+        be(s, (offset_size << 4) | 4, 1);  // offset size, length size
+        be(s, base_size << 4, 1);          // base offset size, reserved
+        be(s, 1, wide_ids ? 4 : 2);        // one item
+        item_id(s, 2);
+        if (version >= 1)
+            be(s, in_meta ? 1 : 0, 2);  // construction method
+        be(s, 0, 2);                    // data reference: this file
+        if (base_size)
+            be(s, base, base_size);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> extents = {{at, item.size()}};
+        if (layout == HeifLayout::TwoExtents)
+            extents = {{at, 20}, {at + 20, item.size() - 20}};
+        be(s, extents.size(), 2);
+        for (const auto& [offset, length] : extents) {
+            be(s, offset - (base_size ? base : 0), offset_size);
+            be(s, length, 4);
+        }
+        return full_box("iloc", version, s);
+    };
+    const auto meta = [&](std::uint64_t at) {
+        std::string boxes = hdlr + pitm + iloc(at) + iinf + iref;
+        if (in_meta)
+            boxes += box("idat", item);
+        return full_box("meta", 0, boxes);
+    };
+    if (in_meta)
+        return ftyp + meta(0);
+    const std::uint64_t at = ftyp.size() + meta(0).size() + 8;
+    return ftyp + meta(at) + box("mdat", item);
+}
+
+// The type of the `uuid` box that holds the metadata of Canon's raw files.
+std::string canon_uuid()
+{
+    return std::string("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
+}
+
+// Canon's raw: CMT1 holds IFD0, CMT2 the EXIF IFD's entries as an IFD0 of its own.
+std::string cr3(const Entries& exif)
+{
+    const Exiv2::ExifData all = exif_of(exif);
+    Exiv2::ExifData image, photo;
+    for (const Exiv2::Exifdatum& datum : all) {
+        if (datum.groupName() == "Photo")
+            photo.add(Exiv2::ExifKey(datum.tag(), "Image"), &datum.value());
+        else
+            image.add(datum);
+    }
+    std::string uuid = canon_uuid();
+    uuid += box("CNCV", "CanonCR3_001/00.10.00/00.00.00");
+    uuid += box("CMT1", tiff_block(image));
+    uuid += box("CMT2", tiff_block(photo));
+    std::string version;
+    be(version, 1, 4);
+    return box("ftyp", std::string("crx ") + version + "crx isom") + box("moov", box("uuid", uuid));
+}
+
+struct Box {
+    std::size_t at;
+    std::size_t size;
+    std::string type;
+};
+
+// The boxes of `bytes` between `from` and `to`, the children of the containers included.
+void find_boxes(const std::string& bytes, std::size_t from, std::size_t to, std::vector<Box>& found)
+{
+    static const std::pair<const char*, std::size_t> containers[] = {
+        {"moov", 0}, {"meta", 4}, {"iinf", 6}, {"iref", 4}, {"dinf", 0}, {"iprp", 0}, {"ipco", 0}};
+    std::size_t at = from;
+    while (at + 8 <= to) {
+        const std::size_t size = (std::size_t{static_cast<unsigned char>(bytes[at])} << 24)
+            | (std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 16)
+            | (std::size_t{static_cast<unsigned char>(bytes[at + 2])} << 8) | static_cast<unsigned char>(bytes[at + 3]);
+        if (size < 8 || at + size > to)
+            return;
+        const std::string type = bytes.substr(at + 4, 4);
+        found.push_back({at, size, type});
+        for (const auto& [name, header] : containers)
+            if (type == name)
+                find_boxes(bytes, at + 8 + header, at + size, found);
+        if (type == "uuid" && size >= 24 && bytes.compare(at + 8, 16, canon_uuid()) == 0)
+            find_boxes(bytes, at + 24, at + size, found);
+        at += size;
+    }
+}
+
+void put_be(std::string& bytes, std::size_t at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * (size - 1 - i))) & 0xFF);
+}
+
 } // namespace
 
 const char* photo_extension(PhotoKind kind)
@@ -199,12 +380,23 @@ const char* photo_extension(PhotoKind kind)
     case PhotoKind::Jpeg: return "jpg";
     case PhotoKind::Tiff: return "tif";
     case PhotoKind::Cr2: return "cr2";
+    case PhotoKind::Heic: return "heic";
+    case PhotoKind::Cr3: return "cr3";
     }
     return "";
 }
 
 void write_photo(const std::string& path, PhotoKind kind, const Entries& exif)
 {
+    // The library reads these containers but cannot write them.
+    if (kind == PhotoKind::Heic) {
+        write_file(path, heic(exif, HeifLayout::Common));
+        return;
+    }
+    if (kind == PhotoKind::Cr3) {
+        write_file(path, cr3(exif));
+        return;
+    }
     Exiv2::Image::AutoPtr image;
     if (kind == PhotoKind::Jpeg) {
         image = Exiv2::ImageFactory::create(Exiv2::ImageType::jpeg, path);
@@ -231,6 +423,68 @@ void write_heif_container(const std::string& path)
     s += "free";
     s.append(3992, '\0');
     write_file(path, s);
+}
+
+std::string heic_bytes(const Entries& exif, HeifLayout layout) { return heic(exif, layout); }
+
+std::vector<std::pair<std::string, std::string>> bmff_damaged_copies(const std::string& bytes)
+{
+    std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<Box> boxes;
+    find_boxes(bytes, 0, bytes.size(), boxes);
+    for (const Box& b : boxes) {
+        const std::string where = b.type + " at " + std::to_string(b.at);
+        const std::uint64_t sizes[] = {0, 1, 7, 8, b.size - 1, b.size + 1, bytes.size() - b.at + 1, 0x7FFFFFFF, 0xFFFFFFFF};
+        for (std::uint64_t size : sizes) {
+            std::string copy = bytes;
+            put_be(copy, b.at, size, 4);
+            copies.emplace_back(where + " sized " + std::to_string(size), std::move(copy));
+        }
+        // A 64-bit size after the type, where the payload starts: huge or past the end.
+        for (std::uint64_t large : {std::uint64_t{0xFFFFFFFFFFFFFFFF}, std::uint64_t{bytes.size() - b.at + 1}}) {
+            std::string copy = bytes;
+            put_be(copy, b.at, 1, 4);
+            if (b.at + 16 <= copy.size())
+                put_be(copy, b.at + 8, large, 8);
+            copies.emplace_back(where + " with 64-bit size " + std::to_string(large), std::move(copy));
+        }
+        for (std::size_t cut : {b.at + 4, b.at + 8, b.at + b.size / 2, b.at + b.size - 1})
+            copies.emplace_back(where + " cut at " + std::to_string(cut), bytes.substr(0, cut));
+    }
+    // The item locations of `iloc` version 0 with 4-byte offsets and lengths.
+    for (const Box& b : boxes) {
+        if (b.type != "iloc" || bytes[b.at + 8] != 0 || static_cast<unsigned char>(bytes[b.at + 12]) != 0x44)
+            continue;
+        const std::size_t items = b.at + 14, extents = items + 6, offset = extents + 2, length = offset + 4;
+        const struct {
+            const char* what;
+            std::size_t at;
+            int size;
+            std::vector<std::uint64_t> values;
+        } fields[] = {
+            {"item count", items, 2, {0, 0xFFFF}},
+            {"extent count", extents, 2, {0, 2, 0xFFFF}},
+            {"offset", offset, 4, {0, bytes.size(), bytes.size() + 1, 0x7FFFFFFF, 0xFFFFFFFF}},
+            {"length", length, 4, {0, bytes.size(), 0x7FFFFFFF, 0xFFFFFFFF}},
+        };
+        for (const auto& field : fields) {
+            for (std::uint64_t value : field.values) {
+                std::string copy = bytes;
+                put_be(copy, field.at, value, field.size);
+                copies.emplace_back(std::string("EXIF item ") + field.what + " " + std::to_string(value), std::move(copy));
+            }
+        }
+    }
+    for (const Box& b : boxes) {
+        if (b.type != "iinf")
+            continue;
+        for (std::uint64_t count : {0, 0xFFFF}) {
+            std::string copy = bytes;
+            put_be(copy, b.at + 12, count, 2);
+            copies.emplace_back("item info count " + std::to_string(count), std::move(copy));
+        }
+    }
+    return copies;
 }
 
 const char* audio_extension(AudioKind kind)

@@ -12,14 +12,35 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 enum class PhotoKind {
     Jpeg,
     Tiff,
-    Cr2,  // a raw-like TIFF container (Canon's header)
+    Cr2,   // a raw-like TIFF container (Canon's header)
+    Heic,  // ISO BMFF: the EXIF is an item of the `meta` box, its bytes in `mdat`
+    Cr3,   // ISO BMFF: the EXIF in the TIFF blocks CMT1 and CMT2 of Canon's `uuid` box in `moov`
 };
-// The file's extension for the kind: "jpg", "tif", "cr2".
+// The file's extension for the kind: "jpg", "tif", "cr2", "heic", "cr3".
 const char* photo_extension(PhotoKind kind);
 // A photo with these EXIF entries ({"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:00"}).
+// The TIFF blocks of the HEIC and CR3 files are written by the library's own EXIF writer.
 void write_photo(const std::string& path, PhotoKind kind, const Entries& exif);
 // An HEIF container with no metadata (a file type box and a free box).
 void write_heif_container(const std::string& path);
+
+// Where an HEIC file keeps the bytes of its EXIF item, and how its item boxes count. The
+// format allows each of these; cameras and phones mostly write the first.
+enum class HeifLayout {
+    Common,       // `iloc` version 0, 4-byte offsets into the file, one extent in `mdat`
+    InMetaBox,    // the bytes in the `meta` box's own `idat` (construction method 1)
+    WideOffsets,  // 8-byte offsets
+    TwoExtents,   // the bytes in two pieces of `mdat`
+    BaseOffset,   // each extent's offset counted from a base offset
+    WideItemIds,  // 32-bit item IDs (`infe` version 3, `iloc` version 2)
+};
+// The bytes of an HEIC file holding these EXIF entries in that layout.
+std::string heic_bytes(const Entries& exif, HeifLayout layout = HeifLayout::Common);
+
+// Damaged copies of an ISO BMFF file, each with what was done to it: every box's size made
+// 0, 1 (a 64-bit size follows), too small, one short, one over, past the end and huge; the
+// file cut inside every box; the EXIF item's offset, length and counts out of range.
+std::vector<std::pair<std::string, std::string>> bmff_damaged_copies(const std::string& bytes);
 
 enum class AudioKind {
     Mp3,   // MPEG-1 Layer III frames
