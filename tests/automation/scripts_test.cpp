@@ -305,8 +305,9 @@ TEST_F(Scripts, NulRecordsAreTheRenamesOfTheRealRunForAnyName)
                                                            : " files with a line break in their name were left out");
         const std::vector<std::string> dry_messages = lines_of(dry.err);
         ASSERT_FALSE(dry_messages.empty());
-        if (with_line_break > 0)
+        if (with_line_break > 0) {
             EXPECT_NE(dry_messages.back().find(left_out.substr(9)), std::string::npos) << dry.err;
+        }
 
         const ProgramResult real = run({"-0", "--verbose", line});
         ASSERT_TRUE(real.finished);
