@@ -331,13 +331,15 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         boxes_.error(cannot_rename(old_name) + "\n" + moved.reason());
         return StepResult::NotRenamed;
     }
-    if (const Status confirmed = undo_log_.confirm(); !confirmed) {
-        boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(confirmed.reason())));
-        return StepResult::Stopped;
-    }
+    // A name changed: this process's undo file is the way back now, even where its pair
+    // cannot be written after the rename.
     if (set_aside_ && old_name != new_name) {
         set_aside_ = false;
         files_.drop_set_aside_files();
+    }
+    if (const Status confirmed = undo_log_.confirm(); !confirmed) {
+        boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(confirmed.reason())));
+        return StepResult::Stopped;
     }
     ++renamed_;
     if (session_.renamed)
