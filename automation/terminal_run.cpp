@@ -207,6 +207,7 @@ int undo_from_terminal(bool dry, const TerminalRun& run)
 {
     return with_undo_commands(run, [dry, &run](UndoCommands& undo, const TerminalBoxes& boxes) {
         if (dry) {
+            undo.settle_working_files();
             if (undo.load_undo_file() != Outcome::Done)
                 return kExitRun;
             PairOutput output(run.out, run.format);

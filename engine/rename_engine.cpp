@@ -73,6 +73,14 @@ RenameEngine::RenameEngine(Controls& controls, MessageBoxes& boxes, Session& ses
 {
 }
 
+RenameEngine::~RenameEngine()
+{
+    if (set_aside_) {
+        (void)undo_log_.close();
+        files_.put_undo_files_back();
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Go sequence and per-name loop
 
@@ -103,6 +111,7 @@ void RenameEngine::go(Operation operation)
     } release{running_};
 
     summary_ = {};
+    kept_last_way_back_ = false;
     RunLock lock;
     if (!take_lock(lock)) {
         if (session_.automated() && session_.end_process)
@@ -131,8 +140,10 @@ void RenameEngine::go(Operation operation)
         progress_->finished();
 
     if (signal != 0) {
+        // Names renamed to themselves alone are no rename that the undo would give back.
         session_.tell(run_stopped_by_signal(signal_name(signal), summary_.counts.handled, summary_.listed,
-                                            summary_.counts.renamed, session_.automated()));
+                                            kept_last_way_back_ ? 0 : summary_.counts.renamed,
+                                            session_.automated()));
         if (session_.end_process)
             session_.end_process(exit_code_after_signals(1));
         return;
@@ -193,6 +204,12 @@ bool RenameEngine::open_directory()
 void RenameEngine::close_undo_file()
 {
     const Status closed = undo_log_.close();
+    if (set_aside_) {
+        set_aside_ = false;
+        kept_last_way_back_ = true;
+        files_.put_undo_files_back();
+        return;
+    }
     if (!closed)
         boxes_.error(cannot_write_undo_file(files_.undo_file_path, closed.reason() + kUndoFileIncomplete));
 }
@@ -255,9 +272,9 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
             boxes_.error(std::string(kCannotOpenUndoFile) + "\n" + kDirectoryWithLineBreak);
             return StepResult::NoUndoFile;
         }
-        // The last process's way back is given up only now that a rename is about to
-        // happen: a process stopped by its checks leaves it as it was.
-        files_.delete_undo_files();
+        // The last process's way back is given up only once a name changes: a process
+        // stopped by its checks, or that changes no name, leaves it as it was.
+        set_aside_ = files_.set_undo_files_aside();
         Status created = undo_log_.create(files_.undo_file_path, directory);
         std::string failed_file = files_.undo_file_path;
         if (created) {
@@ -266,8 +283,13 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         }
         if (!created) {
             undo_log_.close();
-            delete_file(files_.undo_file_path);
-            delete_file(files_.directory_record_path);
+            if (set_aside_) {
+                set_aside_ = false;
+                files_.put_undo_files_back();
+            } else {
+                delete_file(files_.undo_file_path);
+                delete_file(files_.directory_record_path);
+            }
             boxes_.error(failure_text(kCannotOpenUndoFile, failed_file, created, kNoFileRenamed));
             return StepResult::NoUndoFile;
         }
@@ -308,6 +330,12 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         }
         boxes_.error(cannot_rename(old_name) + "\n" + moved.reason());
         return StepResult::NotRenamed;
+    }
+    // A name changed: this process's undo file is the way back now, even where its pair
+    // cannot be written after the rename.
+    if (set_aside_ && old_name != new_name) {
+        set_aside_ = false;
+        files_.drop_set_aside_files();
     }
     if (const Status confirmed = undo_log_.confirm(); !confirmed) {
         boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(confirmed.reason())));

@@ -33,12 +33,21 @@ std::string summary_line(const RunSummary& summary);
 class RenameEngine : public WatchedWork {
 public:
     RenameEngine(Controls& controls, MessageBoxes& boxes, Session& session, const WorkingFiles& files);
+    // Rename steps given outside the Go sequence end here: the undo files set aside are put
+    // back when no name changed.
+    ~RenameEngine();
+    RenameEngine(const RenameEngine&) = delete;
+    RenameEngine& operator=(const RenameEngine&) = delete;
 
     // The Go sequence of one page's "Go !" (button click or timer tick). Never runs
     // inside itself, nor beside another process's rename process: the lock of the working
     // files is held from before the checks until the new undo file is closed (an automated
     // run waits for it; an interactive one says so and changes nothing). The old undo files
-    // are deleted by the first rename step, so a process that renames nothing keeps them.
+    // are set aside by the first rename step and deleted by the first rename that changes a
+    // name; a process that changes none, however it ends, puts them back in place of its own.
+    // So a process stopped by its checks, the same run given twice or a run whose every new
+    // name is taken keep the last way back. Without an old undo file the process's own stays
+    // as it is, whatever it changed.
     // A ConversionError from a field leaves it (after the undo file is closed) for the
     // caller's error display. In an automated run it asks for the end with
     // session.end_process(1) once the undo file is closed, without the done box. A stop
@@ -79,6 +88,8 @@ private:
     // The one box for the files that were gone when their turn came (the stop box when the
     // directory has gone with them).
     void report_gone_files();
+    // Closes the undo file; where no name changed, the last process's undo files (set
+    // aside) take its place, and no failure of the undo file is told.
     void close_undo_file();
     std::string stop_text(const std::string& cause) const;
 
@@ -89,6 +100,8 @@ private:
     TempFile temp_file_;
     UndoLog undo_log_;
     bool first_rename = false;  // cleared by the rename step that creates the undo file
+    bool set_aside_ = false;    // the last process's undo files wait until a name changes
+    bool kept_last_way_back_ = false;  // the process ended without a changed name, set aside
     DirectoryHandle directory_;  // from the process's start to its end
     bool in_process_ = false;    // run() opened directory_
     RunSummary summary_;

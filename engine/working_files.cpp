@@ -2,6 +2,9 @@
 
 #include "platform/file_ops.h"
 #include "platform/run_lock.h"
+#include "platform/text_stream.h"
+
+#include <vector>
 
 namespace nimbrel {
 
@@ -12,6 +15,7 @@ Status WorkingFiles::delete_all(long& holder) const
     holder = lock.holder();
     if (!taken)
         return taken;
+    drop_set_aside_files();
     delete_undo_files();
     delete_file(temp_file_path);
     return taken;
@@ -30,6 +34,98 @@ void WorkingFiles::delete_undo_files() const
     delete_file(undo_file_path);
     delete_file(directory_record_path);
     delete_file(acdc_undo_file_path);
+}
+
+namespace {
+
+// The files that go with the undo file, aside or not.
+std::vector<const std::string*> companions(const WorkingFiles& files)
+{
+    return {&files.directory_record_path, &files.acdc_undo_file_path};
+}
+
+// A companion kept aside takes its place again (the entry there, if any, goes first: some
+// volumes mishandle a rename onto a taken name).
+void move_back(const std::string& path)
+{
+    const std::string aside = WorkingFiles::set_aside_path(path);
+    if (!path_taken(aside))
+        return;
+    delete_file(path);
+    (void)move_path(aside, path);
+}
+
+// The undo file holds a pair whose names differ: its rename happened or was about to.
+bool holds_changed_name(const std::string& undo_file)
+{
+    std::vector<std::string> lines;
+    if (!read_text_lines(undo_file, lines))
+        return false;
+    for (std::size_t i = 1; i + 1 < lines.size(); i += 2)
+        if (lines[i] != lines[i + 1])
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool WorkingFiles::set_undo_files_aside() const
+{
+    settle_set_aside_files();
+    if (!regular_file_at(undo_file_path)) {
+        delete_undo_files();
+        return false;
+    }
+    bool moved = true;
+    for (const std::string* path : companions(*this)) {
+        const std::string aside = set_aside_path(*path);
+        delete_file(aside);
+        if (path_taken(*path))
+            moved = moved && move_path(*path, aside);
+    }
+    const std::string undo_aside = set_aside_path(undo_file_path);
+    delete_file(undo_aside);
+    if (moved && move_path(undo_file_path, undo_aside))
+        return true;
+    // Nothing can be kept aside here: the way back is given up, as it always was.
+    for (const std::string* path : companions(*this))
+        delete_file(set_aside_path(*path));
+    delete_undo_files();
+    return false;
+}
+
+void WorkingFiles::put_undo_files_back() const
+{
+    // The new process's companions that have none aside to replace them go first, while the
+    // undo file aside still says that the files are aside.
+    for (const std::string* path : companions(*this))
+        if (!path_taken(set_aside_path(*path)))
+            delete_file(*path);
+    delete_file(undo_file_path);
+    (void)move_path(set_aside_path(undo_file_path), undo_file_path);
+    for (const std::string* path : companions(*this))
+        move_back(*path);
+}
+
+void WorkingFiles::drop_set_aside_files() const
+{
+    for (const std::string* path : companions(*this))
+        delete_file(set_aside_path(*path));
+    delete_file(set_aside_path(undo_file_path));
+}
+
+void WorkingFiles::settle_set_aside_files() const
+{
+    if (!path_taken(set_aside_path(undo_file_path))) {
+        // Killed while it set them aside or put them back: the undo file is in its place.
+        for (const std::string* path : companions(*this))
+            move_back(*path);
+        return;
+    }
+    if (holds_changed_name(undo_file_path))
+        drop_set_aside_files();
+    else
+        put_undo_files_back();
 }
 
 } // namespace nimbrel

@@ -10,6 +10,9 @@ inline constexpr const char* kUndoFileName = "rename_undo.tmp";
 inline constexpr const char* kAcdcUndoFileName = "rename_acdc_undo.tmp";
 inline constexpr const char* kDirectoryRecordName = "rename_undo.dir";
 inline constexpr const char* kLockFileName = "rename.lock";
+// Added to the name of the undo file, its directory record and the ACDC undo file while a
+// rename process keeps them aside until it changes a name.
+inline constexpr const char* kSetAsideSuffix = ".previous";
 
 // Full paths of the working files in the private temporary folder.
 struct WorkingFiles {
@@ -26,8 +29,12 @@ struct WorkingFiles {
                 folder + kDirectoryRecordName, folder + kLockFileName};
     }
     bool formed() const { return !temp_file_path.empty(); }
-    // Undo file (with its directory record), ACDC undo file, temp file, in this order, while
-    // this holds the lock of the working files; failures to delete pass unreported. While
+    // Where one of the undo files is kept aside.
+    static std::string set_aside_path(const std::string& path) { return path + kSetAsideSuffix; }
+
+    // Undo file (with its directory record), ACDC undo file, the files kept aside, temp file,
+    // in this order, while this holds the lock of the working files; failures to delete pass
+    // unreported. While
     // another process holds the lock nothing is deleted (its files are its run's): the
     // refusal, with `holder` naming it (0 when unknown). The lock file stays: another
     // process may wait on it.
@@ -37,6 +44,23 @@ struct WorkingFiles {
     // The undo file, its directory record and the ACDC undo file: no undo after this. The
     // caller holds the lock.
     void delete_undo_files() const;
+
+    // The last rename process's way back, kept while a new process has changed no name; the
+    // caller holds the lock. The undo file moves aside last and comes back first, so its name
+    // set aside says whether the other two are aside as well.
+    //
+    // Moves the undo file, its record and the ACDC undo file aside, after settling what a
+    // killed process left. False where there is no undo file to keep (not a regular file):
+    // then the three are deleted, as a new process always did.
+    bool set_undo_files_aside() const;
+    // The files kept aside take their places again; the new process's undo file and record go.
+    void put_undo_files_back() const;
+    // A name changed: the files kept aside are no way back any more.
+    void drop_set_aside_files() const;
+    // What a process killed while it kept files aside left: they are put back when its undo
+    // file holds no changed name, and dropped when it does (that pair's rename may have
+    // happened). Harmless when nothing is aside.
+    void settle_set_aside_files() const;
 };
 
 } // namespace nimbrel

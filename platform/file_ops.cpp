@@ -259,6 +259,19 @@ bool entry_exists(int directory, const std::string& name)
 
 bool delete_file(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+Status move_path(const std::string& from, const std::string& to)
+{
+    return renamed(::rename(from.c_str(), to.c_str()));
+}
+
+bool path_taken(const std::string& path) { return entry_exists(kCurrentDirectory, path); }
+
+bool regular_file_at(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool file_exists(const std::string& path)
 {
     struct stat st;

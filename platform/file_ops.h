@@ -50,6 +50,13 @@ inline constexpr std::string_view kRefusedName = "a file cannot have that name";
 
 // unlink; false when it failed (callers that ignore the result may).
 bool delete_file(const std::string& path);
+// rename(2) of a path to another in the same folder, for the program's own files: an entry at
+// `to` is replaced.
+Status move_path(const std::string& from, const std::string& to);
+// Something (a file, a link, a directory) answers for `path` itself.
+bool path_taken(const std::string& path);
+// A regular file is at `path` itself (a link there is not followed).
+bool regular_file_at(const std::string& path);
 
 // stat succeeds.
 bool file_exists(const std::string& path);

@@ -9,15 +9,15 @@ set -euo pipefail
 # program and its Debian package (validators, lintian, man, X tools, dpkg-shlibdeps and the `file`
 # that CPack calls for it), the tools that make, mount and unmount the FAT and exFAT
 # volumes the rename tests run on, and mkfs.ext4 for the small full volume of the
-# reliability tests (qt6ct: the window is tested under its theme); further arguments name more
-# packages.
+# reliability tests, strace to kill a run at a chosen call of its own (qt6ct: the window is
+# tested under its theme); further arguments name more packages.
 packages=(build-essential cmake pkg-config libgtest-dev qt6-base-dev fonts-dejavu-extra)
 packages+=(libexiv2-dev libtag1-dev libpcre2-dev)
 for arg in "$@"; do
     case "$arg" in
     --test)
         packages+=(xvfb xauth x11-utils desktop-file-utils appstream man-db groff-base dpkg-dev file)
-        packages+=(dosfstools exfatprogs fusefat exfat-fuse fuse3 e2fsprogs qt6ct lintian)
+        packages+=(dosfstools exfatprogs fusefat exfat-fuse fuse3 e2fsprogs qt6ct lintian strace)
         ;;
     *) packages+=("$arg") ;;
     esac

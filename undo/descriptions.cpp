@@ -4,12 +4,12 @@
 #include "undo_messages.h"
 #include "engine/messages.h"
 #include "platform/ascii.h"
+#include "platform/file_ops.h"
 #include "platform/progress.h"
 #include "platform/stop_signals.h"
 #include "platform/whole_file.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace nimbrel {
@@ -28,14 +28,6 @@ bool changeable(MessageBoxes& boxes, std::string_view bytes)
     return false;
 }
 
-// The copy of an earlier conversion: a regular file. Anything else in its place is refused,
-// with its box, by the save of a new copy.
-bool copy_taken(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 Outcome UndoCommands::convert_descriptions()
@@ -50,7 +42,8 @@ Outcome UndoCommands::convert_descriptions()
     // rename deletes the copy): it holds the original and stays.
     std::string bytes;
     if (read_descriptions(bytes) != Outcome::Done ||
-        (!copy_taken(files_.acdc_undo_file_path) &&
+        // Anything but a regular file in the copy's place is refused, with its box, by the save.
+        (!regular_file_at(files_.acdc_undo_file_path) &&
          !write_copy(boxes_, bytes, files_.acdc_undo_file_path, Links::Refuse)) ||
         split_descriptions(bytes) != Outcome::Done) {
         free_undo_tables();

@@ -59,8 +59,11 @@ UndoCommands::UndoCommands(Controls& controls, MessageBoxes& boxes, const Workin
 bool UndoCommands::take_lock(RunLock& lock)
 {
     const Status taken = lock.take(files_.lock_file_path);
-    if (taken)
+    if (taken) {
+        // A rename process killed while it kept the last way back aside left it there.
+        files_.settle_set_aside_files();
         return true;
+    }
     boxes_.error(lock_refused(taken, lock.holder(), files_.lock_file_path));
     return false;
 }
@@ -123,6 +126,13 @@ void UndoCommands::convert_click()
     }
     boxes_.done(conversion_summary_line(conversion_));
     controls_.reread_file_list();
+}
+
+void UndoCommands::settle_working_files()
+{
+    RunLock lock;
+    if (lock.take(files_.lock_file_path))
+        files_.settle_set_aside_files();
 }
 
 Outcome UndoCommands::load_undo_file()

@@ -78,6 +78,10 @@ public:
     // Done when the description file was saved.
     Outcome convert_descriptions();
 
+    // What a rename process that was killed kept aside is settled as the undo settles it
+    // (with the lock, briefly); while another process holds the lock nothing changes.
+    void settle_working_files();
+
     // Undo tables, filled by load_undo_file (false: its box has been shown). Freeing them
     // closes the recorded directory's handle.
     Outcome load_undo_file();

@@ -250,7 +250,9 @@ class CloseTest : public WindowTest {
 protected:
     void write_working_files()
     {
-        for (const char* name : {"rename.tmp", "rename_undo.tmp", "rename_acdc_undo.tmp"})
+        // With the last way back as a killed rename process left it aside.
+        for (const char* name : {"rename.tmp", "rename_undo.tmp", "rename_acdc_undo.tmp", "rename_undo.tmp.previous",
+                                 "rename_undo.dir.previous"})
             write_file(working_folder() + "/" + name, "x\r\n");
     }
     std::vector<std::string> working_file_names() { return dir.names("tmp/nimbrel-" + std::to_string(getuid())); }
@@ -265,8 +267,9 @@ TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgai
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     // The lock file the close took stays (another process may wait on it).
-    EXPECT_EQ(working_file_names(), (std::vector<std::string>{"rename.lock", "rename.tmp", "rename_acdc_undo.tmp",
-                                                              "rename_undo.tmp"}));
+    EXPECT_EQ(working_file_names(),
+              (std::vector<std::string>{"rename.lock", "rename.tmp", "rename_acdc_undo.tmp", "rename_undo.dir.previous",
+                                        "rename_undo.tmp", "rename_undo.tmp.previous"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "You have tried to end this application !");
     EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?");

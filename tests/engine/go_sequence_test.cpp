@@ -136,6 +136,8 @@ TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done);
+        // Each its own first process: one that changes no name would keep the last one's.
+        files.delete_undo_files();
         int reads = 0;
         controls.on_text_read = [&](std::string_view name) {
             if (name == control::text_add && ++reads == 1)

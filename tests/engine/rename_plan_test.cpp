@@ -465,6 +465,7 @@ protected:
         std::vector<std::string> expected_boxes;
         std::vector<std::string> expected_undo{dir / sub};
         bool undo_file_made = false;
+        bool name_changed = false;
         std::size_t failed = 0;
         if (plan.stop == kNothingToExchange || plan.stop == kPatternTooLong || plan.stop == kNoTemplate)
             expected_boxes.push_back(plan.stop);
@@ -477,6 +478,7 @@ protected:
             switch (entry.outcome) {
             case PlanOutcome::Renamed: {
                 undo_file_made = true;
+                name_changed = name_changed || !entry.unchanged();
                 const std::string old_name(entry.old_name), new_name(entry.new_name);
                 expected_undo.insert(expected_undo.end(), {old_name, new_name});
                 std::string content = expected_files.at(old_name);
@@ -520,7 +522,8 @@ protected:
             expected_boxes.push_back(done_box(summary_line(summary)));
         }
         const std::vector<std::string> subdirectories_before = subdirectories(sub);
-        // A process without a rename step keeps the undo file of the one before.
+        // A process without a rename step, or that changes no name, keeps the undo file of
+        // the one before.
         const bool undo_file_before = exists(files.undo_file_path);
         const std::string undo_bytes_before = undo_file_before ? undo_bytes() : std::string();
 
@@ -536,10 +539,10 @@ protected:
         EXPECT_EQ(subdirectories(sub), subdirectories_before);
         EXPECT_EQ(boxes.texts(), expected_boxes) << "the boxes";
         EXPECT_EQ(error, expected_error) << "the error the run ends with";
-        if (undo_file_made)
+        if (undo_file_made && (name_changed || !undo_file_before))
             EXPECT_EQ(undo_bytes(), crlf_lines(expected_undo)) << "the undo file";
         else if (undo_file_before)
-            EXPECT_EQ(undo_bytes(), undo_bytes_before) << "the undo file changed without a rename step";
+            EXPECT_EQ(undo_bytes(), undo_bytes_before) << "the undo file changed without a changed name";
         else
             EXPECT_FALSE(exists(files.undo_file_path)) << "an undo file without a rename step";
     }
