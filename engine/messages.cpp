@@ -92,9 +92,12 @@ std::string template_note(const ValueSources& sources, std::string_view temporar
         }
         note += note.empty() ? missing : " (" + missing + ")";
     }
-    if (!temporary.empty())
-        part((cycle_files == 2 ? std::string("a swap") : "a cycle of " + files_phrase(cycle_files)) +
-             ", through the temporary name " + std::string(temporary));
+    // The way through a temporary name first: the column is cut at its right.
+    if (!temporary.empty()) {
+        const std::string way = (cycle_files == 2 ? std::string("a swap") : "a cycle of " + files_phrase(cycle_files)) +
+                                ", through the temporary name " + std::string(temporary);
+        note = note.empty() ? way : way + "; " + note;
+    }
     return note;
 }
 

@@ -237,8 +237,8 @@ public:
     void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) override
     {
         if (!name.empty())
-            plan_.entries.push_back(
-                {text_.keep(name), {}, PlanOutcome::RuleFailed, reason.empty() ? policy.note : text_.keep(reason)});
+            plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed,
+                                     reason.empty() ? policy.note : text_.keep(reason), {}, TemporaryStep::None});
         if (policy.action == OnRuleFailure::StopRun)
             plan_.stop = reason.empty() ? policy.box(name) : policy.box(name) + "\n" + reason;
     }
@@ -322,7 +322,8 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
     const std::string_view not_reached =
         plan.stop.empty() ? std::string_view() : plan.text->keep(not_reached_note(plan.stop));
     for (std::size_t i = plan.entries.size(); i < taken.size(); ++i)
-        plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached});
+        plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached, {},
+                                TemporaryStep::None});
     for (const PlanEntry& entry : plan.entries)
         if (!entry.steps_aside())
             ++(entry.renamed() ? plan.renamed : plan.failed);

@@ -427,7 +427,7 @@ TEST_F(PreviewTest, TemplateRowsSayWhereValuesCameFromAndWhichFileGoesThroughATe
          },
          "{taken:%Y-%m-%d}.{ext}",
          {{"2026-07-01.jpg", "2026-07-02.jpg",
-           "date taken: EXIF DateTimeOriginal; a swap, through the temporary name " + swap_temporary},
+           "a swap, through the temporary name " + swap_temporary + "; date taken: EXIF DateTimeOriginal"},
           {"2026-07-02.jpg", "2026-07-01.jpg", "date taken: EXIF DateTimeOriginal"}},
          "2 to rename, 0 will fail"},
         {"a cycle of three names",
