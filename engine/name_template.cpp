@@ -28,25 +28,26 @@ struct Token {
     ValueKind kind;
     Argument argument;
     unsigned need;
-    unsigned source;
-    const char* missing;  // "IMG_0001.JPG has no <missing>"; null when every file has it
+    TemplateValue value;
+    const char* word;  // "IMG_0001.JPG has no <word>"; the note's word for the value
+    bool always;       // every file has the value: no alternative after it is reached
 };
 
 constexpr Token kTokens[] = {
-    {"name", ValueKind::Name, Argument::None, kNeedsNothing, kFromNothing, nullptr},
-    {"ext", ValueKind::Ext, Argument::None, kNeedsNothing, kFromNothing, nullptr},
-    {"n", ValueKind::Number, Argument::Width, kNeedsNothing, kFromNothing, nullptr},
-    {"taken", ValueKind::Taken, Argument::Format, kNeedsPhotoDate, kFromExif, "date taken"},
-    {"modified", ValueKind::Modified, Argument::Format, kNeedsModified, kFromModified, nullptr},
-    {"today", ValueKind::Today, Argument::Format, kNeedsNothing, kFromNothing, nullptr},
-    {"artist", ValueKind::Artist, Argument::None, kNeedsAudioTags, kFromTags, "artist"},
-    {"albumartist", ValueKind::AlbumArtist, Argument::None, kNeedsAudioTags, kFromTags, "album artist"},
-    {"album", ValueKind::Album, Argument::None, kNeedsAudioTags, kFromTags, "album"},
-    {"title", ValueKind::Title, Argument::None, kNeedsAudioTags, kFromTags, "title"},
-    {"track", ValueKind::Track, Argument::Width, kNeedsAudioTags, kFromTags, "track number"},
-    {"disc", ValueKind::Disc, Argument::None, kNeedsAudioTags, kFromTags, "disc number"},
-    {"year", ValueKind::Year, Argument::None, kNeedsAudioTags, kFromTags, "year"},
-    {"genre", ValueKind::Genre, Argument::None, kNeedsAudioTags, kFromTags, "genre"},
+    {"name", ValueKind::Name, Argument::None, kNeedsNothing, kValueName, "name", true},
+    {"ext", ValueKind::Ext, Argument::None, kNeedsNothing, kValueExt, "extension", true},
+    {"n", ValueKind::Number, Argument::Width, kNeedsNothing, kValueNumber, "number", true},
+    {"taken", ValueKind::Taken, Argument::Format, kNeedsPhotoDate, kValueTaken, "date taken", false},
+    {"modified", ValueKind::Modified, Argument::Format, kNeedsModified, kValueModified, "modification time", true},
+    {"today", ValueKind::Today, Argument::Format, kNeedsNothing, kValueToday, "today", true},
+    {"artist", ValueKind::Artist, Argument::None, kNeedsAudioTags, kValueArtist, "artist", false},
+    {"albumartist", ValueKind::AlbumArtist, Argument::None, kNeedsAudioTags, kValueAlbumArtist, "album artist", false},
+    {"album", ValueKind::Album, Argument::None, kNeedsAudioTags, kValueAlbum, "album", false},
+    {"title", ValueKind::Title, Argument::None, kNeedsAudioTags, kValueTitle, "title", false},
+    {"track", ValueKind::Track, Argument::Width, kNeedsAudioTags, kValueTrack, "track number", false},
+    {"disc", ValueKind::Disc, Argument::None, kNeedsAudioTags, kValueDisc, "disc number", false},
+    {"year", ValueKind::Year, Argument::None, kNeedsAudioTags, kValueYear, "year", false},
+    {"genre", ValueKind::Genre, Argument::None, kNeedsAudioTags, kValueGenre, "genre", false},
 };
 constexpr const char* kCounterToken = "c";
 
@@ -614,7 +615,36 @@ bool value_text(const Value& value, const TemplateValues& values, std::string& o
     return false;
 }
 
+// Notes where the value `chosen` of `piece` came from: a value read from the file, or one
+// taken because the file lacked the alternatives before it.
+void note_source(const NameTemplate::Piece& piece, const Value& chosen, const TemplateValues& values,
+                 ValueSources& sources)
+{
+    const bool fallback = &chosen != &piece.values.front();
+    if (chosen.token->need != kNeedsNothing || fallback)
+        sources.used |= chosen.token->value;
+    if (chosen.token->kind == ValueKind::Taken)
+        sources.taken_from = values.taken->source;
+    for (const Value* skipped = &piece.values.front(); skipped != &chosen; ++skipped)
+        sources.missing |= skipped->token->value;
+}
+
 } // namespace
+
+const char* template_value_word(TemplateValue value)
+{
+    for (const Token& token : kTokens)
+        if (token.value == value)
+            return token.word;
+    return "";
+}
+
+bool ValueSources::operator==(const ValueSources& other) const
+{
+    const std::string_view from = taken_from ? taken_from : "";
+    const std::string_view other_from = other.taken_from ? other.taken_from : "";
+    return used == other.used && missing == other.missing && from == other_from;
+}
 
 NameTemplate NameTemplate::parse(std::string_view text, TemplateError& error)
 {
@@ -666,11 +696,11 @@ TemplateName NameTemplate::render(const TemplateValues& values) const
         if (!chosen) {
             std::string missing;
             for (const Value& value : piece.values) {
-                if (!value.token->missing)
+                if (value.token->always)
                     continue;
                 if (!missing.empty())
                     missing += " or ";
-                missing += value.token->missing;
+                missing += value.token->word;
             }
             result.reason = std::string(values.name) + " has no " + missing;
             if (!failure.empty())
@@ -679,7 +709,7 @@ TemplateName NameTemplate::render(const TemplateValues& values) const
             result.counter_at.clear();
             return result;
         }
-        result.sources |= chosen->token->source;
+        note_source(piece, *chosen, values, result.sources);
         for (const Filter& filter : piece.filters) {
             if (filter.kind != FilterKind::Replace) {
                 text = change_case(text, filter.kind);

@@ -30,12 +30,40 @@ enum TemplateNeed : unsigned {
     kNeedsModified = 1u << 2,
 };
 
-// Where the values of a name came from, for the preview's note.
-enum TemplateSource : unsigned {
-    kFromNothing = 0,
-    kFromExif = 1u << 0,
-    kFromTags = 1u << 1,
-    kFromModified = 1u << 2,
+// The values of the language, as bits, for saying where a name's values came from.
+enum TemplateValue : unsigned {
+    kValueName = 1u << 0,
+    kValueExt = 1u << 1,
+    kValueNumber = 1u << 2,
+    kValueTaken = 1u << 3,
+    kValueModified = 1u << 4,
+    kValueToday = 1u << 5,
+    kValueArtist = 1u << 6,
+    kValueAlbumArtist = 1u << 7,
+    kValueAlbum = 1u << 8,
+    kValueTitle = 1u << 9,
+    kValueTrack = 1u << 10,
+    kValueDisc = 1u << 11,
+    kValueYear = 1u << 12,
+    kValueGenre = 1u << 13,
+};
+inline constexpr unsigned kTagValues = kValueArtist | kValueAlbumArtist | kValueAlbum | kValueTitle | kValueTrack |
+                                       kValueDisc | kValueYear | kValueGenre;
+// The word for a value in reasons and notes: "date taken", "album artist", "name".
+const char* template_value_word(TemplateValue value);
+
+// Where the values of one name came from, for the preview's note.
+struct ValueSources {
+    // The values read from the file that the name is made of, and any value taken in place
+    // of one the file lacked (TemplateValue bits).
+    unsigned used = 0;
+    // The values the file lacked where a field's later alternative was taken.
+    unsigned missing = 0;
+    // The photo's entry that gave the date taken ("DateTimeOriginal"); null when none did.
+    const char* taken_from = nullptr;
+
+    bool operator==(const ValueSources& other) const;
+    bool operator!=(const ValueSources& other) const { return !(*this == other); }
 };
 
 // A bad template: the message says what and where ("unknown token \"date\" at character 5").
@@ -60,7 +88,7 @@ struct TemplateName {
     bool ok = false;
     std::string text;                     // with every {c} empty
     std::vector<std::size_t> counter_at;  // byte offsets in `text` where a {c} stands
-    unsigned sources = kFromNothing;      // TemplateSource bits
+    ValueSources sources;
     std::string reason;
 };
 

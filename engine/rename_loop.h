@@ -67,6 +67,11 @@ public:
     virtual std::string reason() const { return {}; }
     // The last step was a file stepping aside to a temporary name: not a file of its own.
     virtual bool extra_step() const { return false; }
+    // The last step gave such a file its new name, from the temporary name.
+    virtual bool back_step() const { return false; }
+    // What the plan tells of the last step where it renames: where the new name's values
+    // came from, the way the file takes. Empty for most rules.
+    virtual std::string note() const { return {}; }
     // The last step's new name stays taken by a file that keeps its name: the plan foresees
     // that it fails.
     virtual bool blocked_step() const { return false; }

@@ -11,6 +11,7 @@
 #include "platform/wildcard.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,15 +226,19 @@ public:
                                                   : model_.take(source_.current(), old_name, new_name);
         const std::string_view kept_old = text_.keep(old_name);
         const std::string_view kept_new = new_name == old_name ? kept_old : text_.keep(new_name);
-        plan_.entries.push_back({kept_old, kept_new, outcome, reason_of(outcome, kept_new)});
+        const TemporaryStep through = rule_.extra_step() ? TemporaryStep::Aside
+                                      : rule_.back_step() ? TemporaryStep::Back
+                                                          : TemporaryStep::None;
+        const std::string_view note = outcome == PlanOutcome::Renamed ? kept_note(rule_.note()) : std::string_view();
+        plan_.entries.push_back({kept_old, kept_new, outcome, reason_of(outcome, kept_new), note, through});
         return outcome == PlanOutcome::Renamed ? StepResult::Renamed : StepResult::NotRenamed;
     }
 
     void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) override
     {
         if (!name.empty())
-            plan_.entries.push_back(
-                {text_.keep(name), {}, PlanOutcome::RuleFailed, reason.empty() ? policy.note : text_.keep(reason)});
+            plan_.entries.push_back({text_.keep(name), {}, PlanOutcome::RuleFailed,
+                                     reason.empty() ? policy.note : text_.keep(reason), {}, TemporaryStep::None});
         if (policy.action == OnRuleFailure::StopRun)
             plan_.stop = reason.empty() ? policy.box(name) : policy.box(name) + "\n" + reason;
     }
@@ -252,6 +257,14 @@ private:
         if (rule_.blocked_step())
             return PlanOutcome::NameTaken;
         return PlanOutcome::Renamed;
+    }
+
+    // Most files of a plan share their note: it is kept once for a run of equal ones.
+    std::string_view kept_note(const std::string& note)
+    {
+        if (note != last_note_)
+            last_note_ = text_.keep(note);
+        return last_note_;
     }
 
     std::string_view reason_of(PlanOutcome outcome, std::string_view new_name)
@@ -273,6 +286,7 @@ private:
     PlanText& text_;
     const NameRule& rule_;
     const PlanDirectory& directory_;
+    std::string_view last_note_;
 };
 
 } // namespace
@@ -308,10 +322,11 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
     const std::string_view not_reached =
         plan.stop.empty() ? std::string_view() : plan.text->keep(not_reached_note(plan.stop));
     for (std::size_t i = plan.entries.size(); i < taken.size(); ++i)
-        plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached});
+        plan.entries.push_back({plan.text->keep(directory.name(taken[i])), {}, PlanOutcome::NotReached, not_reached, {},
+                                TemporaryStep::None});
     for (const PlanEntry& entry : plan.entries)
-        ++(entry.renamed() ? plan.renamed : plan.failed);
-    plan.renamed -= plan.steps_aside;
+        if (!entry.steps_aside())
+            ++(entry.renamed() ? plan.renamed : plan.failed);
     return plan;
 }
 
@@ -324,6 +339,8 @@ std::string plan_summary(const RenamePlan& plan)
 {
     std::size_t to_rename = 0, unchanged = 0, failing = 0, not_reached = 0;
     for (const PlanEntry& entry : plan.entries) {
+        if (entry.steps_aside())
+            continue;
         if (entry.unchanged())
             ++unchanged;
         else if (entry.renamed())
@@ -333,8 +350,30 @@ std::string plan_summary(const RenamePlan& plan)
         else
             ++failing;
     }
-    to_rename -= std::min(to_rename, plan.steps_aside);
     return plan_summary_text(to_rename, failing, unchanged, not_reached, plan.left_out);
+}
+
+std::vector<PlanFile> plan_files(const RenamePlan& plan)
+{
+    std::vector<PlanFile> files;
+    files.reserve(plan.entries.size() - std::min(plan.entries.size(), plan.steps_aside));
+    // The files stepped aside and not yet back, by their temporary names.
+    std::unordered_map<std::string_view, std::size_t> aside;
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const PlanEntry& entry = plan.entries[i];
+        if (entry.steps_aside()) {
+            aside.emplace(entry.new_name, files.size());
+        } else if (entry.through == TemporaryStep::Back) {
+            const auto found = aside.find(entry.old_name);
+            if (found != aside.end()) {
+                files[found->second].last = i;
+                aside.erase(found);
+                continue;
+            }
+        }
+        files.push_back({i, i});
+    }
+    return files;
 }
 
 } // namespace nimbrel

@@ -43,6 +43,10 @@ private:
     std::size_t room_ = 0;  // in the last block
 };
 
+// A file of a cycle (the Template page) is renamed in two steps: aside to a free temporary
+// name, and back from there to its new name once the cycle has moved on.
+enum class TemporaryStep : unsigned char { None, Aside, Back };
+
 // The entries' texts are views into the plan's text (or into texts that live as long as
 // the program).
 struct PlanEntry {
@@ -50,9 +54,14 @@ struct PlanEntry {
     std::string_view new_name;  // empty where the rule makes none
     PlanOutcome outcome = PlanOutcome::Renamed;
     std::string_view reason;  // why it would fail; empty when renamed
+    // Where a renamed file's new name came from, and the way it takes (the Template page).
+    std::string_view note;
+    TemporaryStep through = TemporaryStep::None;
 
     bool renamed() const { return outcome == PlanOutcome::Renamed; }
     bool unchanged() const { return renamed() && new_name == old_name; }
+    // A rename of its own, not a file of its own.
+    bool steps_aside() const { return through == TemporaryStep::Aside && renamed(); }
 };
 
 struct RenamePlan {
@@ -62,8 +71,7 @@ struct RenamePlan {
     std::size_t renamed = 0;  // unchanged names included
     std::size_t failed = 0;   // every entry that is not renamed
     std::size_t left_out = 0;  // files the pattern matched that hold a line break in their name
-    // Entries of a file stepping aside to a temporary name (a cycle of the Template page):
-    // a rename of their own, not a file of their own.
+    // Entries of a file stepping aside to a temporary name (PlanEntry::steps_aside).
     std::size_t steps_aside = 0;
     // Holds what the entries show; shared by the copies of the plan.
     std::shared_ptr<PlanText> text = std::make_shared<PlanText>();
@@ -122,6 +130,16 @@ private:
 // the fields as `controls` holds them. Renames nothing and writes no file.
 RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory);
 RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory);
+
+// One file of a plan: the entry of its first step, whose old name is the file's name now,
+// and that of its last, with its new name, outcome and note. The same entry but for a file
+// that goes through a temporary name.
+struct PlanFile {
+    std::size_t first;
+    std::size_t last;
+};
+// Every file of `plan` once, in the order of their first steps.
+std::vector<PlanFile> plan_files(const RenamePlan& plan);
 
 // "1 204 to rename, 3 will fail", with the unchanged names and those not reached where
 // there are any, and the files left out for a line break in their name.

@@ -130,7 +130,7 @@ SafeOrder safe_order(const std::vector<PlannedRename>& plan, const std::vector<s
         std::string temporary;
         if (cycle) {
             temporary = free_temporary();
-            order.steps.push_back({i, StepKind::ToTemporary, std::string(plan[i].old_name), temporary});
+            order.steps.push_back({i, StepKind::ToTemporary, std::string(plan[i].old_name), temporary, path.size()});
             ++order.temporaries;
         }
         for (std::size_t k = path.size(); k-- > (cycle ? 1 : 0);) {
@@ -138,7 +138,8 @@ SafeOrder safe_order(const std::vector<PlannedRename>& plan, const std::vector<s
             order.steps.push_back({path[k], StepKind::Rename, std::string(rename.old_name), std::string(rename.new_name)});
         }
         if (cycle)
-            order.steps.push_back({i, StepKind::FromTemporary, std::move(temporary), std::string(plan[i].new_name)});
+            order.steps.push_back(
+                {i, StepKind::FromTemporary, std::move(temporary), std::string(plan[i].new_name), path.size()});
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (state[i] == State::Blocked) {

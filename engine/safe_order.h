@@ -33,6 +33,7 @@ struct RenameStep {
     StepKind kind;
     std::string old_name;
     std::string new_name;
+    std::size_t cycle = 0;  // the files of the cycle, for the steps to and from a temporary name
 };
 
 struct SafeOrder {

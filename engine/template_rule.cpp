@@ -1,6 +1,7 @@
 #include "template_rule.h"
 
 #include "fields.h"
+#include "messages.h"
 #include "rename_plan.h"
 #include "template_plan.h"
 
@@ -52,19 +53,32 @@ public:
         names.clear();
         for (std::size_t i = 0; i < plan.names.size(); ++i) {
             if (!plan.names[i].ok) {
-                steps_.push_back({input.names[i], {}, plan.names[i].reason, false, false});
+                Step failed;
+                failed.old_name = input.names[i];
+                failed.reason = plan.names[i].reason;
+                steps_.push_back(std::move(failed));
                 names.push_back(input.names[i]);
             }
         }
         for (RenameStep& step : plan.order.steps) {
             names.push_back(step.old_name);
-            steps_.push_back({std::move(step.old_name), std::move(step.new_name), {},
-                              step.kind == StepKind::ToTemporary, step.kind == StepKind::Blocked});
+            Step made;
+            made.old_name = std::move(step.old_name);
+            made.new_name = std::move(step.new_name);
+            made.sources = plan.names[step.entry].sources;
+            made.aside = step.kind == StepKind::ToTemporary;
+            made.back = step.kind == StepKind::FromTemporary;
+            made.blocked = step.kind == StepKind::Blocked;
+            made.cycle = step.cycle;
+            steps_.push_back(std::move(made));
         }
         // Names no file can have, last: the rename step refuses them as on every page.
         for (std::size_t i = 0; i < plan.names.size(); ++i) {
             if (plan.names[i].ok && !name_possible(plan.names[i], input.name_max)) {
-                steps_.push_back({input.names[i], plan.names[i].text, {}, false, false});
+                Step refused;
+                refused.old_name = input.names[i];
+                refused.new_name = plan.names[i].text;
+                steps_.push_back(std::move(refused));
                 names.push_back(input.names[i]);
             }
         }
@@ -84,16 +98,28 @@ public:
     }
 
     std::string reason() const override { return reason_; }
-    bool extra_step() const override { return current_ && current_->extra; }
+    bool extra_step() const override { return current_ && current_->aside; }
+    bool back_step() const override { return current_ && current_->back; }
     bool blocked_step() const override { return current_ && current_->blocked; }
+
+    std::string note() const override
+    {
+        if (!current_ || current_->aside)
+            return {};
+        return template_note(current_->sources, current_->back ? std::string_view(current_->old_name) : std::string_view(),
+                             current_->cycle);
+    }
 
 private:
     struct Step {
         std::string old_name;
         std::string new_name;
         std::string reason;  // why the file gets no name
-        bool extra;          // a file of a cycle stepping aside to a temporary name
-        bool blocked;        // its new name stays taken
+        ValueSources sources;
+        bool aside = false;    // a file of a cycle stepping aside to a temporary name
+        bool back = false;     // and taking its new name from there
+        bool blocked = false;  // its new name stays taken
+        std::size_t cycle = 0;  // the files of that cycle
     };
     const Controls& controls_;
     std::vector<Step> steps_;

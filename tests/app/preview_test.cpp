@@ -1,5 +1,6 @@
 // The preview of new names: opened from the Extra menu beside the main window, following
 // the fields, the pattern, the page and the directory, with its marks, notes and count.
+#include "media_files.h"
 #include "window_fixture.h"
 
 #include "gui/readable_text.h"
@@ -26,7 +27,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <sys/time.h>
 #include <thread>
 #include <tuple>
 
@@ -391,6 +394,96 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
               (std::vector<Row>{{"a.txt", "", not_reached}, {"b.txt", "", not_reached}, {"xyz.txt", "", not_reached}}));
     EXPECT_EQ(colour_of(preview, "xyz.txt"), muted);
     EXPECT_EQ(count_line(preview), "0 to rename, 0 will fail, 3 not reached\n'' is not a valid integer value");
+}
+
+// The Template page: one row per file, a file of a swap or a cycle included, and in the
+// note where its new name's values came from and the way it takes.
+TEST_F(PreviewTest, TemplateRowsSayWhereValuesCameFromAndWhichFileGoesThroughATemporaryName)
+{
+    const std::string swap_temporary = ".nimbrel-swap-1";
+    const auto photos_with_and_without_dates = [](const TestDir& dir, const std::string& folder) {
+        write_photo(dir / (folder + "/IMG_1.jpg"), PhotoKind::Jpeg,
+                    {{"Exif.Photo.DateTimeOriginal", "2021:03:04 05:06:07"},
+                     {"Exif.Photo.DateTimeDigitized", "2023:01:01 00:00:00"}});
+        write_photo(dir / (folder + "/IMG_2.jpg"), PhotoKind::Jpeg, {{"Exif.Photo.DateTimeDigitized", "2022:08:09 10:11:12"}});
+        write_photo(dir / (folder + "/IMG_3.jpg"), PhotoKind::Jpeg, {});
+        // Mid-year: the same year in every time zone.
+        const timeval mid_2020[2] = {{1592222400, 0}, {1592222400, 0}};
+        ASSERT_EQ(utimes((dir / (folder + "/IMG_3.jpg")).c_str(), mid_2020), 0);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(const TestDir&, const std::string&)> make;
+        const char* template_text;
+        std::vector<Row> rows;
+        const char* count;
+    } cases[] = {
+        {"two photos whose dates swap their names",
+         [](const TestDir& dir, const std::string& folder) {
+             write_photo(dir / (folder + "/2026-07-01.jpg"), PhotoKind::Jpeg,
+                         {{"Exif.Photo.DateTimeOriginal", "2026:07:02 10:00:00"}});
+             write_photo(dir / (folder + "/2026-07-02.jpg"), PhotoKind::Jpeg,
+                         {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:00"}});
+         },
+         "{taken:%Y-%m-%d}.{ext}",
+         {{"2026-07-01.jpg", "2026-07-02.jpg",
+           "a swap, through the temporary name " + swap_temporary + "; date taken: EXIF DateTimeOriginal"},
+          {"2026-07-02.jpg", "2026-07-01.jpg", "date taken: EXIF DateTimeOriginal"}},
+         "2 to rename, 0 will fail"},
+        {"a cycle of three names",
+         [](const TestDir& dir, const std::string& folder) {
+             for (const char* name : {"c1.txt", "c2.txt", "c3.txt"})
+                 dir.write(folder + "/" + name, name);
+         },
+         "{name|s/^c1$/c_2/|s/^c2$/c_3/|s/^c3$/c_1/|s/_//}.{ext}",
+         {{"c1.txt", "c2.txt", "a cycle of 3 files, through the temporary name " + swap_temporary},
+          {"c2.txt", "c3.txt", ""},
+          {"c3.txt", "c1.txt", ""}},
+         "3 to rename, 0 will fail"},
+        {"photos by the date taken, else the modification time", photos_with_and_without_dates,
+         "{taken:%Y|modified:%Y}_{name}.{ext}",
+         {{"IMG_1.jpg", "2021_IMG_1.jpg", "date taken: EXIF DateTimeOriginal"},
+          {"IMG_2.jpg", "2022_IMG_2.jpg", "date taken: EXIF CreateDate"},
+          {"IMG_3.jpg", "2020_IMG_3.jpg", "modification time (no date taken)"}},
+         "3 to rename, 0 will fail"},
+        {"a photo without a date and no other choice", photos_with_and_without_dates, "{taken:%Y}_{name}.{ext}",
+         {{"IMG_1.jpg", "2021_IMG_1.jpg", "date taken: EXIF DateTimeOriginal"},
+          {"IMG_2.jpg", "2022_IMG_2.jpg", "date taken: EXIF CreateDate"},
+          {"IMG_3.jpg", "", "IMG_3.jpg has no date taken"}},
+         "2 to rename, 1 will fail"},
+        {"songs by their tags, the running number for a missing track",
+         [](const TestDir& dir, const std::string& folder) {
+             write_audio(dir / (folder + "/song.flac"), AudioKind::Flac,
+                         {{"ARTIST", "Nina Simone"}, {"TITLE", "Sinnerman"}, {"TRACKNUMBER", "3"}});
+             write_audio(dir / (folder + "/song.mp3"), AudioKind::Mp3, {{"ARTIST", "Nina Simone"}, {"TITLE", "Sinnerman"}});
+         },
+         "{artist} - {track:2|n:2} {title}.{ext}",
+         {{"song.flac", "Nina Simone - 03 Sinnerman.flac", "tags: artist, title, track number"},
+          {"song.mp3", "Nina Simone - 02 Sinnerman.mp3", "tags: artist, title; number (no track number)"}},
+         "2 to rename, 0 will fail"},
+    };
+
+    PreviewWindow& preview = open_preview();
+    MainWindow& w = program->window();
+    w.pages()->setCurrentIndex(static_cast<int>(Page::Template));
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "work/case" + std::to_string(++number);
+        dir.make_dir(folder);
+        c.make(dir, folder);
+        controls().set_directory(dir / folder);
+        controls().set_text(control::template_text, c.template_text);
+        wait_for_plan(preview);
+        EXPECT_EQ(rows(preview), c.rows);
+        EXPECT_EQ(count_line(preview), c.count);
+        for (const Row& row : c.rows) {
+            if (row.new_name.empty())
+                EXPECT_EQ(colour_of(preview, row.old_name), preview.rows()->failure_colour()) << row.old_name;
+            else
+                EXPECT_FALSE(colour_of(preview, row.old_name).isValid()) << row.old_name;
+        }
+    }
 }
 
 TEST_F(PreviewTest, MarksStayReadableOnLightAndDarkPalettes)

@@ -1,6 +1,7 @@
 // The Template page's language: each token and filter against a table of cases, bad
 // templates with the place of the fault, files without the value, and the counter.
 #include "engine/name_template.h"
+#include "engine/messages.h"
 
 #include "media_files.h"
 #include "test_dir.h"
@@ -165,22 +166,53 @@ TEST(NameTemplate, AVeryLongValueStaysWhole)
 
 TEST(NameTemplate, SaysWhatItNeedsAndWhereValuesCameFrom)
 {
+    const auto no_date = [](Values& v) { v.taken.outcome = MediaRead::None; };
     const struct {
         const char* text;
+        void (*change)(Values&);
         unsigned needs;
-        unsigned sources;
+        unsigned used;
+        unsigned missing;
+        const char* note;  // the preview's
     } cases[] = {
-        {"{name}_{n:2}{today}", kNeedsNothing, kFromNothing},
-        {"{taken}", kNeedsPhotoDate, kFromExif},
-        {"{taken|modified}", kNeedsPhotoDate | kNeedsModified, kFromExif},
-        {"{artist} {modified}", kNeedsAudioTags | kNeedsModified, kFromTags | kFromModified},
+        {"{name}_{n:2}{today}", nullptr, kNeedsNothing, 0, 0, ""},
+        {"{taken}", nullptr, kNeedsPhotoDate, kValueTaken, 0, "date taken: EXIF DateTimeOriginal"},
+        {"{taken}", [](Values& v) { v.taken.source = "CreateDate"; }, kNeedsPhotoDate, kValueTaken, 0,
+         "date taken: EXIF CreateDate"},
+        {"{taken|modified}", nullptr, kNeedsPhotoDate | kNeedsModified, kValueTaken, 0,
+         "date taken: EXIF DateTimeOriginal"},
+        {"{taken|modified}", no_date, kNeedsPhotoDate | kNeedsModified, kValueModified, kValueTaken,
+         "modification time (no date taken)"},
+        {"{taken|name}", no_date, kNeedsPhotoDate, kValueName, kValueTaken, "name (no date taken)"},
+        {"{artist} {modified}", nullptr, kNeedsAudioTags | kNeedsModified, kValueArtist | kValueModified, 0,
+         "tags: artist; modification time"},
+        {"{title} - {track:2} {artist|upper}{n}", nullptr, kNeedsAudioTags, kValueTitle | kValueTrack | kValueArtist,
+         0, "tags: artist, title, track number"},
+        {"{title|artist}", [](Values& v) { v.tags.title.clear(); }, kNeedsAudioTags, kValueArtist, kValueTitle,
+         "tags: artist (no title)"},
+        {"{taken:%Y}_{albumartist}", nullptr, kNeedsPhotoDate | kNeedsAudioTags, kValueTaken | kValueAlbumArtist, 0,
+         "date taken: EXIF DateTimeOriginal; tags: album artist"},
+        {"{taken|artist|today}",
+         [](Values& v) {
+             v.taken.outcome = MediaRead::None;
+             v.tags.artist.clear();
+         },
+         kNeedsPhotoDate | kNeedsAudioTags, kValueToday, kValueTaken | kValueArtist,
+         "today (no date taken or artist)"},
     };
     for (const auto& c : cases) {
         TemplateError error;
         const NameTemplate made = NameTemplate::parse(c.text, error);
+        ASSERT_TRUE(made.ok()) << c.text << ": " << error.message;
         EXPECT_EQ(made.needs(), c.needs) << c.text;
         Values values;
-        EXPECT_EQ(made.render(values.view()).sources, c.sources) << c.text;
+        if (c.change)
+            c.change(values);
+        const TemplateName name = made.render(values.view());
+        ASSERT_TRUE(name.ok) << c.text << ": " << name.reason;
+        EXPECT_EQ(name.sources.used, c.used) << c.text;
+        EXPECT_EQ(name.sources.missing, c.missing) << c.text;
+        EXPECT_EQ(template_note(name.sources, {}, 0), c.note) << c.text;
     }
 }
 

@@ -3,13 +3,16 @@
 #include "engine_fixture.h"
 
 #include "engine/rename_loop.h"
+#include "engine/name_template.h"
 #include "engine/rename_plan.h"
+#include "engine/safe_order.h"
 #include "platform/ascii.h"
 #include "platform/errors.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -223,9 +226,16 @@ TEST(PlanText, KeptTextsStayWhereTheyAreWhateverIsAddedAfter)
 TEST(PlanSummary, CountsEachKindOfEntryOnce)
 {
     RenamePlan plan;
-    const auto add = [&](int count, PlanOutcome outcome, std::string_view old_name, std::string_view new_name) {
-        for (int i = 0; i < count; ++i)
-            plan.entries.push_back({old_name, new_name, outcome, {}});
+    const auto add = [&](int count, PlanOutcome outcome, std::string_view old_name, std::string_view new_name,
+                         TemporaryStep through = TemporaryStep::None) {
+        for (int i = 0; i < count; ++i) {
+            PlanEntry entry;
+            entry.old_name = old_name;
+            entry.new_name = new_name;
+            entry.outcome = outcome;
+            entry.through = through;
+            plan.entries.push_back(entry);
+        }
     };
     add(1204, PlanOutcome::Renamed, "a", "b");
     EXPECT_EQ(plan_summary(plan), "1 204 to rename, 0 will fail");
@@ -235,6 +245,10 @@ TEST(PlanSummary, CountsEachKindOfEntryOnce)
     add(2, PlanOutcome::Renamed, "f", "f");
     add(5, PlanOutcome::NotReached, "g", "");
     EXPECT_EQ(plan_summary(plan), "1 204 to rename, 3 will fail, 2 unchanged, 5 not reached");
+    // A file through a temporary name is one file to rename in two steps.
+    add(1, PlanOutcome::Renamed, "h", ".nimbrel-swap-1", TemporaryStep::Aside);
+    add(1, PlanOutcome::Renamed, ".nimbrel-swap-1", "i", TemporaryStep::Back);
+    EXPECT_EQ(plan_summary(plan), "1 205 to rename, 3 will fail, 2 unchanged, 5 not reached");
     EXPECT_EQ(plan_summary(RenamePlan{}), "0 to rename, 0 will fail");
 }
 
@@ -339,7 +353,8 @@ void apply_fields(const Case& c, FieldValues& values)
         values.checks[name] = checked;
 }
 
-Case random_case(Random& random)
+// A case of any page, or of `only` that page.
+Case random_case(Random& random, std::optional<Operation> only = std::nullopt)
 {
     Case c;
     std::set<std::string> taken;
@@ -353,6 +368,8 @@ Case random_case(Random& random)
     c.texts.emplace_back(control::suchmuster, random.one_in(60) ? std::string(260, '*') : random.of(patterns));
     const std::vector<std::string> small = {"0", "1", "2", "3", "4", "5", "6"};
     c.operation = static_cast<Operation>(random.below(5));
+    if (only)
+        c.operation = *only;
     switch (c.operation) {
     case Operation::Delete:
         c.texts.emplace_back(control::position_delete,
@@ -395,7 +412,10 @@ Case random_case(Random& random)
                                  "{name}", "{name|upper}.{ext}", "{n:2}{c}", "x{c}", "{name|s/a/b/g}", "{ext}.{name}",
                                  "{taken}", "{taken|name}{c}", "{name}/", "{", "", "{artist|name}",
                                  "{name|s/^(.)(.)/$2$1/}.{ext}", "{n}", "{name|lower}{c}.{ext|upper}", "{ext}",
-                                 "{name|s/1/2/g|s/a/A/}"}));
+                                 "{name|s/1/2/g|s/a/A/}",
+                                 // The first letters a and b swapped; a, b and c in a ring.
+                                 "{name|s/^a/#/|s/^b/a/|s/^#/b/}{ext|s/^(.)/.$1/}",
+                                 "{name|s/^a/#/|s/^c/a/|s/^b/c/|s/^#/b/}{ext|s/^(.)/.$1/}{c}"}));
         break;
     }
     // More names where new names fall: where the rule puts a file's new name (its own rule,
@@ -404,13 +424,26 @@ Case random_case(Random& random)
     // as a hidden file or a subdirectory they take a name without being listed.
     FieldValues values;
     apply_fields(c, values);
+    const auto new_name_of = [&](const std::string& name, std::string& made) {
+        if (c.operation != Operation::Template) {
+            const RuleFactory make_rule = operation_definition(c.operation).make_rule;
+            return make_rule(values, static_cast<long long>(c.files.size()))->make(name, made) == RuleFailure::None;
+        }
+        // The Template page's rule makes names only in its whole plan; the template alone
+        // gives the name of a file it reads nothing from.
+        TemplateError error;
+        const NameTemplate made_by = NameTemplate::parse(values.texts[std::string(control::template_text)], error);
+        TemplateValues file;
+        file.name = name;
+        const TemplateName rendered = made_by.render(file);
+        made = rendered.text;
+        return rendered.ok;
+    };
     const auto near_a_file = [&] {
         const std::string& name = random.of(c.files);
         std::string near;
         try {
-            const RuleFactory make_rule = operation_definition(c.operation).make_rule;
-            if (random.one_in(4) ||
-                make_rule(values, static_cast<long long>(c.files.size()))->make(name, near) != RuleFailure::None)
+            if (random.one_in(4) || !new_name_of(name, near))
                 near = random.of(std::vector<std::string>{"x", "1", "01", "."}) + name;
         } catch (const ConversionError&) {
             near = "." + name;
@@ -447,7 +480,7 @@ std::map<std::string, std::string> file_contents(const TestDir& dir, const std::
 }
 
 class PlanAgainstRun : public EngineFixture {
-protected:
+public:
     // Makes the case's directory, plans, runs a real Go, and compares.
     void check(const Case& c)
     {
@@ -509,6 +542,7 @@ protected:
         }
         for (const std::string& line : told_once.lines())
             expected_boxes.push_back(line);
+        check_files(plan, file_contents(dir, sub), expected_files);
         const bool box_stop = plan.stop == kNothingToExchange || plan.stop == kPatternTooLong ||
                               plan.stop == kNotEnoughDigits || plan.stop == kNoTemplate || bad_template;
         const std::string expected_error = box_stop ? std::string() : plan.stop;
@@ -547,6 +581,37 @@ protected:
             EXPECT_FALSE(exists(files.undo_file_path)) << "an undo file without a rename step";
     }
 
+    // The plan's files as the preview shows them, one row each: every entry in one file,
+    // each file under its name before the run, and where the renames put its content.
+    static void check_files(const RenamePlan& plan, const std::map<std::string, std::string>& before,
+                            const std::map<std::string, std::string>& after)
+    {
+        std::set<std::size_t> covered;
+        std::set<std::string> first_names;
+        std::size_t through_temporary = 0;
+        for (const PlanFile& file : plan_files(plan)) {
+            const PlanEntry& first = plan.entries[file.first];
+            const PlanEntry& last = plan.entries[file.last];
+            EXPECT_TRUE(covered.insert(file.first).second) << first.old_name;
+            if (file.last != file.first) {
+                ++through_temporary;
+                EXPECT_TRUE(covered.insert(file.last).second) << last.old_name;
+                EXPECT_EQ(first.through, TemporaryStep::Aside);
+                EXPECT_EQ(last.through, TemporaryStep::Back);
+                EXPECT_EQ(first.new_name, last.old_name);
+            }
+            const std::string name(first.old_name);
+            EXPECT_NE(name.rfind(kTemporaryPrefix, 0), 0u) << name << " is a temporary name";
+            EXPECT_TRUE(first_names.insert(name).second) << name << " is two files";
+            const std::string now = last.renamed() ? std::string(last.new_name) : name;
+            const auto found = after.find(now);
+            ASSERT_NE(found, after.end()) << name << " -> " << now;
+            EXPECT_EQ(found->second, before.at(name)) << name << " -> " << now;
+        }
+        EXPECT_EQ(covered.size(), plan.entries.size());
+        EXPECT_EQ(through_temporary, plan.steps_aside);
+    }
+
     std::vector<std::string> subdirectories(const std::string& sub) const
     {
         std::vector<std::string> result;
@@ -561,12 +626,14 @@ protected:
 
 constexpr std::uint32_t kFirstSeed = 1000;
 constexpr int kCases = 250;
+// The Template page alone, where chains and cycles of the files' own names are common.
+constexpr int kTemplateCases = 150;
 
-TEST_F(PlanAgainstRun, RealGoDoesWhatThePlanForesaw)
+// Runs `cases` random cases from kFirstSeed; NIMBREL_PLAN_SEED=<seed> runs that one case
+// again.
+void run_cases(PlanAgainstRun& test, int cases, std::optional<Operation> only)
 {
-    // NIMBREL_PLAN_SEED=<seed> runs that one case again.
     std::uint32_t first = kFirstSeed;
-    int cases = kCases;
     if (const char* seed = std::getenv("NIMBREL_PLAN_SEED")) {
         first = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
         cases = 1;
@@ -574,13 +641,20 @@ TEST_F(PlanAgainstRun, RealGoDoesWhatThePlanForesaw)
     for (int i = 0; i < cases; ++i) {
         const std::uint32_t seed = first + static_cast<std::uint32_t>(i);
         Random random(seed);
-        const Case c = random_case(random);
+        const Case c = random_case(random, only);
         SCOPED_TRACE("case of seed " + std::to_string(seed) + " (NIMBREL_PLAN_SEED=" + std::to_string(seed) +
                      " runs it alone): " + describe(c));
-        check(c);
-        if (HasFailure())
+        test.check(c);
+        if (::testing::Test::HasFailure())
             break;  // one case in full, not hundreds of echoes
     }
+}
+
+TEST_F(PlanAgainstRun, RealGoDoesWhatThePlanForesaw) { run_cases(*this, kCases, std::nullopt); }
+
+TEST_F(PlanAgainstRun, RealGoOnTheTemplatePageDoesWhatThePlanForesaw)
+{
+    run_cases(*this, kTemplateCases, Operation::Template);
 }
 
 } // namespace

@@ -150,6 +150,27 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
             said_blocked.insert(step.entry);
     EXPECT_EQ(said_blocked, blocked);
     EXPECT_EQ(order.blocked, blocked.size());
+    // A cycle's steps to and from its temporary name enclose the renames of its other
+    // files, and both count the cycle's files.
+    for (std::size_t k = 0; k < order.steps.size(); ++k) {
+        const RenameStep& step = order.steps[k];
+        if (step.kind == StepKind::Rename || step.kind == StepKind::Blocked) {
+            EXPECT_EQ(step.cycle, 0u) << step.old_name;
+        }
+        if (step.kind != StepKind::ToTemporary)
+            continue;
+        std::size_t back = k + 1;
+        while (back < order.steps.size() && order.steps[back].kind == StepKind::Rename)
+            ++back;
+        if (back == order.steps.size()) {
+            ADD_FAILURE() << step.old_name << " never leaves its temporary name";
+            break;
+        }
+        EXPECT_EQ(order.steps[back].kind, StepKind::FromTemporary);
+        EXPECT_EQ(order.steps[back].entry, step.entry);
+        EXPECT_EQ(step.cycle, back - k) << step.old_name;
+        EXPECT_EQ(order.steps[back].cycle, back - k) << step.old_name;
+    }
     Model model = model_before(plan, ignores_case);
     const auto pairs = run_in_model(model, order, ignores_case);
     EXPECT_EQ(model, model_after(plan, ignores_case, blocked));

@@ -4,6 +4,7 @@
 
 #include "media_files.h"
 
+#include "engine/rename_plan.h"
 #include "engine/safe_order.h"
 #include "platform/file_ops.h"
 #include "undo/undo_commands.h"
@@ -125,6 +126,68 @@ TEST_F(TemplateRun, HeicAndCr3PhotosByDateTakenThenUndone)
     undo.undo_click();
     EXPECT_EQ(origins(sub), before);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("4 files renamed back")});
+}
+
+// The plan lists every rename step, as the dry run tells them; its files are one each,
+// from the name before the run to the last new name, and the file that goes through a
+// temporary name says so. The run then does what the plan's files say.
+TEST_F(TemplateRun, ThePlanOfSwapsAndCyclesHasOneFilePerName)
+{
+    controls.texts[std::string(control::template_text)] =
+        "{name|s/^a$/b_/|s/^b$/a_/|s/^c1$/c_2/|s/^c2$/c_3/|s/^c3$/c_1/|s/_//}.{ext}";
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c1.txt", "c2.txt", "c3.txt", "d.txt"};
+    const std::string sub = fresh_folder(names);
+    const RenamePlan plan = plan_rename(Operation::Template, controls, dir / sub);
+
+    std::vector<std::pair<std::string, std::string>> steps;
+    for (const PlanEntry& entry : plan.entries) {
+        EXPECT_TRUE(entry.renamed()) << entry.old_name << ": " << entry.reason;
+        steps.emplace_back(entry.old_name, entry.new_name);
+    }
+    const std::string swap_temporary = std::string(kTemporaryPrefix) + "1";
+    const std::string cycle_temporary = std::string(kTemporaryPrefix) + "2";
+    EXPECT_EQ(steps, (std::vector<std::pair<std::string, std::string>>{{"a.txt", swap_temporary},
+                                                                        {"b.txt", "a.txt"},
+                                                                        {swap_temporary, "b.txt"},
+                                                                        {"c1.txt", cycle_temporary},
+                                                                        {"c3.txt", "c1.txt"},
+                                                                        {"c2.txt", "c3.txt"},
+                                                                        {cycle_temporary, "c2.txt"},
+                                                                        {"d.txt", "d.txt"}}));
+    EXPECT_EQ(plan.steps_aside, 2u);
+    EXPECT_EQ(plan.renamed, 6u);
+    EXPECT_EQ(plan_summary(plan), "5 to rename, 0 will fail, 1 unchanged");
+
+    struct File {
+        std::string old_name, new_name, note;
+        bool operator==(const File& other) const
+        {
+            return old_name == other.old_name && new_name == other.new_name && note == other.note;
+        }
+    };
+    std::vector<File> files;
+    for (const PlanFile& file : plan_files(plan))
+        files.push_back({std::string(plan.entries[file.first].old_name), std::string(plan.entries[file.last].new_name),
+                         std::string(plan.entries[file.last].note)});
+    const std::vector<File> expected = {
+        {"a.txt", "b.txt", "a swap, through the temporary name " + swap_temporary},
+        {"b.txt", "a.txt", ""},
+        {"c1.txt", "c2.txt", "a cycle of 3 files, through the temporary name " + cycle_temporary},
+        {"c3.txt", "c1.txt", ""},
+        {"c2.txt", "c3.txt", ""},
+        {"d.txt", "d.txt", ""},
+    };
+    ASSERT_EQ(files.size(), expected.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(files[i] == expected[i]) << files[i].old_name << " -> " << files[i].new_name << ": "
+                                             << files[i].note;
+
+    engine.go(Operation::Template);
+    std::map<std::string, std::string> after;
+    for (const File& file : files)
+        after[file.new_name] = file.old_name;
+    EXPECT_EQ(origins(sub), after);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("5 files renamed, 1 unchanged")});
 }
 
 TEST_F(TemplateRun, FilesWithoutTheValueAreToldOnceWithACount)
