@@ -132,8 +132,9 @@ TEST(SwappedDirectory, TheUndoNeverRenamesAnotherFoldersFiles)
         const std::vector<std::string> boxes = undo_here(folder);
         swapping = false;
         swapper.join();
-        if (swaps % 2 == 1)
+        if (swaps % 2 == 1) {
             ASSERT_EQ(renameat2(AT_FDCWD, photos.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+        }
 
         const FolderState others = folder_state(other, "other");
         EXPECT_TRUE(others.renamed.empty()) << others.renamed.size() << " files of the other folder renamed";

@@ -493,8 +493,9 @@ TEST_F(ConvertTest, ReadErrorStopsWithItsBoxAndChangesNothing)
 
         EXPECT_EQ(shown_texts(), (std::vector<std::string>{text, kDone}));
         EXPECT_EQ(acdc_file_exists(), c.earlier_copy);
-        if (c.earlier_copy)
+        if (c.earlier_copy) {
             EXPECT_EQ(read_file(files.acdc_undo_file_path), "earlier copy\r\n");
+        }
         EXPECT_EQ(link_text("photos/descript.ion"), "/proc/self/mem");
         EXPECT_EQ(dir.names("photos"), std::vector<std::string>{"descript.ion"});
         EXPECT_EQ(dir.read("elsewhere/descript.ion"), "a.jpg shown\r\n");
