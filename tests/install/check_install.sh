@@ -185,7 +185,13 @@ check_tree() {
         pass "copyright and LICENSE: GPL-3.0-or-later"
     fi
 
-    check_photo_dates "$prefix" tree
+    check_photo_dates "$prefix/$bindir/nimbrel" tree
+    if [ "$window_executable" = 1 ]; then
+        # The window program, given an argument string where no window can show, runs it too.
+        mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+        check_photo_dates "$prefix/$libexecdir/nimbrel/nimbrel-window" tree-window QT_QPA_PLATFORM=offscreen \
+            XDG_RUNTIME_DIR="$work/runtime"
+    fi
     check_without_module "$prefix"
     check_window "$prefix" "$wm_class"
 }
@@ -205,15 +211,16 @@ template_run() {
     run_names=$(find "$photos" -mindepth 1 -printf "%f\n" | sort | tr "\n" " ")
 }
 
-# The program under PREFIX names photos by the date they were taken: it found its module.
+# PROGRAM (with ENV... set) names photos by the date they were taken: it found its module.
 check_photo_dates() {
-    local prefix=$1 name=$2
-    template_run "$prefix/$bindir/nimbrel" "$name"
+    local program=$1 name=$2
+    shift 2
+    template_run "$program" "$name" "$@"
     local expected="20260701_100001-1.jpg 20260701_100001-2.jpg 20260701_100001.jpg "
     if [ "$run_code" != 1 ] || [ "$run_names" != "$expected" ]; then
-        fail "the $name's nimbrel ended with $run_code and left '$run_names' instead of '$expected':${nl}$run_err"
+        fail "$program ended with $run_code and left '$run_names' instead of '$expected':${nl}$run_err"
     else
-        pass "the $name's nimbrel named photos by their dates through its media module"
+        pass "$program named photos by their dates through its media module"
     fi
 }
 
@@ -336,7 +343,7 @@ check_package() {
     # Unpacked, the package's program finds its module where the package put it.
     rm -rf "$work/unpacked"
     dpkg-deb -x "$deb" "$work/unpacked" || give_up "dpkg-deb -x cannot unpack $deb"
-    check_photo_dates "$work/unpacked/usr" package
+    check_photo_dates "$work/unpacked/usr/$bindir/nimbrel" package
 
     if ! command -v lintian >/dev/null; then
         echo "skipped: lintian is not installed ('bash scripts/install-deps.sh --test' installs it)"
