@@ -175,7 +175,7 @@ if wanted start; then
     say "The program's fixed start (30 runs, whole processes; Qt libraries linked by $nimbrel: $qt_libs;"
     say "photo-taken less photo-modified: the media module's load and one read)"
     tail -n +2 "$out/start.csv" | while IFS=, read -r name mean stddev med _ _ lo hi; do
-        say "$(printf '  %-12s median %6.2f ms  min-max %6.2f - %6.2f ms' "$name" \
+        say "$(printf '  %-14s median %6.2f ms  min-max %6.2f - %6.2f ms' "$name" \
             "$(awk -v s="$med" 'BEGIN { print s * 1000 }')" "$(awk -v s="$lo" 'BEGIN { print s * 1000 }')" \
             "$(awk -v s="$hi" 'BEGIN { print s * 1000 }')")"
     done
