@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Times nimbrel's automated Exchange and Numbering on directories of N files against the
 # floor (a C program doing nothing but the renames) and against perl rename and mmv; the
-# undo of such a run against its floor; the program's fixed start; what the progress
-# window costs a run; the window's start on a directory of N files and the keystrokes in
-# its pattern field; how quickly the preview of new names follows a change of a field; the
+# undo of such a run against its floor; the program's fixed start and the load of its media
+# module; what the progress window costs a run; the window's start on a directory of N
+# files and the keystrokes in its pattern field; how quickly the preview of new names follows a change of a field; the
 # Template page naming photos by the date taken against exiftool and against the program's
 # own Exchange of the same files, and audio files by their tags against kid3-cli.
 # Whole processes, the directory in the same state before every run
@@ -160,14 +160,22 @@ say "nimbrel on an empty directory: peak ${empty_kb} kB"
 if wanted start; then
     wait_quiet
     qt_libs=$(ldd "$nimbrel" | grep -ci 'libQt' || true)
+    # The media module's load, once per process: a dry run of the Template page on one photo
+    # by its date taken, against the same run by its modification time (no module).
+    mkdir -p "$out/one-photo"
+    find "$out/one-photo" -mindepth 1 -delete
+    "$out/make_photos" "$out/one-photo" 1
     "${pinned[@]}" hyperfine --runs 30 --warmup 3 --ignore-failure --style none --export-csv "$out/start.csv" \
         -n version "$env_nimbrel '$nimbrel' --version" \
         -n empty-run "$env_nimbrel '$nimbrel' 'e,$out/empty,*.*,IMG,Holiday'" \
-        -n floor-empty "cd '$out/empty' && '$floor' exchange IMG Holiday" >/dev/null 2>&1
+        -n floor-empty "cd '$out/empty' && '$floor' exchange IMG Holiday" \
+        -n photo-modified "$env_nimbrel '$nimbrel' --dry-run 't,$out/one-photo,*.*,{modified}.{ext}'" \
+        -n photo-taken "$env_nimbrel '$nimbrel' --dry-run 't,$out/one-photo,*.*,{taken}.{ext}'" >/dev/null 2>&1
     say ""
-    say "The program's fixed start (30 runs, whole processes; Qt libraries linked by $nimbrel: $qt_libs)"
+    say "The program's fixed start (30 runs, whole processes; Qt libraries linked by $nimbrel: $qt_libs;"
+    say "photo-taken less photo-modified: the media module's load and one read)"
     tail -n +2 "$out/start.csv" | while IFS=, read -r name mean stddev med _ _ lo hi; do
-        say "$(printf '  %-12s median %6.2f ms  min-max %6.2f - %6.2f ms' "$name" \
+        say "$(printf '  %-14s median %6.2f ms  min-max %6.2f - %6.2f ms' "$name" \
             "$(awk -v s="$med" 'BEGIN { print s * 1000 }')" "$(awk -v s="$lo" 'BEGIN { print s * 1000 }')" \
             "$(awk -v s="$hi" 'BEGIN { print s * 1000 }')")"
     done

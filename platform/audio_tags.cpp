@@ -1,5 +1,4 @@
-#include "media_values.h"
-
+#include "media_readers.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tdebuglistener.h>
@@ -64,11 +63,9 @@ AudioTags failed(std::string reason) { return failed_read<AudioTags>(std::move(r
 
 } // namespace
 
-AudioTags read_audio_tags(const std::string& path)
+AudioTags taglib_audio_tags(const std::string& path)
 {
     prepare_library();
-    if (std::string refused = unreadable_media_file(path); !refused.empty())
-        return failed(std::move(refused));
     try {
         TagLib::FileRef file(path.c_str(), false);
         if (file.isNull() || !file.file()->isValid())

@@ -2,7 +2,9 @@
 // What a photo or an audio file says about itself: the date a photo was taken and the
 // tags of a song. Each read gives the value, "none" (the file holds no such value), or a
 // failure with its reason; a damaged file is a failure, never a crash or a hang. Reads of
-// different files may run on several threads at once.
+// different files may run on several threads at once. The first read loads the media module
+// with the libraries (media_loader.h); where it cannot be loaded, every read fails with the
+// loader's reason.
 #include <ctime>
 #include <string>
 #include <utility>

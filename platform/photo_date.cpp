@@ -1,9 +1,7 @@
-#include "media_values.h"
-
+#include "media_readers.h"
 
 #include <exiv2/exiv2.hpp>
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -102,45 +100,9 @@ PhotoDate failed(std::string reason) { return failed_read<PhotoDate>(std::move(r
 
 } // namespace
 
-bool parse_exif_date(const std::string& text, std::tm& date)
-{
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    char s1 = 0, s2 = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d %2d:%2d:%2d%n", &year, &s1, &month, &s2, &day, &hour, &minute,
-                    &second, &used) != 8
-        || used < 19)
-        return false;
-    if (s1 != s2 || (s1 != ':' && s1 != '-'))
-        return false;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return false;
-    std::tm value{};
-    value.tm_year = year - 1900;
-    value.tm_mon = month - 1;
-    value.tm_mday = day;
-    value.tm_hour = hour;
-    value.tm_min = minute;
-    value.tm_sec = second;
-    value.tm_isdst = -1;
-    // The week day and the day of the year, from the calendar alone (no time zone).
-    std::tm noon = value;
-    noon.tm_hour = 12;
-    const time_t t = timegm(&noon);
-    std::tm check{};
-    if (t == static_cast<time_t>(-1) || !gmtime_r(&t, &check) || check.tm_mday != day)
-        return false;  // a day the month does not have
-    value.tm_wday = check.tm_wday;
-    value.tm_yday = check.tm_yday;
-    date = value;
-    return true;
-}
-
-PhotoDate read_photo_date(const std::string& path)
+PhotoDate exiv2_photo_date(const std::string& path)
 {
     prepare_library();
-    if (std::string refused = unreadable_media_file(path); !refused.empty())
-        return failed(std::move(refused));
     Exiv2::Image::AutoPtr image;
     try {
         // The library's checks of the file's type throw on some short texts.

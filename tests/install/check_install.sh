@@ -5,15 +5,20 @@
 #   check_install.sh package BUILD_DIR WORK_DIR
 #
 # tree:    `cmake --install` into a private prefix; the desktop entry, the metainfo and the
-#          manual page through their validators; the installed binary renames for real, and
-#          its window shows the entry's window class and the program's icon, and opens in
-#          the folder a file manager hands it.
+#          manual page through their validators; the installed binary renames for real,
+#          names photos by their dates through the installed media module, and without that
+#          module (a copy of the tree) tells why once and renames nothing; its window shows the
+#          entry's window class and the program's icon, and opens in the folder a file manager
+#          hands it.
 # package: `cpack -G DEB` into WORK_DIR; the package holds every installed file and depends on
-#          the Qt 6 libraries; lintian finds no error in it (where lintian is installed).
+#          the Qt 6 libraries and the media module's libraries; its program, unpacked, finds
+#          its module; lintian finds no error in it (where lintian is installed).
 #
 # The install layout comes from the environment (GNUInstallDirs: NIMBREL_BINDIR,
-# NIMBREL_LIBEXECDIR, NIMBREL_DATADIR, NIMBREL_MANDIR) and NIMBREL_WINDOW_EXECUTABLE says
-# whether a window executable is built too. Every file the check makes stays in WORK_DIR.
+# NIMBREL_LIBEXECDIR, NIMBREL_DATADIR, NIMBREL_MANDIR; NIMBREL_MODULE_DIR, the media module's
+# folder) and NIMBREL_WINDOW_EXECUTABLE says whether a window executable is built too.
+# NIMBREL_MAKE_PHOTOS names the program that makes photos with EXIF dates (bench/make_photos.c).
+# Every file the check makes stays in WORK_DIR.
 set -uo pipefail
 
 mode=${1:?mode: tree or package}
@@ -23,6 +28,8 @@ bindir=${NIMBREL_BINDIR:-bin}
 libexecdir=${NIMBREL_LIBEXECDIR:-libexec}
 datadir=${NIMBREL_DATADIR:-share}
 mandir=${NIMBREL_MANDIR:-share/man}
+moduledir=${NIMBREL_MODULE_DIR:-lib/nimbrel}
+make_photos=${NIMBREL_MAKE_PHOTOS:?the program that makes photos}
 window_executable=${NIMBREL_WINDOW_EXECUTABLE:-0}
 
 nl=$'\n'
@@ -77,6 +84,7 @@ installed_files=(
     "$mandir/man1/nimbrel.1.gz"
     "$datadir/doc/nimbrel/copyright"
     "$datadir/doc/nimbrel/changelog.gz"
+    "$moduledir/nimbrel-media.so"
 )
 [ "$window_executable" = 1 ] && installed_files+=("$libexecdir/nimbrel/nimbrel-window")
 
@@ -177,7 +185,65 @@ check_tree() {
         pass "copyright and LICENSE: GPL-3.0-or-later"
     fi
 
+    check_photo_dates "$prefix/$bindir/nimbrel" tree
+    if [ "$window_executable" = 1 ]; then
+        # The window program, given an argument string where no window can show, runs it too.
+        mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+        check_photo_dates "$prefix/$libexecdir/nimbrel/nimbrel-window" tree-window QT_QPA_PLATFORM=offscreen \
+            XDG_RUNTIME_DIR="$work/runtime"
+    fi
+    check_without_module "$prefix"
     check_window "$prefix" "$wm_class"
+}
+
+# Runs PROGRAM's Template page by the date taken on three fresh photos in WORK/photos-NAME,
+# from WORK/run-NAME (with ENV... before it); sets run_code, run_err and run_names.
+template_run() {
+    local program=$1 name=$2
+    shift 2
+    local photos="$work/photos-$name" from="$work/run-$name"
+    rm -rf "$photos"
+    mkdir -p "$photos" "$from" "$work/tmp-$name"
+    "$make_photos" "$photos" 3 || give_up "$make_photos made no photos"
+    run_code=0
+    run_err=$(cd "$from" && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$work/tmp-$name" "$@" \
+        timeout 60 "$program" "t,$photos,*.JPG,{taken:%Y%m%d_%H%M%S}{c}.{ext|lower}" 2>&1 >/dev/null) || run_code=$?
+    run_names=$(find "$photos" -mindepth 1 -printf "%f\n" | sort | tr "\n" " ")
+}
+
+# PROGRAM (with ENV... set) names photos by the date they were taken: it found its module.
+check_photo_dates() {
+    local program=$1 name=$2
+    shift 2
+    template_run "$program" "$name" "$@"
+    local expected="20260701_100001-1.jpg 20260701_100001-2.jpg 20260701_100001.jpg "
+    if [ "$run_code" != 1 ] || [ "$run_names" != "$expected" ]; then
+        fail "$program ended with $run_code and left '$run_names' instead of '$expected':${nl}$run_err"
+    else
+        pass "$program named photos by their dates through its media module"
+    fi
+}
+
+# A copy of the installed tree without the media module: a run by the date taken renames
+# nothing and tells the loader's reason once for all files, not from the current directory
+# or LD_LIBRARY_PATH even where a module lies there.
+check_without_module() {
+    local prefix=$1 copy="$work/prefix-without-module"
+    rm -rf "$copy"
+    cp -a "$prefix" "$copy" || give_up "cannot copy $prefix"
+    rm -f "$copy/$moduledir/nimbrel-media.so"
+    mkdir -p "$work/run-without-module"
+    cp "$prefix/$moduledir/nimbrel-media.so" "$work/run-without-module/" || give_up "no module to copy"
+    template_run "$copy/$bindir/nimbrel" without-module LD_LIBRARY_PATH=.:
+    local expected_names="IMG_00001.JPG IMG_00002.JPG IMG_00003.JPG "
+    local expected_err="nimbrel: IMG_00001.JPG has no date taken (cannot load the media module: nimbrel-media.so is missing from $(realpath "$copy")/$bindir/$(realpath -m --relative-to="/$bindir" "/$moduledir")) (and 2 more files)"
+    if [ "$run_code" != 1 ] || [ "$run_names" != "$expected_names" ]; then
+        fail "without its module nimbrel ended with $run_code and left '$run_names':${nl}$run_err"
+    elif [ "$run_err" != "$expected_err" ]; then
+        fail "without its module nimbrel said:${nl}$run_err${nl}instead of:${nl}$expected_err"
+    else
+        pass "without its module nimbrel renamed nothing and told the reason once"
+    fi
 }
 
 # The installed program's window under a private X server: its WM_CLASS is the desktop
@@ -264,11 +330,20 @@ check_package() {
     for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
         grep -Fqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
     done
+    # The media module's libraries, by their Debian names (the soname in each).
+    for library in 'libexiv2-[0-9]+' 'libtag(1v5|[0-9]+)'; do
+        grep -Eqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
+    done
     [ "$(dpkg-deb -f "$deb" Recommends)" = fonts-dejavu-extra ] ||
         fail "the package does not recommend fonts-dejavu-extra"
     [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package's section is not utils"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
     [ "$failures" = "$before" ] && pass "Depends: $depends"
+
+    # Unpacked, the package's program finds its module where the package put it.
+    rm -rf "$work/unpacked"
+    dpkg-deb -x "$deb" "$work/unpacked" || give_up "dpkg-deb -x cannot unpack $deb"
+    check_photo_dates "$work/unpacked/usr/$bindir/nimbrel" package
 
     if ! command -v lintian >/dev/null; then
         echo "skipped: lintian is not installed ('bash scripts/install-deps.sh --test' installs it)"

@@ -1,0 +1,23 @@
+#pragma once
+// The media module (media_module.h), loaded at the first photo date or audio tag read, so
+// that a start that reads none loads neither its libraries nor the module.
+//
+// It is looked for only in the folders the program's own RUNPATH names (the build tree's
+// folder in the build tree, the package's private folder once installed), by its full path:
+// never through LD_LIBRARY_PATH, the system's folders or the current directory.
+#include "media_module.h"
+
+#include <string>
+
+namespace nimbrel {
+
+struct MediaModule {
+    const nimbrel_media_functions* functions = nullptr;  // null when it could not be loaded
+    std::string path;                                    // where it was found
+    std::string reason;                                  // why it could not be loaded
+};
+
+// Loads the module on the first call; every call, from any thread, gets the same result.
+const MediaModule& media_module();
+
+} // namespace nimbrel

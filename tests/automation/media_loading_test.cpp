@@ -1,0 +1,91 @@
+// The photo and audio libraries are loaded by the real program only for a run that reads a
+// date taken or a tag, and then from the build tree's media module: the dynamic loader's
+// own account of what it loads (LD_DEBUG=files) tells.
+#include "terminal_fixture.h"
+
+#include "media_files.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef NIMBREL_MEDIA_MODULE
+#error "NIMBREL_MEDIA_MODULE must name the media module the build makes"
+#endif
+
+namespace nimbrel::test {
+namespace {
+
+// The files the dynamic loader reports loading ("file=NAME [0];  needed by ..."), in its
+// lines among the program's own stderr.
+std::set<std::string> loaded_files(const std::string& err)
+{
+    std::set<std::string> files;
+    for (const std::string& line : lines_of(err)) {
+        const std::size_t at = line.find("file=");
+        if (at == std::string::npos)
+            continue;
+        const std::size_t end = line.find(" [", at);
+        files.insert(line.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5));
+    }
+    return files;
+}
+
+bool holds(const std::set<std::string>& files, const std::string& part)
+{
+    for (const std::string& file : files)
+        if (file.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(Terminal, TheMediaLibrariesAreLoadedOnlyForARunThatReadsADateTakenOrATag)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;  // "DIR" stands for the photos' folder
+        bool loads;
+        std::set<std::string> after;
+    };
+    const std::set<std::string> untouched = {"IMG_0001.jpg", "song.mp3"};
+    const std::vector<Case> cases = {
+        {"the version", {"--version"}, false, untouched},
+        {"an Exchange", {"e,DIR,*.*,IMG,Holiday"}, false, {"Holiday_0001.jpg", "song.mp3"}},
+        {"a template of names and numbers", {"t,DIR,*.*,{name}_{n:3}.{ext}"}, false,
+         {"IMG_0001_001.jpg", "song_002.mp3"}},
+        {"a template with a regular expression", {"t,DIR,*.*,{name|s/^IMG/Holiday/}.{ext}"}, false,
+         {"Holiday_0001.jpg", "song.mp3"}},
+        {"a template of the date taken", {"t,DIR,*.*,{taken:%Y%m%d}{c}.{ext}"}, true, {"20260701.jpg", "song.mp3"}},
+        {"a dry run of the date taken", {"--dry-run", "t,DIR,*.*,{taken:%Y%m%d}{c}.{ext}"}, true, untouched},
+        {"a template of a tag", {"t,DIR,*.*,{artist|name}.{ext}"}, true, {"IMG_0001.jpg", "Kraut.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : dir.names("photos"))
+            unlink((photos + "/" + name).c_str());
+        write_photo(photos + "/IMG_0001.jpg", PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:00"}});
+        write_audio(photos + "/song.mp3", AudioKind::Mp3, {{"ARTIST", "Kraut"}});
+        ProgramCall started = call({});
+        for (std::string argument : c.arguments) {
+            if (const std::size_t at = argument.find("DIR"); at != std::string::npos)
+                argument.replace(at, 3, photos);
+            started.arguments.push_back(argument);
+        }
+        started.environment["LD_DEBUG"] = "files";
+        const ProgramResult result = run_program(started);
+        ASSERT_TRUE(result.finished) << result.err;
+        const std::set<std::string> files = loaded_files(result.err);
+        ASSERT_TRUE(holds(files, "libc.so")) << "the loader said nothing of its work:\n" << result.err;
+        EXPECT_EQ(files.count(NIMBREL_MEDIA_MODULE) == 1, c.loads) << result.err;
+        EXPECT_EQ(holds(files, "libexiv2"), c.loads) << result.err;
+        EXPECT_EQ(holds(files, "libtag"), c.loads) << result.err;
+        EXPECT_FALSE(holds(files, "nimbrel-media.so") && files.count(NIMBREL_MEDIA_MODULE) == 0) << result.err;
+        const std::vector<std::string> names = dir.names("photos");
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.after);
+    }
+}
+
+} // namespace
+} // namespace nimbrel::test
