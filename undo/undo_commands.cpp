@@ -226,8 +226,8 @@ Outcome UndoCommands::undo_last_rename()
     // Pairs that fail alike, often thousands (an undo given again after one that was
     // killed, a directory emptied by another program): the first has its box, the others
     // are told once, at the end.
-    RepeatedFailure taken{kOldNameTaken};
-    RepeatedFailure gone{kNewNameGone};
+    RepeatedFailure taken{kOldNameTaken, 0, {}};
+    RepeatedFailure gone{kNewNameGone, 0, {}};
     const auto tell_repeated = [&] {
         for (RepeatedFailure* failure : {&taken, &gone})
             if (failure->count > 1)
