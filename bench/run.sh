@@ -544,10 +544,11 @@ if wanted template-preview; then
     say "$(printf '  a key in the template field until its plan is in the table %7.1f ms (the pause of 150 ms included)' \
         "$(cut -d' ' -f2 "$previews" | median)")"
     say "$(printf '  the slowest key of a run                                    %7.1f ms' "$(cut -d' ' -f3 "$previews" | median)")"
-    say "$(printf '  one Template plan alone, as the preview makes it           %7.1f ms' "$(cut -d' ' -f4 "$previews" | median)")"
-    say "$(printf '  every date read alone, on worker threads                    %7.1f ms' "$(cut -d' ' -f5 "$previews" | median)")"
+    say "$(printf '  one plan alone from the values kept, as the preview plans   %7.1f ms' "$(cut -d' ' -f4 "$previews" | median)")"
+    say "$(printf '  its first plan alone, every date read                       %7.1f ms' "$(cut -d' ' -f5 "$previews" | median)")"
+    say "$(printf '  every date read alone, on worker threads                    %7.1f ms' "$(cut -d' ' -f6 "$previews" | median)")"
     say "$(printf '  from the menu item to the first plan in the table          %7.1f ms' "$(cut -d' ' -f1 "$previews" | median)")"
-    say "$(printf '  peak memory of the window with the preview open            %7.0f kB' "$(cut -d' ' -f6 "$previews" | median)")"
+    say "$(printf '  peak memory of the window with the preview open            %7.0f kB' "$(cut -d' ' -f7 "$previews" | median)")"
     rm -rf "$data"
 fi
 

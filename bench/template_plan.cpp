@@ -3,15 +3,16 @@
 // opened; then KEYS keystrokes in the template field (a character typed, then taken away
 // again), each timed until the preview's table holds the plan of the new text.
 //   template_plan DIR EXPECTED_COUNT [KEYS] [TEMPLATE]
-// Prints "open_ms key_ms key_max_ms plan_ms read_ms peak_kib":
-//   open_ms     from choosing the menu item to the first plan in the table (every file's
-//               date read),
-//   key_ms      median from a key press to its plan in the table, the pause after typing
-//               (150 ms) included; key_max_ms the slowest key,
-//   plan_ms     median of a Template plan alone on the directory read once, as the
-//               preview's worker makes it (the dates read with it),
-//   read_ms     reading every file's date alone, on worker threads,
-//   peak_kib    the process's peak resident memory.
+// Prints "open_ms key_ms key_max_ms plan_ms first_plan_ms read_ms peak_kib":
+//   open_ms        from choosing the menu item to the first plan in the table (every
+//                  file's date read),
+//   key_ms         median from a key press to its plan in the table, the pause after
+//                  typing (150 ms) included; key_max_ms the slowest key,
+//   plan_ms        median of a Template plan alone on the directory read once, as the
+//                  preview's worker makes it, from the values its first plan read,
+//   first_plan_ms  that first plan, every date read,
+//   read_ms        reading every file's date alone, on worker threads,
+//   peak_kib       the process's peak resident memory.
 // Exits 1 when the table does not hold EXPECTED_COUNT rows or a new name is not made from
 // the text typed.
 #include "app/main_window.h"
@@ -148,13 +149,17 @@ int main(int argc, char** argv)
     const int rows = preview.table()->model()->rowCount();
 
     // The worker's part alone, on this thread: the plan of the Template page from the
-    // fields as they are, and the reading of the dates within it.
+    // fields as they are, the first reading the dates, the next from what it read.
     const FieldValues fields = FieldValues::copy_of(controls);
     const PlanDirectory directory(controls.directory());
+    KeptValues kept;
+    Clock::time_point planning = Clock::now();
+    plan_rename(Operation::Template, fields, directory, &kept);
+    const double first_plan_ms = ms_since(planning);
     std::vector<double> plan_times;
-    for (int i = 0; i < 3; ++i) {
-        const Clock::time_point planning = Clock::now();
-        const RenamePlan plan = plan_rename(Operation::Template, fields, directory);
+    for (int i = 0; i < 5; ++i) {
+        planning = Clock::now();
+        const RenamePlan plan = plan_rename(Operation::Template, fields, directory, &kept);
         plan_times.push_back(ms_since(planning));
     }
     TemplateError error;
@@ -166,9 +171,9 @@ int main(int argc, char** argv)
 
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f %.1f %.1f %.1f %.1f %ld\n", open_ms, median(key_times),
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %ld\n", open_ms, median(key_times),
                 key_times.empty() ? 0.0 : *std::max_element(key_times.begin(), key_times.end()), median(plan_times),
-                read_ms, usage.ru_maxrss);
+                first_plan_ms, read_ms, usage.ru_maxrss);
     std::fflush(stdout);
     if (rows != expected || !right_names || reads.files.size() != names.size()) {
         std::fprintf(stderr, "template_plan: the table holds %d rows (%d expected)%s\n", rows, expected,
