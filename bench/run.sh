@@ -5,13 +5,14 @@
 # module; what the progress window costs a run; the window's start on a directory of N
 # files and the keystrokes in its pattern field; how quickly the preview of new names follows a change of a field; the
 # Template page naming photos by the date taken against exiftool and against the program's
-# own Exchange of the same files, and audio files by their tags against kid3-cli.
+# own Exchange of the same files, and audio files by their tags against kid3-cli; a key
+# typed into the Template page's field until the preview shows its plan.
 # Whole processes, the directory in the same state before every run
 # (not timed), the commands taking turns round by round, medians.
 #
 #   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--large-runs R]
-#                [--only "start exchange numbering undo progress window keys preview template"]
-#                [--audio N]
+#                [--only "start exchange numbering undo progress window keys preview template template-preview"]
+#                [--audio N] [--preview-photos N]
 #                [--reset copy|back] [--wait-quiet MINUTES] [--cpu N|all] [--build-dir DIR]
 #                [--no-build]
 #
@@ -25,7 +26,11 @@
 # (default the last one; `all` to let them move): on a virtual machine one CPU can spend far
 # more time in the kernel than another, and a run that lands there says nothing of the program.
 # template: 3 000 photos with EXIF dates (--sizes gives other counts, e.g. "3000 100000"),
-# --audio N tagged audio files (default 10 000, half MP3, half FLAC).
+# --audio N tagged audio files (default 10 000, half MP3, half FLAC; 0 for none). From
+# 10 000 photos on, exiftool runs once, not in every round (at about 200 files a second its
+# run takes minutes): timed alone, its peak memory and its names from that one run.
+# template-preview: the Template page's preview on --preview-photos photos (default 10 000),
+# every file's date read for the first plan, then keys typed into the template field.
 # Everything it makes goes to bench/out/; the report to bench/out/report.txt.
 set -euo pipefail
 
@@ -37,10 +42,12 @@ large_runs=5
 reset_choice=""
 build_dir="$repo/build-bench"
 build=1
-only="start exchange numbering undo progress window keys preview template"
+only="start exchange numbering undo progress window keys preview template template-preview"
 size_parts="exchange numbering undo progress window keys preview"
 template_photos="3000"
 audio_count=10000
+preview_photos=10000
+peer_once_from=10000
 wait_minutes=0
 cpu=""
 
@@ -49,6 +56,7 @@ while [ $# -gt 0 ]; do
     --quick) sizes="1000 10000"; runs=3 ;;
     --sizes) sizes="$2"; template_photos="$2"; shift ;;
     --audio) audio_count="$2"; shift ;;
+    --preview-photos) preview_photos="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --large-runs) large_runs="$2"; shift ;;
     --only) only="$2"; shift ;;
@@ -57,7 +65,7 @@ while [ $# -gt 0 ]; do
     --cpu) cpu="$2"; shift ;;
     --build-dir) build_dir="$(realpath -m "$2")"; shift ;;
     --no-build) build=0 ;;
-    -h | --help) sed -n '2,29p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,35p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
     shift
@@ -76,7 +84,7 @@ mkdir -p "$out"
 if [ "$build" = 1 ]; then
     cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DNIMBREL_BUILD_TESTS=OFF >/dev/null
     nice -n 10 cmake --build "$build_dir" -j2 --target nimbrel window_fill preview_fill undo_run progress_cost \
-        make_audio >/dev/null
+        make_audio template_plan >/dev/null
 fi
 nimbrel="$build_dir/nimbrel/app/nimbrel"
 window_fill="$build_dir/window_fill"
@@ -84,7 +92,8 @@ undo_run="$build_dir/undo_run"
 progress_cost="$build_dir/progress_cost"
 preview_fill="$build_dir/preview_fill"
 make_audio="$build_dir/make_audio"
-for f in "$nimbrel" "$window_fill" "$preview_fill" "$undo_run" "$progress_cost" "$make_audio"; do
+template_plan="$build_dir/template_plan"
+for f in "$nimbrel" "$window_fill" "$preview_fill" "$undo_run" "$progress_cost" "$make_audio" "$template_plan"; do
     [ -x "$f" ] || { echo "missing $f (build first, or drop --no-build)" >&2; exit 1; }
 done
 floor="$out/floor"
@@ -440,6 +449,35 @@ same_names() {
     rm -rf "$work"
 }
 
+# A peer too slow for rounds, run once on a fresh copy (pinned as in the rounds): its time
+# and peak memory against the program's median and fastest run, then its names against the
+# program's, name by name.
+once() {
+    local template="$1" work="$2" first="$3" second="$4" n="$5" first_median="$6" first_min="$7"
+    local name="${second%%=*}"
+    names_after "$template" "$work" "${first#*=}" "$out/names-first.txt"
+    rm -rf "$work" && cp -a "$template" "$work" && sync
+    wait_quiet
+    local load_before started seconds kb
+    load_before=$(load)
+    started=$(date +%s.%N)
+    "${pinned[@]}" /usr/bin/time -f %M -o "$out/peak.txt" bash -c "${second#*=}" >/dev/null 2>&1 || true
+    seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+    kb=$(tail -1 "$out/peak.txt")
+    find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort >"$out/names-second.txt"
+    say "$(printf '  %-16s %8.3fs, run once %6.1fx %6.1fx %9s  %.0f files a second (load before %s, after %s)' \
+        "$name" "$seconds" "$(ratio "$seconds" "$first_median")" "$(ratio "$seconds" "$first_min")" "$kb" \
+        "$(awk -v n="$n" -v s="$seconds" 'BEGIN { print n / s }')" "$load_before" "$(load)")"
+    local differ
+    differ=$(LC_ALL=C comm -3 "$out/names-first.txt" "$out/names-second.txt" | wc -l)
+    if [ "$differ" = 0 ]; then
+        say "  ${first%%=*} and $name: the same $(wc -l <"$out/names-first.txt") names"
+    else
+        say "  ${first%%=*} and $name: $differ names differ (bench/out/names-first.txt, names-second.txt)"
+    fi
+    rm -rf "$work"
+}
+
 if wanted template; then
     for n in $template_photos; do
         data="$out/photos$n"
@@ -452,32 +490,73 @@ if wanted template; then
             [ \$(find '$work' -mindepth 1 -maxdepth 1 -printf x | wc -c) = $n ]"
         by_date="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*.JPG,{taken:%Y%m%d_%H%M%S}{c}.{ext|lower}'"
         exiftool="exiftool=exiftool -q -d '%Y%m%d_%H%M%S%%-c.%%le' '-FileName<DateTimeOriginal' '$work'"
+        by_exchange="nimbrel-exchange=$env_nimbrel '$nimbrel' 'e,$work,*.JPG,IMG,Holiday'"
+        prepare=$(make_prepare "$out/prepare-template.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")
         say ""
         say "=== Template page, $n photos with EXIF dates (bursts of three in one second), a fresh copy before each run"
-        compare "Template {taken:%Y%m%d_%H%M%S}{c}.{ext|lower}, ratios to it" "$n" "$runs" \
-            "$(make_prepare "$out/prepare-template.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")" \
-            "$by_date" "$exiftool" \
-            "nimbrel-exchange=$env_nimbrel '$nimbrel' 'e,$work,*.JPG,IMG,Holiday'"
-        same_names "$data/template" "$work" "$by_date" "$exiftool" "nimbrel and exiftool"
+        if [ "$n" -lt "$peer_once_from" ]; then
+            compare "Template {taken:%Y%m%d_%H%M%S}{c}.{ext|lower}, ratios to it" "$n" "$runs" "$prepare" \
+                "$by_date" "$exiftool" "$by_exchange"
+            same_names "$data/template" "$work" "$by_date" "$exiftool" "nimbrel and exiftool"
+        else
+            compare "Template {taken:%Y%m%d_%H%M%S}{c}.{ext|lower}, ratios to it" "$n" "$runs" "$prepare" \
+                "$by_date" "$by_exchange"
+            template_median=$(median <"$out/times/nimbrel")
+            template_min=$(minimum <"$out/times/nimbrel")
+            once "$data/template" "$work" "$by_date" "$exiftool" "$n" "$template_median" "$template_min"
+        fi
         rm -rf "$data"
     done
 
-    data="$out/audio$audio_count"
+    if [ "$audio_count" -gt 0 ]; then
+        data="$out/audio$audio_count"
+        rm -rf "$data"
+        mkdir -p "$data/template"
+        "$make_audio" "$data/template" "$audio_count"
+        work="$data/work"
+        renamed="[ \$(find '$work' -maxdepth 1 -name 'audio_*' -printf x | wc -c) = 0 ] &&
+            [ \$(find '$work' -mindepth 1 -maxdepth 1 -printf x | wc -c) = $audio_count ]"
+        by_tags="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*.*,{artist} - {track:2} - {title}.{ext}'"
+        # Without 'timeout off' kid3-cli gives up reading thousands of files and renames none.
+        kid3="kid3-cli=kid3-cli -c 'timeout off' -c 'select all' -c 'fromtag \"%{artist} - %{track} - %{title}\" 2' -c save '$work'"
+        say ""
+        say "=== Template page, $audio_count tagged audio files (half MP3 with ID3v2, half FLAC), a fresh copy before each run"
+        compare "Template {artist} - {track:2} - {title}.{ext}, ratios to it" "$audio_count" "$runs" \
+            "$(make_prepare "$out/prepare-audio.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")" \
+            "$by_tags" "$kid3"
+        same_names "$data/template" "$work" "$by_tags" "$kid3" "nimbrel and kid3-cli"
+        rm -rf "$data"
+    fi
+fi
+
+# A key typed into the Template page's field until the preview shows the plan of the new
+# text, the dates of the photos read for the first plan.
+if wanted template-preview; then
+    data="$out/preview-photos$preview_photos"
     rm -rf "$data"
-    mkdir -p "$data/template"
-    "$make_audio" "$data/template" "$audio_count"
-    work="$data/work"
-    renamed="[ \$(find '$work' -maxdepth 1 -name 'audio_*' -printf x | wc -c) = 0 ] &&
-        [ \$(find '$work' -mindepth 1 -maxdepth 1 -printf x | wc -c) = $audio_count ]"
-    by_tags="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*.*,{artist} - {track:2} - {title}.{ext}'"
-    # Without 'timeout off' kid3-cli gives up reading thousands of files and renames none.
-    kid3="kid3-cli=kid3-cli -c 'timeout off' -c 'select all' -c 'fromtag \"%{artist} - %{track} - %{title}\" 2' -c save '$work'"
+    mkdir -p "$data"
+    "$out/make_photos" "$data" "$preview_photos"
+    previews="$out/template-preview.txt"
+    : >"$previews"
+    wait_quiet
+    load_before=$(load)
+    for round in $(seq 0 "$runs"); do
+        line=$(env QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg" \
+            "$template_plan" "$data" "$preview_photos" 10 2>"$out/template-preview.err") ||
+            { cat "$out/template-preview.err" >&2; exit 1; }
+        [ "$round" = 0 ] || echo "$line" >>"$previews"
+    done
     say ""
-    say "=== Template page, $audio_count tagged audio files (half MP3 with ID3v2, half FLAC), a fresh copy before each run"
-    compare "Template {artist} - {track:2} - {title}.{ext}, ratios to it" "$audio_count" "$runs" \
-        "$(make_prepare "$out/prepare-audio.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")" \
-        "$by_tags" "$kid3"
-    same_names "$data/template" "$work" "$by_tags" "$kid3" "nimbrel and kid3-cli"
+    say "Template page's preview, $preview_photos photos, {taken:%Y%m%d_%H%M%S}{c}.{ext|lower} ($runs runs of 10 keys," \
+        "medians; load before $load_before, after $(load))"
+    say "$(printf '  a key in the template field until its plan is in the table %7.1f ms (the pause of 150 ms included)' \
+        "$(cut -d' ' -f2 "$previews" | median)")"
+    say "$(printf '  the slowest key of a run                                    %7.1f ms' "$(cut -d' ' -f3 "$previews" | median)")"
+    say "$(printf '  one plan alone from the values kept, as the preview plans   %7.1f ms' "$(cut -d' ' -f4 "$previews" | median)")"
+    say "$(printf '  its first plan alone, every date read                       %7.1f ms' "$(cut -d' ' -f5 "$previews" | median)")"
+    say "$(printf '  every date read alone, on worker threads                    %7.1f ms' "$(cut -d' ' -f6 "$previews" | median)")"
+    say "$(printf '  from the menu item to the first plan in the table          %7.1f ms' "$(cut -d' ' -f1 "$previews" | median)")"
+    say "$(printf '  peak memory of the window with the preview open            %7.0f kB' "$(cut -d' ' -f7 "$previews" | median)")"
     rm -rf "$data"
 fi
 

@@ -16,6 +16,8 @@
 
 namespace nimbrel {
 
+class KeptValues;
+
 // The names of one rename process, one at a time.
 class NameSource {
 public:
@@ -62,6 +64,8 @@ public:
         (void)progress;
         return PlanResult::Planned;
     }
+    // A plan of the preview may take what earlier plans read from unchanged files.
+    virtual void use_kept_values(KeptValues& kept) { (void)kept; }
     // Why the last make() (or plan()) failed where each name has a reason of its own; empty
     // otherwise. It follows the policy's box on a second line.
     virtual std::string reason() const { return {}; }

@@ -291,7 +291,8 @@ private:
 
 } // namespace
 
-RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory)
+RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory,
+                       KeptValues* kept)
 {
     RenamePlan plan;
     const OperationDefinition& definition = operation_definition(operation);
@@ -311,6 +312,8 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Plan
         LoopCounts counts;
         try {
             const auto rule = definition.make_rule(controls, static_cast<long long>(taken.size()));
+            if (kept)
+                rule->use_kept_values(*kept);
             PlanStep step(model, source, plan, *rule, directory);
             run_names(definition, source, *rule, step, counts, nullptr, 0, directory.path());
             plan.steps_aside = counts.steps_aside;

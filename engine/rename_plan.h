@@ -16,6 +16,8 @@
 
 namespace nimbrel {
 
+class KeptValues;
+
 enum class PlanOutcome {
     Renamed,      // would be renamed (to the same name when nothing changes)
     NameTaken,    // the new name is taken when the run reaches it
@@ -127,8 +129,11 @@ private:
 };
 
 // Foresees the rename process that "Go !" of `operation` would start in `directory` with
-// the fields as `controls` holds them. Renames nothing and writes no file.
-RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory);
+// the fields as `controls` holds them. Renames nothing and writes no file. With `kept`, the
+// values a template reads from files are taken from it where the files are unchanged, and
+// kept there for the next plan.
+RenamePlan plan_rename(Operation operation, const Controls& controls, const PlanDirectory& directory,
+                       KeptValues* kept = nullptr);
 RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory);
 
 // One file of a plan: the entry of its first step, whose old name is the file's name now,

@@ -25,7 +25,7 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
                            unsigned threads)
 {
     TemplatePlan plan;
-    const TemplateReads reads = read_template_values(input.directory, input.names, made.needs(), progress, threads);
+    const TemplateReads reads = read_template_values(input.directory, input.names, made.needs(), progress, threads, input.kept);
     if (reads.stopped) {
         plan.stopped = true;
         return plan;

@@ -22,6 +22,7 @@ struct TemplatePlanInput {
     bool ignores_case = false;             // the volume takes names equal but for a-z/A-Z as one
     std::size_t name_max = 255;            // the longest name the volume takes, in bytes
     std::tm today{};
+    KeptValues* kept = nullptr;            // values read for earlier plans (the preview's)
 };
 
 struct TemplatePlan {

@@ -16,19 +16,36 @@ namespace {
 constexpr std::size_t kFilesPerThread = 32;
 constexpr unsigned kMaxThreads = 8;
 
-void read_one(const std::string& path, unsigned needs, FileValues& values)
+FileIdentity identity_of(const struct stat& info)
 {
-    if (needs & kNeedsModified) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) {
-            const time_t when = info.st_mtime;
-            localtime_r(&when, &values.modified);
-        }
+    FileIdentity identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changed_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return identity;
+}
+
+void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
+              KeptValues* kept)
+{
+    struct stat info {};
+    const bool known = (kept || (needs & kNeedsModified)) && ::stat(path.c_str(), &info) == 0;
+    // Taken before the read: a file that changes while it is read is read again next time.
+    const FileIdentity identity = known ? identity_of(info) : FileIdentity();
+    if (kept && known && kept->find(name, identity, needs, values))
+        return;
+    if ((needs & kNeedsModified) && known) {
+        const time_t when = info.st_mtime;
+        localtime_r(&when, &values.modified);
     }
     if (needs & kNeedsPhotoDate)
         values.taken = read_photo_date(path);
     if (needs & kNeedsAudioTags)
         values.tags = read_audio_tags(path);
+    if (kept && known)
+        kept->keep(name, identity, needs, values);
 }
 
 } // namespace
@@ -57,8 +74,36 @@ private:
 
 } // namespace
 
+bool KeptValues::find(const std::string& name, const FileIdentity& identity, unsigned needs, FileValues& values) const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = kept_.find(name);
+    if (found == kept_.end() || !(found->second.identity == identity) || (found->second.needs & needs) != needs)
+        return false;
+    values = found->second.values;
+    return true;
+}
+
+void KeptValues::keep(const std::string& name, const FileIdentity& identity, unsigned needs, const FileValues& values)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    kept_[name] = {identity, needs, values};
+}
+
+void KeptValues::clear()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    kept_.clear();
+}
+
+std::size_t KeptValues::size() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return kept_.size();
+}
+
 TemplateReads read_template_values(const std::string& directory, const std::vector<std::string>& names,
-                                   unsigned needs, Progress* progress, unsigned threads)
+                                   unsigned needs, Progress* progress, unsigned threads, KeptValues* kept)
 {
     TemplateReads reads;
     reads.files.resize(names.size());
@@ -77,7 +122,7 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
                 reads.stopped = true;
                 return reads;
             }
-            read_one(prefix + names[i], needs, reads.files[i]);
+            read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
         }
         return reads;
     }
@@ -99,7 +144,7 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
                 const std::size_t i = next.fetch_add(1);
                 if (i >= total || stop.load())
                     break;
-                read_one(prefix + names[i], needs, reads.files[i]);
+                read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
                 done.fetch_add(1);
                 std::lock_guard<std::mutex> lock(mutex);
                 changed.notify_all();

@@ -32,6 +32,7 @@ public:
         input.names = names;
         input.ignores_case = directory.ignores_case();
         input.name_max = directory.name_max();
+        input.kept = kept_;
         std::vector<std::string> others;
         {
             std::vector<std::string> run(names);
@@ -97,6 +98,7 @@ public:
         return RuleFailure::None;
     }
 
+    void use_kept_values(KeptValues& kept) override { kept_ = &kept; }
     std::string reason() const override { return reason_; }
     bool extra_step() const override { return current_ && current_->aside; }
     bool back_step() const override { return current_ && current_->back; }
@@ -122,6 +124,7 @@ private:
         std::size_t cycle = 0;  // the files of that cycle
     };
     const Controls& controls_;
+    KeptValues* kept_ = nullptr;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     const Step* current_ = nullptr;

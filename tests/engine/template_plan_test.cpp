@@ -2,6 +2,8 @@
 // order, carried out on disk.
 #include "engine/template_plan.h"
 
+#include "engine/field_values.h"
+#include "engine/rename_plan.h"
 #include "platform/file_ops.h"
 #include "media_files.h"
 #include "test_dir.h"
@@ -125,6 +127,34 @@ TEST(TemplatePlan, FailuresAreToldOncePerCauseWithACount)
                   "p.jpg has no date taken or artist (not an audio file in a format the program reads)",
                   "gone.jpg has no date taken or artist (" + reason_text(ENOENT) + ")",
               }));
+}
+
+
+// The preview plans again at every key typed into the template field: from the values its
+// earlier plans read, and from the file again where one changed meanwhile.
+TEST(TemplatePlan, PlansOfThePreviewKeepWhatTheyReadUntilAFileChanges)
+{
+    test::TestDir dir;
+    test::write_photo(dir / "IMG_1.JPG", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:01"}});
+    test::write_photo(dir / "IMG_2.JPG", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:02"}});
+    dir.enter();
+    FieldValues fields;
+    KeptValues kept;
+    const auto new_names = [&](const std::string& text) {
+        fields.set_text(control::template_text, text);
+        const RenamePlan plan = plan_rename(Operation::Template, fields, PlanDirectory(dir.path()), &kept);
+        std::vector<std::string> names;
+        for (const PlanEntry& entry : plan.entries)
+            names.push_back(std::string(entry.old_name) + " " + std::string(entry.new_name));
+        return names;
+    };
+    EXPECT_EQ(new_names("{taken:%H%M%S}.jpg"), (std::vector<std::string>{"IMG_1.JPG 100001.jpg", "IMG_2.JPG 100002.jpg"}));
+    EXPECT_EQ(kept.size(), 2u);
+
+    test::write_photo(dir / "IMG_2.JPG", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:09"}});
+    EXPECT_EQ(new_names("{taken:%H%M%S}x.jpg"),
+              (std::vector<std::string>{"IMG_1.JPG 100001x.jpg", "IMG_2.JPG 100009x.jpg"}));
+    EXPECT_EQ(kept.size(), 2u);
 }
 
 } // namespace

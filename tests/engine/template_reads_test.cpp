@@ -1,5 +1,6 @@
 // The values of a whole run read on worker threads: the same as one thread reads, told to
-// the caller's progress, stopped when it says so.
+// the caller's progress, stopped when it says so; values kept for the next plan only while
+// their file is unchanged.
 #include "engine/template_reads.h"
 
 #include "media_files.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace nimbrel {
@@ -141,6 +143,112 @@ TEST(TemplateReads, TheProgressStopsTheReading)
     for (const Recorder* told : {&progress, &at_once, &inline_progress}) {
         EXPECT_EQ(told->stage_, Stage::Working);
         EXPECT_EQ(told->stages_, 2u);
+    }
+}
+
+FileIdentity identity_now(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    FileIdentity identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changed_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return identity;
+}
+
+TEST(TemplateReads, KeptValuesAreThoseAFreshReadGives)
+{
+    test::TestDir dir;
+    const std::vector<std::string> names = make_files(dir, 120);
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("{taken:%M%S|artist|modified:%Y}-{n:3}", error);
+    ASSERT_TRUE(made.ok()) << error.message;
+    const std::string fresh = rendered(read_template_values(dir.path(), names, made.needs(), nullptr, 1), names, made);
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        KeptValues kept;
+        EXPECT_EQ(rendered(read_template_values(dir.path(), names, made.needs(), nullptr, threads, &kept), names, made),
+                  fresh);
+        EXPECT_EQ(kept.size(), names.size());
+        // Every file is kept as it is now, with what the template needs and no more.
+        FileValues values;
+        EXPECT_TRUE(kept.find(names[0], identity_now(dir / names[0]), made.needs(), values));
+        EXPECT_EQ(values.taken.outcome, MediaRead::Value);
+        EXPECT_TRUE(kept.find(names[1], identity_now(dir / names[1]), kNeedsAudioTags, values));
+        EXPECT_EQ(values.tags.artist, "Artist 1");
+        EXPECT_FALSE(kept.find("not-read.jpg", identity_now(dir / names[0]), made.needs(), values));
+        // From what is kept, the same values again.
+        EXPECT_EQ(rendered(read_template_values(dir.path(), names, made.needs(), nullptr, threads, &kept), names, made),
+                  fresh);
+    }
+    // Kept for a template that needed less: what the new one needs more is read.
+    KeptValues kept;
+    read_template_values(dir.path(), names, kNeedsAudioTags, nullptr, 1, &kept);
+    FileValues values;
+    EXPECT_FALSE(kept.find(names[0], identity_now(dir / names[0]), kNeedsAudioTags | kNeedsPhotoDate, values));
+    EXPECT_EQ(rendered(read_template_values(dir.path(), names, made.needs(), nullptr, 1, &kept), names, made), fresh);
+}
+
+// A file changed since its values were kept is read again, whatever of it stayed the same.
+TEST(TemplateReads, AChangedFileIsReadAgain)
+{
+    struct Case {
+        const char* change;
+        void (*apply)(const test::TestDir& dir);
+        const char* expected;  // the photo's name by the template afterwards
+    };
+    const auto rewrite = [](const test::TestDir& dir, const char* date) {
+        test::write_photo(dir / "a.jpg", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", date}});
+    };
+    static const Case cases[] = {
+        {"rewritten in place, its size and modification time put back",
+         [](const test::TestDir& dir) {
+             struct stat before {};
+             ASSERT_EQ(::stat((dir / "a.jpg").c_str(), &before), 0);
+             test::write_photo(dir / "b.jpg", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 11:22:33"}});
+             const std::string bytes = dir.read("b.jpg");
+             ASSERT_EQ(::unlink((dir / "b.jpg").c_str()), 0);
+             dir.write("a.jpg", bytes);
+             struct stat after {};
+             ASSERT_EQ(::stat((dir / "a.jpg").c_str(), &after), 0);
+             ASSERT_EQ(after.st_ino, before.st_ino);
+             ASSERT_EQ(after.st_size, before.st_size);
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.jpg").c_str(), times, 0), 0);
+         },
+         "112233"},
+        {"replaced by another file under its name",
+         [](const test::TestDir& dir) {
+             test::write_photo(dir / "b.jpg", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 12:00:01"}});
+             ASSERT_EQ(::rename((dir / "b.jpg").c_str(), (dir / "a.jpg").c_str()), 0);
+         },
+         "120001"},
+        {"its date taken removed",
+         [](const test::TestDir& dir) { test::write_photo(dir / "a.jpg", test::PhotoKind::Jpeg, {}); },
+         "a.jpg has no date taken"},
+        {"gone", [](const test::TestDir& dir) { ASSERT_EQ(::unlink((dir / "a.jpg").c_str()), 0); }, ""},
+    };
+    TemplateError error;
+    const NameTemplate made = NameTemplate::parse("{taken:%H%M%S}", error);
+    ASSERT_TRUE(made.ok()) << error.message;
+    const std::vector<std::string> names = {"a.jpg"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        test::TestDir dir;
+        rewrite(dir, "2026:07:01 10:00:00");
+        KeptValues kept;
+        ASSERT_EQ(rendered(read_template_values(dir.path(), names, made.needs(), nullptr, 1, &kept), names, made),
+                  "100000\n");
+        c.apply(dir);
+        const TemplateReads again = read_template_values(dir.path(), names, made.needs(), nullptr, 1, &kept);
+        if (*c.expected) {
+            EXPECT_EQ(rendered(again, names, made), std::string(c.expected) + "\n");
+        } else {
+            EXPECT_EQ(again.files[0].taken.outcome, MediaRead::Failed);
+        }
     }
 }
 
