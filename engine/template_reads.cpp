@@ -5,7 +5,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace nimbrel {
@@ -27,15 +29,21 @@ FileIdentity identity_of(const struct stat& info)
     return identity;
 }
 
-void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
-              KeptValues* kept)
+// What the file at `path` is now; false when it cannot be looked at.
+bool look_at(const std::string& path, FileIdentity& identity, struct stat& info)
 {
-    struct stat info {};
-    const bool known = (kept || (needs & kNeedsModified)) && ::stat(path.c_str(), &info) == 0;
-    // Taken before the read: a file that changes while it is read is read again next time.
-    const FileIdentity identity = known ? identity_of(info) : FileIdentity();
-    if (kept && known && kept->find(name, identity, needs, values))
-        return;
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    identity = identity_of(info);
+    return true;
+}
+
+// Reads the values of one file, which `kept` did not hold; `known` says whether `info`
+// and `identity`, taken before the read, describe it (a file that changes while it is read
+// is then read again next time).
+void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
+              KeptValues* kept, bool known, const struct stat& info, const FileIdentity& identity)
+{
     if ((needs & kNeedsModified) && known) {
         const time_t when = info.st_mtime;
         localtime_r(&when, &values.modified);
@@ -47,6 +55,18 @@ void read_one(const std::string& path, const std::string& name, unsigned needs, 
     if (kept && known)
         kept->keep(name, identity, needs, values);
 }
+
+void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
+              KeptValues* kept)
+{
+    struct stat info {};
+    FileIdentity identity;
+    const bool known = (kept || (needs & kNeedsModified)) && look_at(path, identity, info);
+    read_one(path, name, needs, values, kept, known, info, identity);
+}
+
+// Files told to the progress at once by the reads that are not worth a word each.
+constexpr std::size_t kFilesPerWord = 64;
 
 } // namespace
 
@@ -113,21 +133,52 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
         return reads;
     const ReadingStage reading(progress);
 
+    // Files unchanged since their values were kept take them here, a look-up each: only the
+    // others are read, on the threads.
+    std::vector<std::size_t> to_read;
+    to_read.reserve(kept ? 0 : total);
+    if (kept) {
+        // Looked at from the directory: a path walked for each of many files costs more
+        // than the look-up of its values.
+        const int folder = ::open(prefix.empty() ? "." : prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (std::size_t i = 0; i < total; ++i) {
+            if (progress && i % kFilesPerWord == 0 && !progress->keep_going(i, total)) {
+                reads.stopped = true;
+                if (folder >= 0)
+                    ::close(folder);
+                return reads;
+            }
+            struct stat info {};
+            if (folder >= 0 && ::fstatat(folder, names[i].c_str(), &info, 0) == 0 &&
+                kept->find(names[i], identity_of(info), needs, reads.files[i]))
+                continue;
+            to_read.push_back(i);
+        }
+        if (folder >= 0)
+            ::close(folder);
+    } else {
+        for (std::size_t i = 0; i < total; ++i)
+            to_read.push_back(i);
+    }
+    const std::size_t found = total - to_read.size();
+    const std::size_t to_read_count = to_read.size();
+
     if (threads == 0)
         threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, (total + kFilesPerThread - 1) / kFilesPerThread));
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, (to_read_count + kFilesPerThread - 1) / kFilesPerThread));
     if (threads <= 1) {
-        for (std::size_t i = 0; i < total; ++i) {
-            if (progress && !progress->keep_going(i, total)) {
+        for (std::size_t k = 0; k < to_read_count; ++k) {
+            if (progress && !progress->keep_going(found + k, total)) {
                 reads.stopped = true;
                 return reads;
             }
+            const std::size_t i = to_read[k];
             read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
         }
         return reads;
     }
 
-    if (progress && !progress->keep_going(0, total)) {
+    if (progress && !progress->keep_going(found, total)) {
         reads.stopped = true;
         return reads;
     }
@@ -141,13 +192,17 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             for (;;) {
-                const std::size_t i = next.fetch_add(1);
-                if (i >= total || stop.load())
+                const std::size_t k = next.fetch_add(1);
+                if (k >= to_read_count || stop.load())
                     break;
+                const std::size_t i = to_read[k];
                 read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
-                done.fetch_add(1);
-                std::lock_guard<std::mutex> lock(mutex);
-                changed.notify_all();
+                const std::size_t now = done.fetch_add(1) + 1;
+                // A word per few files: a wake-up per file would cost more than a kept value.
+                if (now % 8 == 0 || now == to_read_count) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    changed.notify_all();
+                }
             }
         });
     }
@@ -155,11 +210,11 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
     std::size_t told = 0;
     for (;;) {
         const std::size_t now = done.load();
-        if (now >= total)
+        if (now >= to_read_count)
             break;
         if (progress && now != told) {
             told = now;
-            if (!progress->keep_going(now, total)) {
+            if (!progress->keep_going(found + now, total)) {
                 stop = true;
                 reads.stopped = true;
                 break;
