@@ -2,10 +2,8 @@
 
 #include "name_rules.h"
 #include "platform/ascii.h"
+#include "platform/regex_library.h"
 #include "platform/utf8.h"
-
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 
 #include <algorithm>
 #include <clocale>
@@ -177,8 +175,9 @@ std::string format_time(const std::tm& time, const std::string& format)
     }
 }
 
+// A compiled expression exists only once the library is loaded.
 struct CodeDeleter {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+    void operator()(pcre2_code* code) const { regex_library().functions->code_free(code); }
 };
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 
@@ -189,6 +188,7 @@ struct Replacement {
         std::string text;
         int group = -1;  // a capture's number instead of text
     };
+    const RegexFunctions* pcre = nullptr;
     Code utf;    // null when the expression itself is no valid UTF-8
     Code bytes;
     std::vector<Part> parts;
@@ -202,7 +202,7 @@ bool Replacement::apply(std::string_view subject, std::string& out, std::string&
     const bool use_utf = utf && valid_utf8(subject);
     pcre2_code* code = use_utf ? utf.get() : bytes.get();
     std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
-        pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
+        pcre->match_data_create_from_pattern(code, nullptr), pcre->match_data_free);
     if (!data) {
         failure = "no memory for the regular expression";
         return false;
@@ -214,17 +214,17 @@ bool Replacement::apply(std::string_view subject, std::string& out, std::string&
     // The subject is checked above; the UTF mode need not check it again per match.
     const uint32_t options = use_utf ? PCRE2_NO_UTF_CHECK : 0;
     while (start <= subject.size()) {
-        const int rc = pcre2_match(code, bytes_of, subject.size(), start, options, data.get(), nullptr);
+        const int rc = pcre->match(code, bytes_of, subject.size(), start, options, data.get(), nullptr);
         if (rc == PCRE2_ERROR_NOMATCH)
             break;
         if (rc < 0) {
             PCRE2_UCHAR message[256];
-            pcre2_get_error_message(rc, message, sizeof message);
+            pcre->get_error_message(rc, message, sizeof message);
             failure = std::string("the regular expression failed: ") + reinterpret_cast<const char*>(message);
             return false;
         }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-        const uint32_t pairs = pcre2_get_ovector_count(data.get());
+        const PCRE2_SIZE* ovector = pcre->get_ovector_pointer(data.get());
+        const uint32_t pairs = pcre->get_ovector_count(data.get());
         out.append(subject.substr(copied, ovector[0] - copied));
         for (const Part& part : parts) {
             if (part.group < 0) {
@@ -495,25 +495,30 @@ private:
             ++i_;
         }
 
+        const RegexLibrary& library = regex_library();
+        if (!library.functions)
+            return fail(filter_at, "the filter at character " + at(filter_at) + " cannot work: " + library.reason);
+        const RegexFunctions& pcre = *library.functions;
+        made->pcre = &pcre;
         const std::string_view regex = t_.substr(regex_at, regex_end - regex_at);
         int code = 0;
         PCRE2_SIZE offset = 0;
         const auto* pattern = reinterpret_cast<PCRE2_SPTR>(regex.data());
-        made->bytes.reset(pcre2_compile(pattern, regex.size(), options, &code, &offset, nullptr));
+        made->bytes.reset(pcre.compile(pattern, regex.size(), options, &code, &offset, nullptr));
         if (!made->bytes) {
             PCRE2_UCHAR message[256];
-            pcre2_get_error_message(code, message, sizeof message);
+            pcre.get_error_message(code, message, sizeof message);
             const std::size_t where = regex_at + std::min<std::size_t>(offset, regex.size());
             return fail(where, "bad regular expression at character " + at(where) + ": "
                                    + reinterpret_cast<const char*>(message));
         }
         if (valid_utf8(regex))
-            made->utf.reset(pcre2_compile(pattern, regex.size(), options | PCRE2_UTF, &code, &offset, nullptr));
+            made->utf.reset(pcre.compile(pattern, regex.size(), options | PCRE2_UTF, &code, &offset, nullptr));
         uint32_t groups = 0;
-        pcre2_pattern_info(made->bytes.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+        pcre.pattern_info(made->bytes.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
         for (pcre2_code* compiled : {made->bytes.get(), made->utf.get()})
             if (compiled)
-                pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+                pcre.jit_compile(compiled, PCRE2_JIT_COMPLETE);
 
         // The replacement: $1..$9 (and $0, the whole match), $$ a dollar, \/ a slash, \\ a
         // backslash.

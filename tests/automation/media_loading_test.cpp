@@ -1,6 +1,7 @@
 // The photo and audio libraries are loaded by the real program only for a run that reads a
-// date taken or a tag, and then from the build tree's media module: the dynamic loader's
-// own account of what it loads (LD_DEBUG=files) tells.
+// date taken or a tag, and then from the build tree's media module; the regular expression
+// library only for a run whose template has an s/// filter: the dynamic loader's own account
+// of what it loads (LD_DEBUG=files) tells.
 #include "terminal_fixture.h"
 
 #include "media_files.h"
@@ -46,20 +47,26 @@ TEST_F(Terminal, TheMediaLibrariesAreLoadedOnlyForARunThatReadsADateTakenOrATag)
     struct Case {
         const char* what;
         std::vector<std::string> arguments;  // "DIR" stands for the photos' folder
-        bool loads;
+        bool loads;        // the media module and its libraries
+        bool loads_regex;  // the regular expression library
         std::set<std::string> after;
     };
     const std::set<std::string> untouched = {"IMG_0001.jpg", "song.mp3"};
     const std::vector<Case> cases = {
-        {"the version", {"--version"}, false, untouched},
-        {"an Exchange", {"e,DIR,*.*,IMG,Holiday"}, false, {"Holiday_0001.jpg", "song.mp3"}},
-        {"a template of names and numbers", {"t,DIR,*.*,{name}_{n:3}.{ext}"}, false,
+        {"the version", {"--version"}, false, false, untouched},
+        {"an Exchange", {"e,DIR,*.*,IMG,Holiday"}, false, false, {"Holiday_0001.jpg", "song.mp3"}},
+        {"a template of names and numbers", {"t,DIR,*.*,{name}_{n:3}.{ext}"}, false, false,
          {"IMG_0001_001.jpg", "song_002.mp3"}},
-        {"a template with a regular expression", {"t,DIR,*.*,{name|s/^IMG/Holiday/}.{ext}"}, false,
+        {"a template with a regular expression", {"t,DIR,*.*,{name|s/^IMG/Holiday/}.{ext}"}, false, true,
          {"Holiday_0001.jpg", "song.mp3"}},
-        {"a template of the date taken", {"t,DIR,*.*,{taken:%Y%m%d}{c}.{ext}"}, true, {"20260701.jpg", "song.mp3"}},
-        {"a dry run of the date taken", {"--dry-run", "t,DIR,*.*,{taken:%Y%m%d}{c}.{ext}"}, true, untouched},
-        {"a template of a tag", {"t,DIR,*.*,{artist|name}.{ext}"}, true, {"IMG_0001.jpg", "Kraut.mp3"}},
+        {"a dry run of a regular expression", {"--dry-run", "t,DIR,*.*,{name|upper|s/(.)/$1-/}.{ext}"}, false, true,
+         untouched},
+        {"a template of the date taken", {"t,DIR,*.*,{taken:%Y%m%d}{c}.{ext}"}, true, false,
+         {"20260701.jpg", "song.mp3"}},
+        {"a dry run of the date taken", {"--dry-run", "t,DIR,*.*,{taken:%Y%m%d}{c}.{ext}"}, true, false, untouched},
+        {"a template of a tag", {"t,DIR,*.*,{artist|name}.{ext}"}, true, false, {"IMG_0001.jpg", "Kraut.mp3"}},
+        {"a tag through a regular expression", {"t,DIR,*.*,{artist|name|s/[aeiou]//g}.{ext}"}, true, true,
+         {"IMG_0001.jpg", "Krt.mp3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,7 +88,44 @@ TEST_F(Terminal, TheMediaLibrariesAreLoadedOnlyForARunThatReadsADateTakenOrATag)
         EXPECT_EQ(files.count(NIMBREL_MEDIA_MODULE) == 1, c.loads) << result.err;
         EXPECT_EQ(holds(files, "libexiv2"), c.loads) << result.err;
         EXPECT_EQ(holds(files, "libtag"), c.loads) << result.err;
+        EXPECT_EQ(holds(files, "libpcre2-8.so"), c.loads_regex) << result.err;
         EXPECT_FALSE(holds(files, "nimbrel-media.so") && files.count(NIMBREL_MEDIA_MODULE) == 0) << result.err;
+        const std::vector<std::string> names = dir.names("photos");
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.after);
+    }
+}
+
+// A library the loader cannot load (an empty file found first under its name): a template
+// with a regular expression is refused with the loader's reason and renames nothing; one
+// without runs as ever.
+TEST_F(Terminal, ATemplateWithARegularExpressionIsRefusedWithTheReasonWhenItsLibraryCannotBeLoaded)
+{
+    const std::string libraries = dir.make_dir("libraries");
+    dir.write("libraries/libpcre2-8.so.0", "");
+    struct Case {
+        const char* what;
+        std::string text;
+        bool refused;
+        std::set<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"a regular expression", "{name|s/^img/Holiday/}.{ext}", true, {"img_0001.jpg", "img_0002.jpg"}},
+        {"no regular expression", "{name|upper}.{ext}", false, {"IMG_0001.jpg", "IMG_0002.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : dir.names("photos"))
+            unlink((photos + "/" + name).c_str());
+        files({"img_0001.jpg", "img_0002.jpg"});
+        ProgramCall started = call({"t," + photos + ",*.*," + c.text});
+        started.environment["LD_LIBRARY_PATH"] = libraries;
+        const ProgramResult result = run_program(started);
+        ASSERT_TRUE(result.finished) << result.err;
+        EXPECT_EQ(result.signal, 0) << result.err;
+        EXPECT_EQ(result.err.find("cannot load the regular expression library: " + libraries + "/libpcre2-8.so.0")
+                      != std::string::npos,
+                  c.refused)
+            << result.err;
         const std::vector<std::string> names = dir.names("photos");
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.after);
     }
