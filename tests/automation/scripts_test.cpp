@@ -6,6 +6,7 @@
 #include "x_server.h"
 
 #include "automation/command_line.h"
+#include "platform/display.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -458,7 +459,9 @@ TEST_F(Scripts, AFolderAsTheOnlyArgumentOpensTheWindowInIt)
     if (!shown) {
         program.kill(SIGTERM);
         const ProgramResult result = program.wait();
-        FAIL() << "no window; the program ended with " << result.exit_code << " and said: " << result.err;
+        FAIL() << "no window; the program ended with " << result.exit_code << " and said: " << result.err
+               << "(the test " << (x_display_reachable(x.display()) ? "reaches" : "does not reach") << " display "
+               << x.display() << " now)";
     }
     // The usage box the folder used to get would come with the window's first showing.
     bool usage_box = false;

@@ -1,5 +1,7 @@
 #include "x_server.h"
 
+#include "platform/display.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -44,8 +46,18 @@ XServer::XServer()
         number += c;
     }
     close(numbers[0]);
-    if (!number.empty())
-        display_ = ":" + number;
+    if (number.empty())
+        return;
+    // Taken as the program takes it: a server that says its number before a client can
+    // reach it, or loses its socket to another server of a parallel test ending, is no
+    // display for the tests.
+    for (int tries = 0; tries < 100; ++tries) {
+        if (nimbrel::x_display_reachable(":" + number)) {
+            display_ = ":" + number;
+            return;
+        }
+        usleep(100000);
+    }
 }
 
 XServer::~XServer()
