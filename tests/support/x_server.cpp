@@ -13,50 +13,75 @@
 
 namespace nimbrel::test {
 
-XServer::XServer()
+namespace {
+
+// Displays from here on: tests that run side by side each start their own server, and a
+// server that ends removes the socket path of its number even when a newer server took that
+// number meanwhile. Numbers spread by process, never the lowest free one, keep them apart.
+constexpr int kFirstDisplay = 200;
+constexpr int kDisplaySpread = 700;
+constexpr int kTries = 20;
+
+// Starts Xvfb on display `number`; its process id, or -1 when it could not take the number.
+pid_t start_server(int number)
 {
-    int numbers[2];
-    if (pipe2(numbers, O_CLOEXEC) != 0)
-        return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(numbers[1], 3);  // not close-on-exec: Xvfb writes its display number there
+    int ready_pipe[2];
+    if (pipe2(ready_pipe, O_CLOEXEC) != 0)
+        return -1;
+    const std::string display = ":" + std::to_string(number);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(ready_pipe[1], 3);  // not close-on-exec: Xvfb writes its display number there once it listens
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-               static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+               "1024x768x24", static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(numbers[1]);
-    if (pid_ < 0) {
-        close(numbers[0]);
-        return;
+    close(ready_pipe[1]);
+    if (pid < 0) {
+        close(ready_pipe[0]);
+        return -1;
     }
     // The number and a line feed once the server listens; end of file when it failed.
-    std::string number;
-    pollfd ready{numbers[0], POLLIN, 0};
+    std::string said;
+    pollfd ready{ready_pipe[0], POLLIN, 0};
     while (poll(&ready, 1, 30000) > 0) {
         char c;
-        const ssize_t n = read(numbers[0], &c, 1);
+        const ssize_t n = read(ready_pipe[0], &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0 || c == '\n')
             break;
-        number += c;
+        said += c;
     }
-    close(numbers[0]);
-    if (number.empty())
-        return;
-    // Taken as the program takes it: a server that says its number before a client can
-    // reach it, or loses its socket to another server of a parallel test ending, is no
-    // display for the tests.
-    for (int tries = 0; tries < 100; ++tries) {
-        if (nimbrel::x_display_reachable(":" + number)) {
-            display_ = ":" + number;
-            return;
+    close(ready_pipe[0]);
+    if (said != std::to_string(number)) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+} // namespace
+
+XServer::XServer()
+{
+    const int first = kFirstDisplay + static_cast<int>(getpid() % kDisplaySpread);
+    for (int i = 0; i < kTries && pid_ < 0; ++i) {
+        const int number = first + i;
+        pid_ = start_server(number);
+        if (pid_ < 0)
+            continue;
+        // Taken as the program takes it: a server no client reaches is no display.
+        for (int tries = 0; tries < 100 && display_.empty(); ++tries) {
+            if (nimbrel::x_display_reachable(":" + std::to_string(number)))
+                display_ = ":" + std::to_string(number);
+            else
+                usleep(100000);
         }
-        usleep(100000);
     }
 }
 
