@@ -5,16 +5,15 @@
 #include "automation/terminal_run.h"
 #include "platform/display.h"
 #include "platform/exit_codes.h"
+#include "platform/file_ops.h"
 #include "platform/standard_streams.h"
 #include "platform/status.h"
 #include "platform/stop_signals.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #ifndef NIMBREL_WINDOW_FROM_BINDIR
 #error "NIMBREL_WINDOW_FROM_BINDIR must name the window program relative to the installed binary"
@@ -22,21 +21,12 @@
 
 namespace {
 
-std::string own_folder()
-{
-    std::vector<char> path(PATH_MAX + 1, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), PATH_MAX);
-    if (length <= 0)
-        return ".";
-    std::string self(path.data(), static_cast<std::size_t>(length));
-    return self.substr(0, self.rfind('/'));
-}
-
 // Replaces this process by the window program (beside this one in the build tree, in
 // libexec when installed). Returns only when it cannot be started.
 nimbrel::Status start_window(char** argv)
 {
-    const std::string folder = own_folder();
+    const std::string found = nimbrel::program_folder();
+    const std::string folder = found.empty() ? "." : found;
     const std::string beside = folder + "/nimbrel-window";
     const std::string installed = folder + "/" + NIMBREL_WINDOW_FROM_BINDIR;
     argv[0] = const_cast<char*>("nimbrel");  // the window's class, as the desktop entry names it

@@ -22,6 +22,8 @@
 #include "engine/rename_plan.h"
 #include "gui/nimbrel_application.h"
 
+#include "probe_clock.h"
+
 #include <QAction>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -37,16 +39,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using nimbrel::bench::Clock;
+using nimbrel::bench::median;
+using nimbrel::bench::ms_since;
 
 // The longest gap between ticks of a 1 ms timer, less the millisecond itself: how long
 // the window's thread could not answer.

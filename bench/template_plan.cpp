@@ -26,6 +26,8 @@
 #include "gui/nimbrel_application.h"
 #include "gui/plan_table.h"
 
+#include "probe_clock.h"
+
 #include <QAction>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -44,16 +46,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using nimbrel::bench::Clock;
+using nimbrel::bench::median;
+using nimbrel::bench::ms_since;
 
 // Runs the event loop until the preview holds the plan of the fields as they are.
 void wait_for_plan(nimbrel::PreviewWindow& preview)

@@ -14,6 +14,8 @@
 #include "gui/file_list.h"
 #include "gui/nimbrel_application.h"
 
+#include "probe_clock.h"
+
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QTest>
@@ -29,8 +31,8 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+using nimbrel::bench::Clock;
+using nimbrel::bench::ms_since;
 
 // Counts the paint events of a widget.
 class PaintCounter : public QObject {

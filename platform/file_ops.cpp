@@ -3,6 +3,7 @@
 #include "ascii.h"
 #include "errors.h"
 
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -287,6 +288,16 @@ std::string current_directory()
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
+}
+
+std::string program_folder()
+{
+    std::vector<char> path(PATH_MAX + 1, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), PATH_MAX);
+    if (length <= 0)
+        return {};
+    const std::string self(path.data(), static_cast<std::size_t>(length));
+    return self.substr(0, self.rfind('/'));
 }
 
 bool directory_gone(int directory)

@@ -64,6 +64,9 @@ bool file_exists(const std::string& path);
 // Process's current directory as a full path ("" when it cannot be read).
 std::string current_directory();
 
+// The folder of the running program's file, as a full path ("" when it cannot be read).
+std::string program_folder();
+
 // The directory was removed (it has no name left).
 bool directory_gone(int directory);
 bool current_directory_gone();

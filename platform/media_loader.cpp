@@ -1,5 +1,6 @@
 #include "media_loader.h"
 
+#include "file_ops.h"
 #include "status.h"
 
 #include <dlfcn.h>
@@ -8,7 +9,6 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -110,18 +110,9 @@ Status read_runpath(std::string& runpath)
     return not_elf;
 }
 
-std::string program_folder()
-{
-    std::vector<char> path(PATH_MAX + 1, '\0');
-    const ssize_t length = ::readlink(kProgram, path.data(), PATH_MAX);
-    if (length <= 0)
-        return {};
-    const std::string self(path.data(), static_cast<std::size_t>(length));
-    return self.substr(0, self.rfind('/'));
-}
-
 // The folders of the RUNPATH, $ORIGIN replaced by the program's folder. A folder that is
-// not a full path (it would be taken from the current directory) is left out.
+// not a full path (it would be taken from the current directory), or names $ORIGIN when the
+// program's folder cannot be read, is left out.
 std::vector<std::string> module_folders(const std::string& runpath)
 {
     const std::string origin = program_folder();
@@ -132,12 +123,15 @@ std::vector<std::string> module_folders(const std::string& runpath)
         if (end == std::string::npos)
             end = runpath.size();
         std::string folder = runpath.substr(start, end - start);
+        bool names_origin = false;
         for (const char* token : {"${ORIGIN}", "$ORIGIN"}) {
             const std::string name(token);
-            for (std::size_t found; (found = folder.find(name)) != std::string::npos;)
+            for (std::size_t found; (found = folder.find(name)) != std::string::npos;) {
                 folder.replace(found, name.size(), origin);
+                names_origin = true;
+            }
         }
-        if (!folder.empty() && folder.front() == '/')
+        if (!folder.empty() && folder.front() == '/' && !(names_origin && origin.empty()))
             folders.push_back(std::move(folder));
         start = end + 1;
     }
