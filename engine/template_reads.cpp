@@ -29,21 +29,14 @@ FileIdentity identity_of(const struct stat& info)
     return identity;
 }
 
-// What the file at `path` is now; false when it cannot be looked at.
-bool look_at(const std::string& path, FileIdentity& identity, struct stat& info)
-{
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    identity = identity_of(info);
-    return true;
-}
-
-// Reads the values of one file, which `kept` did not hold; `known` says whether `info`
-// and `identity`, taken before the read, describe it (a file that changes while it is read
-// is then read again next time).
+// Reads the values of one file that `kept` does not hold, and keeps them there.
 void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
-              KeptValues* kept, bool known, const struct stat& info, const FileIdentity& identity)
+              KeptValues* kept)
 {
+    struct stat info {};
+    const bool known = (kept || (needs & kNeedsModified)) && ::stat(path.c_str(), &info) == 0;
+    // Taken before the read: a file that changes while it is read is read again next time.
+    const FileIdentity identity = known ? identity_of(info) : FileIdentity();
     if ((needs & kNeedsModified) && known) {
         const time_t when = info.st_mtime;
         localtime_r(&when, &values.modified);
@@ -54,15 +47,6 @@ void read_one(const std::string& path, const std::string& name, unsigned needs, 
         values.tags = read_audio_tags(path);
     if (kept && known)
         kept->keep(name, identity, needs, values);
-}
-
-void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
-              KeptValues* kept)
-{
-    struct stat info {};
-    FileIdentity identity;
-    const bool known = (kept || (needs & kNeedsModified)) && look_at(path, identity, info);
-    read_one(path, name, needs, values, kept, known, info, identity);
 }
 
 // Files told to the progress at once by the reads that are not worth a word each.

@@ -161,6 +161,25 @@ void expect_captions_whole(MainWindow& w, const std::string& look)
     tabs->setCurrentIndex(was_current);
 }
 
+// The tabs decide no page's font: a pixel more and the pages' own captions no longer fit.
+// Leaves the window at another font: the last check on a window.
+void expect_pages_at_their_largest_font(MainWindow& w, const std::string& look)
+{
+    const std::vector<QLabel*> labels = window_labels(w);
+    QTabBar* tabs = w.pages()->tabBar();
+    const QFont chosen = w.font();
+    EXPECT_LE(tabs->font().pixelSize(), chosen.pixelSize()) << look;
+    if (chosen.pixelSize() > 0 && chosen.pixelSize() < 12) {
+        QFont larger = chosen;
+        larger.setPixelSize(chosen.pixelSize() + 1);
+        w.setFont(larger);
+        for (QLabel* label : labels)
+            label->adjustSize();
+        EXPECT_FALSE(captions_fit(w.centralWidget(), w.pages(), labels, false))
+            << look << ": the pages fit at " << larger.pixelSize() << " px";
+    }
+}
+
 // Each notice against what the window shows behind it: readable, in its own hue.
 void expect_notices_readable(MainWindow& w, const std::string& look)
 {
@@ -250,6 +269,7 @@ TEST_F(LookTest, EveryCaptionShowsWholeUnderEachStyleAndALargerFont)
         EXPECT_EQ(w.centralWidget()->size(), QSize(736, 522)) << look;
         expect_captions_whole(w, look);
         expect_menus_in_the_window_font(w, look);
+        expect_pages_at_their_largest_font(w, look);
     }
 }
 
