@@ -6,7 +6,7 @@
 // template field does not read every file again.
 #include "engine/field_values.h"
 #include "engine/rename_plan.h"
-#include "engine/template_reads.h"
+#include "engine/template/template_reads.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -20,9 +20,9 @@
 #include "app/window_controls.h"
 #include "app/window_program.h"
 #include "engine/field_values.h"
-#include "engine/name_template.h"
+#include "engine/template/name_template.h"
 #include "engine/rename_plan.h"
-#include "engine/template_reads.h"
+#include "engine/template/template_reads.h"
 #include "gui/nimbrel_application.h"
 #include "gui/plan_table.h"
 

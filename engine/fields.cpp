@@ -3,7 +3,7 @@
 #include "controls.h"
 #include "messages.h"
 #include "rename_loop.h"
-#include "template_rule.h"
+#include "engine/template/template_rule.h"
 
 #include "platform/convert.h"
 
@@ -328,7 +328,7 @@ OperationDefinition exchange_operation()
 }
 
 // ---------------------------------------------------------------------------------------
-// Template: the whole new name from a template (engine/name_template.h, doc/template.md)
+// Template: the whole new name from a template (engine/template/name_template.h, doc/template.md)
 
 std::string template_box_naming(const std::string& name) { return cannot_rename(name); }
 std::string template_stop_box(const std::string&) { return kBadTemplate; }

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the rename process's boxes, and the notes of the plan that say the same.
 #include "fields.h"
-#include "name_template.h"
+#include "engine/template/name_template.h"
 #include "rename_loop.h"
 
 #include "platform/status.h"

@@ -3,7 +3,7 @@
 #include "engine_fixture.h"
 
 #include "engine/rename_loop.h"
-#include "engine/name_template.h"
+#include "engine/template/name_template.h"
 #include "engine/rename_plan.h"
 #include "engine/safe_order.h"
 #include "platform/ascii.h"

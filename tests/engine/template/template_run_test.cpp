@@ -1,6 +1,6 @@
 // Go on the Template page: the whole plan before the first rename, the renames in the safe
 // order through the rename step, each recorded in the undo file, which gives every name back.
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 #include "media_files.h"
 

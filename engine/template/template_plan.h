@@ -2,9 +2,9 @@
 // The Template page's whole plan, made before the first rename: the values read, every
 // file's new name (or why it gets none), the counters, and the safe order of the renames.
 // The preview, the dry run and the real run all take it from here.
-#include "name_template.h"
-#include "safe_order.h"
-#include "template_reads.h"
+#include "engine/template/name_template.h"
+#include "engine/safe_order.h"
+#include "engine/template/template_reads.h"
 
 #include "platform/progress.h"
 

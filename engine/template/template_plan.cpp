@@ -1,9 +1,9 @@
-#include "template_plan.h"
+#include "engine/template/template_plan.h"
 
 #include "platform/ascii.h"
 #include "platform/file_ops.h"
 
-#include "messages.h"
+#include "engine/messages.h"
 
 namespace nimbrel {
 

@@ -1,4 +1,4 @@
-#include "template_reads.h"
+#include "engine/template/template_reads.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // The values of a whole run read on worker threads: the same as one thread reads, told to
 // the caller's progress, stopped when it says so; values kept for the next plan only while
 // their file is unchanged.
-#include "engine/template_reads.h"
+#include "engine/template/template_reads.h"
 
 #include "media_files.h"
 #include "test_dir.h"

@@ -1,9 +1,9 @@
-#include "template_rule.h"
+#include "engine/template/template_rule.h"
 
-#include "fields.h"
-#include "messages.h"
-#include "rename_plan.h"
-#include "template_plan.h"
+#include "engine/fields.h"
+#include "engine/messages.h"
+#include "engine/rename_plan.h"
+#include "engine/template/template_plan.h"
 
 #include <algorithm>
 #include <ctime>

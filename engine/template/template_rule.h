@@ -1,8 +1,8 @@
 #pragma once
 // The Template page's rule: the whole plan made before the first rename (the values read on
 // worker threads, every new name, the safe order), then one step at a time.
-#include "controls.h"
-#include "rename_loop.h"
+#include "engine/controls.h"
+#include "engine/rename_loop.h"
 
 #include <memory>
 

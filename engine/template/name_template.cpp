@@ -1,6 +1,6 @@
-#include "name_template.h"
+#include "engine/template/name_template.h"
 
-#include "name_rules.h"
+#include "engine/name_rules.h"
 #include "platform/ascii.h"
 #include "platform/regex_library.h"
 #include "platform/utf8.h"

@@ -3,7 +3,7 @@
 // photo dates and audio tags on worker threads (reads are not serialised as renames
 // are), the modification time with them. The caller's Progress is told from the calling
 // thread how many files are read, and may stop the reading.
-#include "name_template.h"
+#include "engine/template/name_template.h"
 
 #include "platform/media_values.h"
 #include "platform/progress.h"

@@ -1,6 +1,6 @@
 // The Template page's whole plan from real files: names, counters, failures and the safe
 // order, carried out on disk.
-#include "engine/template_plan.h"
+#include "engine/template/template_plan.h"
 
 #include "engine/field_values.h"
 #include "engine/rename_plan.h"
