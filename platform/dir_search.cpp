@@ -27,15 +27,20 @@ unsigned char resolved_type(int dir_fd, const dirent* entry)
     return S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
 }
 
-} // namespace
-
-bool pattern_takes(std::string_view pattern, std::string_view name)
+EntryType listed_type(unsigned char type)
 {
-    return candidate_name(name) && wildcard_match(pattern, name);
+    switch (type) {
+    case DT_REG: return EntryType::Regular;
+    case DT_LNK: return EntryType::Link;
+    case DT_DIR: return EntryType::Directory;
+    case DT_UNKNOWN: return EntryType::Unknown;
+    default: return EntryType::Other;
+    }
 }
 
-std::size_t list_directory(const std::string& directory, std::string_view pattern,
-                           const std::function<void(std::string_view name)>& take_file,
+// The walk of list_directory, each file handed on with its entry.
+std::size_t walk_directory(const std::string& directory, std::string_view pattern,
+                           const std::function<void(std::string_view name, const ListedEntry& entry)>& take_file,
                            const std::function<void(std::string_view name)>& take_subdirectory)
 {
     std::size_t left_out = 0;
@@ -56,7 +61,7 @@ std::size_t list_directory(const std::string& directory, std::string_view patter
             continue;
         const unsigned char type = resolved_type(dir_fd, entry);
         if (type == DT_REG && taken_if_file)
-            take_file(view);
+            take_file(view, ListedEntry{static_cast<std::uint64_t>(entry->d_ino), listed_type(entry->d_type)});
         else if (type == DT_REG && left_out_if_file)
             ++left_out;
         else if (type == DT_DIR && take_subdirectory)
@@ -64,6 +69,24 @@ std::size_t list_directory(const std::string& directory, std::string_view patter
     }
     closedir(dir);
     return left_out;
+}
+
+} // namespace
+
+bool pattern_takes(std::string_view pattern, std::string_view name)
+{
+    return candidate_name(name) && wildcard_match(pattern, name);
+}
+
+std::size_t list_directory(const std::string& directory, std::string_view pattern,
+                           const std::function<void(std::string_view name)>& take_file,
+                           const std::function<void(std::string_view name)>& take_subdirectory)
+{
+    if (!take_file)
+        return walk_directory(directory, pattern, {}, take_subdirectory);
+    return walk_directory(
+        directory, pattern, [&take_file](std::string_view name, const ListedEntry&) { take_file(name); },
+        take_subdirectory);
 }
 
 void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take)
@@ -88,6 +111,15 @@ std::size_t search_directory(std::string_view pattern, const std::function<void(
     if (pattern.empty())
         return 0;
     return list_directory(directory, pattern, take, {});
+}
+
+std::size_t search_directory_entries(std::string_view pattern,
+                                     const std::function<void(std::string_view name, const ListedEntry& entry)>& take,
+                                     const std::string& directory)
+{
+    if (pattern.empty())
+        return 0;
+    return walk_directory(directory, pattern, take, {});
 }
 
 } // namespace nimbrel

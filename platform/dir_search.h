@@ -1,5 +1,8 @@
 #pragma once
+#include "entry_identity.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,18 @@ namespace nimbrel {
 // line break in their name, so that they can be told, never passed over in silence.
 std::size_t search_directory(std::string_view pattern, const std::function<void(std::string_view name)>& take,
                       const std::string& directory = ".");
+
+// An entry as the listing gives it, without a stat: its inode number (as the volume tells
+// it, which only volumes that keep their numbers make the file's, see inode_numbers_last)
+// and its own type (a link is a Link; Unknown where the volume does not say).
+struct ListedEntry {
+    std::uint64_t inode = 0;
+    EntryType type = EntryType::Unknown;
+};
+// search_directory with each file's entry as listed.
+std::size_t search_directory_entries(std::string_view pattern,
+                                     const std::function<void(std::string_view name, const ListedEntry& entry)>& take,
+                                     const std::string& directory = ".");
 
 // One walk of `directory` for both lists of the window: what search_directory takes for
 // `pattern` goes to `take_file`, the subdirectories (hidden ones left out, links to
