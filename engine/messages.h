@@ -60,6 +60,11 @@ inline constexpr const char* kUndoFileIncomplete = ". The undo file may not hold
 // Why a new name cannot be given: the second line of its box, the note of the rename plan.
 inline constexpr const char* kLineBreakInNewName = "the new name holds a line break, which the undo file cannot carry";
 
+// Why a file is not renamed, after its name: it is no longer the entry listed (another file,
+// a directory or a link took its name), or not the contents its values were read from.
+inline constexpr const char* kChangedSinceListed = " changed after it was listed";
+inline constexpr const char* kChangedSinceRead = " changed after it was read";
+
 inline std::string cannot_rename(const std::string& name)
 {
     return "Cannot rename " + name + ", perhaps the file is opened by another application !";

@@ -31,13 +31,23 @@ private:
     TempFile& file_;
 };
 
-// The real step: the rename step, and the boxes of the rules.
+// The real step: the rename step, with what the file was when it was listed or planned,
+// and the boxes of the rules.
 class RealStep : public NameStep {
 public:
-    RealStep(RenameEngine& engine, MessageBoxes& boxes) : engine_(engine), boxes_(boxes) {}
+    RealStep(RenameEngine& engine, MessageBoxes& boxes, const NameRule& rule)
+        : engine_(engine), boxes_(boxes), rule_(rule)
+    {
+    }
     StepResult rename(const std::string& old_name, const std::string& new_name) override
     {
-        return engine_.rename_and_log(old_name, new_name, RenameEngine::GoneFiles::SayAtTheEnd);
+        const ExpectedEntry* expected = rule_.expected_entry();
+        if (!expected && !rule_.plans()) {
+            // The name in hand is the one read last from the temp file.
+            listed_ = engine_.listed_entry();
+            expected = &listed_;
+        }
+        return engine_.rename_and_log(old_name, new_name, RenameEngine::GoneFiles::SayAtTheEnd, expected);
     }
     void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) override
     {
@@ -58,6 +68,8 @@ public:
 private:
     RenameEngine& engine_;
     MessageBoxes& boxes_;
+    const NameRule& rule_;
+    ExpectedEntry listed_;
     ToldOnce told_once_;
 };
 
@@ -112,6 +124,7 @@ void RenameEngine::go(Operation operation)
 
     summary_ = {};
     kept_last_way_back_ = false;
+    step_stopped_ = false;
     RunLock lock;
     if (!take_lock(lock)) {
         if (session_.automated() && session_.end_process)
@@ -132,7 +145,9 @@ void RenameEngine::go(Operation operation)
         }
         close_undo_file();
         signal = stop_signal();
-        if (signal != 0)
+        // Stopped by a signal or by the rename step (a full disk, a volume gone), the process
+        // leaves no list behind, which would only take room where there is none.
+        if (signal != 0 || step_stopped_)
             delete_file(files_.temp_file_path);
     }
     lock.release();
@@ -198,7 +213,20 @@ bool RenameEngine::open_directory()
         boxes_.error(failure_text(kCannotStartRun, controls_.directory(), opened, kNothingChanged));
         return false;
     }
+    identities_ = inode_numbers_last(directory_.fd());
+    const EntryLook itself = look_at_entry(directory_.fd(), ".", true);
+    device_ = itself.identity.device;
     return true;
+}
+
+ExpectedEntry RenameEngine::listed_entry() const
+{
+    const ListedEntry listed = temp_file_.last_listed();
+    ExpectedEntry expected;
+    expected.type = listed.type;
+    if (identities_)
+        expected.identity = {device_, listed.inode};
+    return expected;
 }
 
 void RenameEngine::close_undo_file()
@@ -220,6 +248,9 @@ void RenameEngine::arm()
     first_rename = true;
     renamed_ = 0;
     gone_files_ = 0;
+    first_changed_.clear();
+    changed_ = ToldOnce();
+    changed_seen_[0] = changed_seen_[1] = false;
 }
 
 LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& rule)
@@ -233,7 +264,7 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& 
     summary_.left_out = temp_file_.left_out();
     summary_.counts = {};
     TempFileNames names(temp_file_);
-    RealStep step(*this, boxes_);
+    RealStep step(*this, boxes_, rule);
     const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, progress_, summary_.listed);
     step.tell_held();
     report_gone_files();
@@ -242,6 +273,12 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& 
 
 void RenameEngine::report_gone_files()
 {
+    const std::vector<std::string> changed = changed_.lines();
+    for (std::size_t i = 0; i < changed.size() && i < first_changed_.size(); ++i)
+        boxes_.error(cannot_rename(first_changed_[i]) + "\n" + changed[i]);
+    first_changed_.clear();
+    changed_ = ToldOnce();
+    changed_seen_[0] = changed_seen_[1] = false;
     if (gone_files_ == 0)
         return;
     const std::size_t others = gone_files_ - 1;
@@ -259,7 +296,17 @@ void RenameEngine::report_gone_files()
 
 std::string RenameEngine::stop_text(const std::string& cause) const { return process_stops(cause, renamed_); }
 
-StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::string& new_name, GoneFiles gone)
+StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::string& new_name, GoneFiles gone,
+                                        const ExpectedEntry* expected)
+{
+    const StepResult result = rename_step(old_name, new_name, gone, expected);
+    if (result == StepResult::Stopped || result == StepResult::NoUndoFile)
+        step_stopped_ = true;
+    return result;
+}
+
+StepResult RenameEngine::rename_step(const std::string& old_name, const std::string& new_name, GoneFiles gone,
+                                     const ExpectedEntry* expected)
 {
     if (first_rename) {
         first_rename = false;
@@ -275,7 +322,8 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         // The last process's way back is given up only once a name changes: a process
         // stopped by its checks, or that changes no name, leaves it as it was.
         set_aside_ = files_.set_undo_files_aside();
-        Status created = undo_log_.create(files_.undo_file_path, directory);
+        Status created =
+            undo_log_.create(files_.undo_file_path, directory, identities_ ? files_.identities_path : std::string());
         std::string failed_file = files_.undo_file_path;
         if (created) {
             created = write_directory_record(files_.directory_record_path, directory, here());
@@ -302,13 +350,30 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         boxes_.error(cannot_rename(old_name) + "\n" + kLineBreakInNewName);
         return StepResult::NotRenamed;
     }
+    // The entry under the old name, through the directory's handle: the file listed (or
+    // planned) or another; its identity goes with its pair.
+    const EntryLook look = look_at_entry(here(), old_name, identities_);
+    if (expected) {
+        if (const EntryChange change = entry_change(here(), old_name, *expected, look); change != EntryChange::None) {
+            const bool since_read = change == EntryChange::SinceRead;
+            changed_.add(old_name, old_name + (since_read ? kChangedSinceRead : kChangedSinceListed));
+            if (!changed_seen_[since_read]) {
+                changed_seen_[since_read] = true;
+                first_changed_.push_back(old_name);
+            }
+            return StepResult::NotRenamed;
+        }
+    }
     // The pair is recorded before the rename and taken back when the rename fails, so no
     // rename is ever without its record.
-    if (const Status recorded = undo_log_.record(old_name, new_name); !recorded) {
+    if (const Status recorded = undo_log_.record(old_name, new_name, look.identity); !recorded) {
         boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(recorded.reason())));
         return StepResult::Stopped;
     }
-    Status moved = move_file(here(), old_name, new_name);
+    // A name that stays needs no call: the look found it.
+    Status moved = old_name == new_name && look.found() && acceptable_name(old_name)
+                       ? Status::success()
+                       : move_file(here(), old_name, new_name);
     if (!moved) {
         // A pair that stayed would send the undo to rename whatever has the new name.
         if (const Status taken_back = undo_log_.take_back(); !taken_back) {

@@ -8,15 +8,19 @@
 #include "session.h"
 #include "temp_file.h"
 #include "undo_log.h"
+#include "messages.h"
 #include "working_files.h"
 
+#include "platform/entry_identity.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
 #include "platform/run_lock.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel {
 
@@ -68,9 +72,15 @@ public:
     // remaining file: one box, and the process ends). In a rename process a file that is
     // gone while its directory stays gets no box of its own: one box at the end of the
     // process speaks for all of them (a directory being deleted would give thousands).
+    // `expected`: what the file under the old name was when it was listed or planned; one
+    // that changed since (another file, a directory or a link in its place, other contents
+    // than its values were read from) is not renamed, and one box per cause at the end of
+    // the process speaks for all of them.
     enum class GoneFiles { SayAtOnce, SayAtTheEnd };
     StepResult rename_and_log(const std::string& old_name, const std::string& new_name,
-                              GoneFiles gone = GoneFiles::SayAtOnce);
+                              GoneFiles gone = GoneFiles::SayAtOnce, const ExpectedEntry* expected = nullptr);
+    // What the name read last from the temp file was when it was listed.
+    ExpectedEntry listed_entry() const;
     // The next rename step creates a new undo file.
     void start_undo_file() { first_rename = true; }
 
@@ -86,12 +96,15 @@ private:
     bool open_directory();
     int here() const { return directory_.is_open() ? directory_.fd() : kCurrentDirectory; }
     // The one box for the files that were gone when their turn came (the stop box when the
-    // directory has gone with them).
+    // directory has gone with them), and one for each cause of files that changed.
     void report_gone_files();
     // Closes the undo file; where no name changed, the last process's undo files (set
     // aside) take its place, and no failure of the undo file is told.
     void close_undo_file();
     std::string stop_text(const std::string& cause) const;
+    // The rename step itself (rename_and_log notes where it stops the process).
+    StepResult rename_step(const std::string& old_name, const std::string& new_name, GoneFiles gone,
+                           const ExpectedEntry* expected);
 
     Controls& controls_;
     MessageBoxes& boxes_;
@@ -102,12 +115,20 @@ private:
     bool first_rename = false;  // cleared by the rename step that creates the undo file
     bool set_aside_ = false;    // the last process's undo files wait until a name changes
     bool kept_last_way_back_ = false;  // the process ended without a changed name, set aside
+    bool step_stopped_ = false;        // the rename step stopped the process
     DirectoryHandle directory_;  // from the process's start to its end
     bool in_process_ = false;    // run() opened directory_
+    bool identities_ = false;    // the directory's volume keeps inode numbers
+    std::uint64_t device_ = 0;   // of the directory's volume
     RunSummary summary_;
     std::size_t renamed_ = 0;  // by the rename step since the last arming
     std::size_t gone_files_ = 0;  // not renamed since the last arming: gone, the directory not
     std::string first_gone_file_;
+    // Files not renamed since the last arming because they changed: the first of each cause
+    // and the second lines of their boxes.
+    std::vector<std::string> first_changed_;
+    ToldOnce changed_;
+    bool changed_seen_[2] = {false, false};  // since listed, since read
     bool running_ = false;
 };
 

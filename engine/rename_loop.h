@@ -17,6 +17,7 @@
 namespace nimbrel {
 
 class KeptValues;
+struct ExpectedEntry;
 
 // The names of one rename process, one at a time.
 class NameSource {
@@ -79,6 +80,9 @@ public:
     // The last step's new name stays taken by a file that keeps its name: the plan foresees
     // that it fails.
     virtual bool blocked_step() const { return false; }
+    // What the last step's file was when the rule planned it (its entry, and the contents its
+    // values were read from), for the rename step to check; null: the entry as listed.
+    virtual const ExpectedEntry* expected_entry() const { return nullptr; }
 };
 
 // How a rename process of an operation starts with the fields as they stand: the pattern

@@ -22,8 +22,12 @@ TempWrite TempFile::write(const RunStart& start)
         return TempWrite::Failed;
     }
     count_ = 0;
-    left_out_ = search_directory(start.pattern, [this](std::string_view name) {
+    inodes_.clear();
+    types_.clear();
+    left_out_ = search_directory_entries(start.pattern, [this](std::string_view name, const ListedEntry& entry) {
         writer_.write_line(name);
+        inodes_.push_back(entry.inode);
+        types_.push_back(entry.type);
         ++count_;
     });
     return close_written();
@@ -49,9 +53,11 @@ TempRead TempFile::read(std::string& name)
             boxes_.error(failure_text(kCannotOpenTempFile, path_, opened));
             return TempRead::Failed;
         }
+        read_ = 0;
     }
     switch (reader_.read_line(name)) {
     case ReadResult::Line:
+        ++read_;
         return TempRead::Name;
     case ReadResult::End:
         break;
@@ -65,9 +71,20 @@ TempRead TempFile::read(std::string& name)
     return TempRead::End;
 }
 
+ListedEntry TempFile::last_listed() const
+{
+    if (read_ == 0 || read_ > inodes_.size())
+        return {};
+    return {inodes_[read_ - 1], types_[read_ - 1]};
+}
+
 TempWrite TempFile::sort(NameOrder order)
 {
-    std::vector<std::string> names;
+    struct Listed {
+        std::string name;
+        std::size_t index;  // in the order listed
+    };
+    std::vector<Listed> names;
     names.reserve(static_cast<std::size_t>(std::max(count_, 0)));
     rewind();
     std::string name;
@@ -77,18 +94,27 @@ TempWrite TempFile::sort(NameOrder order)
             return TempWrite::Failed;
         if (read_back == TempRead::End)
             break;  // changed from outside since it was made: sort the names it still held
-        names.push_back(name);
+        names.push_back({name, names.size()});
     }
     reader_.close();
 
-    put_in_order(order, names, [](const std::string& kept) -> const std::string& { return kept; });
+    put_in_order(order, names, [](const Listed& kept) -> const std::string& { return kept.name; });
 
     if (const Status opened = writer_.open(path_); !opened) {
         boxes_.error(failure_text(kCannotCreateTempFile, path_, opened));
         return TempWrite::Failed;
     }
-    for (const std::string& sorted : names)
-        writer_.write_line(sorted);
+    std::vector<std::uint64_t> inodes;
+    std::vector<EntryType> types;
+    inodes.reserve(names.size());
+    types.reserve(names.size());
+    for (const Listed& sorted : names) {
+        writer_.write_line(sorted.name);
+        inodes.push_back(sorted.index < inodes_.size() ? inodes_[sorted.index] : 0);
+        types.push_back(sorted.index < types_.size() ? types_[sorted.index] : EntryType::Unknown);
+    }
+    inodes_.swap(inodes);
+    types_.swap(types);
     return close_written();
 }
 

@@ -4,10 +4,13 @@
 // failures are told in boxes.
 #include "rename_loop.h"
 
+#include "platform/dir_search.h"
 #include "platform/message_box.h"
 #include "platform/text_stream.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nimbrel {
 
@@ -26,7 +29,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     // Lists the names of the current directory that `start.pattern` matches, in the order
-    // of the search. Failed when the file cannot be created or written whole, or the
+    // of the search, and keeps each one's entry as listed (in memory, beside the file). Failed when the file cannot be created or written whole, or the
     // pattern is refused (after the file was created, as the process always did).
     TempWrite write(const RunStart& start);
     // The names the last write listed (kept when a write fails before it lists).
@@ -41,6 +44,9 @@ public:
     void rewind() { reopen_ = true; }
     // The next name; at the end the file is closed and deleted.
     TempRead read(std::string& name);
+    // The entry of the name read last, as listed; Unknown parts where there is none (a name
+    // beyond the list, the file changed from outside).
+    ListedEntry last_listed() const;
     // Closes the reading stream; harmless when it is not open.
     void close() { reader_.close(); }
 
@@ -54,6 +60,10 @@ private:
     TextReader reader_;
     int count_ = 0;
     std::size_t left_out_ = 0;
+    // The entries of the names, in the file's order: two arrays, 9 bytes a name.
+    std::vector<std::uint64_t> inodes_;
+    std::vector<EntryType> types_;
+    std::size_t read_ = 0;  // names read since the file was opened
     bool reopen_ = false;
 };
 

@@ -1,14 +1,20 @@
 #pragma once
 // The undo file as the rename step writes it: the directory line, then one pair of lines
-// (old name, new name) for every rename, each line ended by CR LF.
+// (old name, new name) for every rename, each line ended by CR LF; beside it, where the
+// volume renamed in keeps inode numbers, the identities file: one line for each pair, the
+// device and inode numbers of the file renamed.
 //
-// Every pair is in the kernel's hands (the page cache, through a shared mapping) before
-// its rename is tried and is taken back when the rename fails, so a process killed at any
-// moment leaves at most one pair whose rename never happened. On a volume that can neither
-// reserve room nor map the file, each pair is appended right after its rename instead,
-// before the next one starts. The file grows in reserved
-// steps; until it is closed its tail is zero bytes, which readers take for the end. It is
+// Every pair, and its identity before it, is in the kernel's hands (the page cache, through
+// a shared mapping) before its rename is tried and is taken back when the rename fails, so a
+// process killed at any moment leaves at most one pair whose rename never happened, and the
+// identities file at most one line more than the undo file has pairs. On a volume that can
+// neither reserve room nor map the file, each pair is appended right after its rename
+// instead, before the next one starts. Both files grow in reserved steps; until they are
+// closed their tails are zero bytes, which readers take for the end. The undo file is
 // synced once, when it is closed.
+#include "line_log.h"
+
+#include "platform/entry_identity.h"
 #include "platform/status.h"
 
 #include <cstddef>
@@ -25,36 +31,40 @@ public:
     UndoLog& operator=(const UndoLog&) = delete;
 
     // Creates the undo file at `path` (never through a link or into a FIFO) with the
-    // directory line.
-    Status create(const std::string& path, const std::string& directory);
-    bool is_open() const { return fd_ >= 0; }
-    // The pair of a rename about to be tried. A failure (no space, a size limit) leaves
-    // the file as it was.
-    Status record(std::string_view old_name, std::string_view new_name);
+    // directory line, and the identities file at `identities_path` unless it is empty.
+    Status create(const std::string& path, const std::string& directory, const std::string& identities_path = {});
+    bool is_open() const { return undo_.is_open(); }
+    // The pair of a rename about to be tried, and the identity of its file (unknown where
+    // it could not be looked at). A failure (no space, a size limit) leaves the undo file as
+    // it was; one of the identities file only ends it (see below).
+    Status record(std::string_view old_name, std::string_view new_name, const EntryIdentity& identity = {});
     // The rename of the last recorded pair succeeded. Where the volume can only append, the
     // pair is written now, before the next rename.
     Status confirm();
     // Takes the last recorded pair back: its rename failed. A failure leaves a pair whose
     // rename never happened; the process must then stop.
     Status take_back();
-    // Cuts the reserved tail, syncs and closes. Harmless when not open.
+    // Cuts the reserved tails, syncs the undo file and closes both. Harmless when not open.
     Status close();
 
 private:
-    Status append(std::string_view first, std::string_view second, bool pair);
-    Status reserve(std::size_t needed);
-    Status write_through(std::string_view bytes);
-    Status zero_from(std::size_t from, std::size_t to);
-    Status write_through_from_now();
+    // The identities file cannot be written: it is deleted, and the undo goes by the names.
+    void drop_identities();
 
-    int fd_ = -1;
-    char* map_ = nullptr;      // the reserved part of the file, mapped
-    std::string pending_;  // a pair waiting for its rename, where the file is only appended to
-    bool written_through_ = false;  // the volume cannot reserve or map: no mapping
-    std::size_t reserved_ = 0;
-    std::size_t length_ = 0;   // bytes of the file that hold lines
-    std::size_t last_ = 0;     // length before the last pair
+    LineLog undo_;
+    LineLog identities_;
+    std::string identities_path_;
+    // A pair waiting for its rename, where the file is only appended to.
+    std::string pending_old_;
+    std::string pending_new_;
+    std::string pending_identity_;
+    bool pending_pair_ = false;
 };
+
+// The line of the identities file for `identity`: "2049 1835012"; "0 0" when unknown.
+std::string identity_line(const EntryIdentity& identity);
+// The identity a line of the identities file names; unknown where it names none.
+EntryIdentity identity_from_line(const std::string& line);
 
 // Beside the undo file: the identity (device and inode) of the directory the renames happen
 // in (`handle`, a directory's fd), with the path of the undo file's directory line, so that

@@ -1,5 +1,8 @@
 #include "working_files.h"
 
+#include "undo_log.h"
+#include "undo_pairs.h"
+
 #include "platform/file_ops.h"
 #include "platform/run_lock.h"
 #include "platform/text_stream.h"
@@ -33,6 +36,8 @@ void WorkingFiles::delete_undo_files() const
 {
     delete_file(undo_file_path);
     delete_file(directory_record_path);
+    delete_file(identities_path);
+    delete_file(undo_journal_path);
     delete_file(acdc_undo_file_path);
 }
 
@@ -41,7 +46,8 @@ namespace {
 // The files that go with the undo file, aside or not.
 std::vector<const std::string*> companions(const WorkingFiles& files)
 {
-    return {&files.directory_record_path, &files.acdc_undo_file_path};
+    return {&files.directory_record_path, &files.identities_path, &files.undo_journal_path,
+            &files.acdc_undo_file_path};
 }
 
 // A companion kept aside takes its place again (the entry there, if any, goes first: some
@@ -55,16 +61,30 @@ void move_back(const std::string& path)
     (void)move_path(aside, path);
 }
 
-// The undo file holds a pair whose names differ: its rename happened or was about to.
-bool holds_changed_name(const std::string& undo_file)
+// Whether the undo file of a killed process records a rename that happened. Each pair but
+// the last was renamed (a pair is taken back when its rename fails); the last one, when it
+// changes a name, is looked for in the directory recorded. Where that cannot be done, the
+// rename is taken to have happened.
+bool renamed_a_name(const WorkingFiles& files)
 {
-    std::vector<std::string> lines;
-    if (!read_text_lines(undo_file, lines))
+    UndoPairs pairs;
+    if (!read_undo_pairs(files, pairs))
         return false;
-    for (std::size_t i = 1; i + 1 < lines.size(); i += 2)
-        if (lines[i] != lines[i + 1])
+    const std::size_t count = pairs.size();
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        if (pairs.old_names[i] != pairs.new_names[i])
             return true;
-    return false;
+    if (count == 0 || pairs.old_names.back() == pairs.new_names.back())
+        return false;
+    DirectoryHandle directory;
+    Status why;
+    if (!directory.open(pairs.directory) ||
+        check_directory_record(files.directory_record_path, pairs.directory, directory.fd(), why) !=
+            DirectoryCheck::Same)
+        return true;
+    const PairLook look =
+        locate_pair_file(directory.fd(), pairs.old_names.back(), pairs.new_names.back(), pairs.identity(count - 1));
+    return look.place != PairPlace::AtOldName;
 }
 
 } // namespace
@@ -122,7 +142,7 @@ void WorkingFiles::settle_set_aside_files() const
             move_back(*path);
         return;
     }
-    if (holds_changed_name(undo_file_path))
+    if (renamed_a_name(*this))
         drop_set_aside_files();
     else
         put_undo_files_back();

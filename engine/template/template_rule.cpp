@@ -5,6 +5,9 @@
 #include "engine/rename_plan.h"
 #include "engine/template/template_plan.h"
 
+#include "platform/entry_identity.h"
+#include "platform/file_ops.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -46,6 +49,10 @@ public:
         input.others.assign(others.begin(), others.end());
         const std::time_t now = std::time(nullptr);
         localtime_r(&now, &input.today);
+        // A run (not the preview, which keeps values) looks at each file before its values are
+        // read, for the rename step to check that it renames the very file it read.
+        if (!kept_)
+            expect_entries(path, input.names, made.needs() != kNeedsNothing);
         TemplatePlan plan = plan_template(made, input, progress);
         if (plan.stopped)
             return PlanResult::Stopped;
@@ -55,6 +62,7 @@ public:
         for (std::size_t i = 0; i < plan.names.size(); ++i) {
             if (!plan.names[i].ok) {
                 Step failed;
+                failed.entry = i;
                 failed.old_name = input.names[i];
                 failed.reason = plan.names[i].reason;
                 steps_.push_back(std::move(failed));
@@ -64,6 +72,7 @@ public:
         for (RenameStep& step : plan.order.steps) {
             names.push_back(step.old_name);
             Step made;
+            made.entry = step.entry;
             made.old_name = std::move(step.old_name);
             made.new_name = std::move(step.new_name);
             made.sources = plan.names[step.entry].sources;
@@ -77,6 +86,7 @@ public:
         for (std::size_t i = 0; i < plan.names.size(); ++i) {
             if (plan.names[i].ok && !name_possible(plan.names[i], input.name_max)) {
                 Step refused;
+                refused.entry = i;
                 refused.old_name = input.names[i];
                 refused.new_name = plan.names[i].text;
                 steps_.push_back(std::move(refused));
@@ -103,6 +113,10 @@ public:
     bool extra_step() const override { return current_ && current_->aside; }
     bool back_step() const override { return current_ && current_->back; }
     bool blocked_step() const override { return current_ && current_->blocked; }
+    const ExpectedEntry* expected_entry() const override
+    {
+        return current_ && current_->entry < expected_.size() ? &expected_[current_->entry] : nullptr;
+    }
 
     std::string note() const override
     {
@@ -113,7 +127,27 @@ public:
     }
 
 private:
+    // Each file as it is now: its entry (a file the listing took is a regular file or a link),
+    // and the contents its values are read from.
+    void expect_entries(const std::string& path, const std::vector<std::string>& names, bool reads)
+    {
+        expected_.assign(names.size(), ExpectedEntry());
+        DirectoryHandle directory;
+        if (!directory.open(path))
+            return;
+        const bool identities = inode_numbers_last(directory.fd());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const EntryLook look = look_at_entry(directory.fd(), names[i], identities);
+            ExpectedEntry& expected = expected_[i];
+            expected.type = look.type == EntryType::Link ? EntryType::Link : EntryType::Regular;
+            expected.identity = look.identity;
+            if (reads && look.found())
+                expected.read = look.type == EntryType::Link ? content_stamp(directory.fd(), names[i]) : look.stamp;
+        }
+    }
+
     struct Step {
+        std::size_t entry = 0;  // the file's index in the run's names
         std::string old_name;
         std::string new_name;
         std::string reason;  // why the file gets no name
@@ -126,6 +160,7 @@ private:
     const Controls& controls_;
     KeptValues* kept_ = nullptr;
     std::vector<Step> steps_;
+    std::vector<ExpectedEntry> expected_;  // one per name of the run, in its order; none for a preview
     std::size_t next_ = 0;
     const Step* current_ = nullptr;
     std::string reason_;

@@ -88,9 +88,10 @@ TEST(ProgramStart, SafeFolderIsCreatedPrivateAndTheAutomatedRunEndsWithExitCodeO
     const std::string folder = tmp + "/nimbrel-" + std::to_string(getuid());
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // The undo file with the identity of its directory beside it, and the lock file.
+    // The undo file with the identity of its directory and of its files beside it, and the
+    // lock file.
     EXPECT_EQ(dir.names("tmp/nimbrel-" + std::to_string(getuid())),
-              (std::vector<std::string>{"rename.lock", "rename_undo.dir", "rename_undo.tmp"}));
+              (std::vector<std::string>{"rename.lock", "rename_undo.dir", "rename_undo.ids", "rename_undo.tmp"}));
 }
 
 } // namespace

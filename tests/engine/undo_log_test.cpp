@@ -177,6 +177,53 @@ TEST_F(UndoLogTest, AWriterKilledWhileItCopiesAPairLeavesOnlyWholePairs)
     }
 }
 
+// The identities file beside the undo file: its i-th line is the identity of the i-th pair's
+// file. A writer killed at any moment (recording, or taking back a failed rename) leaves as
+// many lines as pairs or one more, never fewer, and each line beside its own pair.
+TEST_F(UndoLogTest, EachPairHasItsIdentityBesideItWheneverTheWriterStops)
+{
+    const std::string identities = dir / "rename_undo.ids";
+    std::mt19937 random(20260105);
+    for (int kill = 0; kill < 40; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        ChildProcess writer([&](const std::function<void()>& ready) {
+            UndoLog log;
+            if (!log.create(path, lines[0], identities).ok())
+                return 3;
+            ready();
+            for (int i = 0;; ++i) {
+                const auto [old_name, new_name] = pair_number(i % 4000);
+                if (!log.record(old_name, new_name, EntryIdentity{7, static_cast<std::uint64_t>(i % 4000) + 1}).ok())
+                    return 4;
+                if (i % 3 == 2)
+                    log.take_back();  // a rename that failed
+            }
+        });
+        ASSERT_TRUE(writer.wait_ready()) << "the writer failed";
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        writer.kill(SIGKILL);
+        writer.wait();
+        const std::vector<std::string> pairs = read_back(path);
+        const std::vector<std::string> ids = read_back(identities);
+        const std::size_t count = (pairs.size() - 1) / 2;
+        ASSERT_TRUE(ids.size() == count || ids.size() == count + 1) << ids.size() << " lines for " << count << " pairs";
+        for (std::size_t i = 0; i < count; ++i) {
+            const int number = std::atoi(pairs[1 + 2 * i].c_str() + 90);
+            ASSERT_EQ(ids[i], "7 " + std::to_string(number + 1)) << "pair " << i;
+        }
+    }
+    // Closed: one line for each pair, the taken back one gone with its pair.
+    UndoLog log;
+    ASSERT_TRUE(log.create(path, lines[0], identities).ok());
+    ASSERT_TRUE(log.record("a", "b", EntryIdentity{7, 1}).ok());
+    ASSERT_TRUE(log.record("c", "d", EntryIdentity{7, 2}).ok());
+    ASSERT_TRUE(log.take_back().ok());
+    ASSERT_TRUE(log.record("e", "f").ok());
+    ASSERT_TRUE(log.close().ok());
+    EXPECT_EQ(read_file(identities), crlf_lines({"7 1", "0 0"}));
+    EXPECT_EQ(read_file(path), crlf_lines({lines[0], "a", "b", "e", "f"}));
+}
+
 // A reserve that fails (here a file-size limit, as a full disk) fails the record and leaves
 // the file byte for byte as it was; the pairs before it stay whole.
 TEST_F(UndoLogTest, ARecordThatCannotGrowTheFileLeavesItAsItWas)

@@ -67,6 +67,46 @@ void fill_folder(const std::string& folder, const std::string& label, int count,
     }
 }
 
+void fill_named(const std::string& folder, const std::string& label, const std::vector<std::string>& names)
+{
+    mkdir(folder.c_str(), 0755);
+    for (const std::string& name : names)
+        write_file(folder + "/" + name, label + "/" + name);
+}
+
+ProgramCall killed_at(const ProgramCall& call, const std::string& syscall, int when)
+{
+    ProgramCall traced = call;
+    traced.program = "/usr/bin/strace";
+    traced.arguments = {"-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
+                        "-e", "inject=" + syscall + ":signal=KILL:when=" + std::to_string(when),
+                        NIMBREL_BINARY};
+    traced.arguments.insert(traced.arguments.end(), call.arguments.begin(), call.arguments.end());
+    return traced;
+}
+
+ProgramCall slowed_at(const ProgramCall& call, const std::string& syscall, long microseconds)
+{
+    ProgramCall traced = call;
+    traced.program = "/usr/bin/strace";
+    traced.arguments = {"-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
+                        "-e", "inject=" + syscall + ":delay_enter=" + std::to_string(microseconds),
+                        NIMBREL_BINARY};
+    traced.arguments.insert(traced.arguments.end(), call.arguments.begin(), call.arguments.end());
+    return traced;
+}
+
+std::string cannot_trace()
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        return "no strace (scripts/install-deps.sh --test installs it)";
+    ProgramCall probe;
+    probe.program = "/usr/bin/strace";
+    probe.arguments = {"-qq", "-o", "/dev/null", "/bin/true"};
+    const ProgramResult result = run_program(probe);
+    return result.finished && result.exit_code == 0 ? std::string() : "strace cannot trace here: " + result.err;
+}
+
 FolderState folder_state(const std::string& folder, const std::string& label)
 {
     FolderState state;
@@ -191,12 +231,14 @@ std::vector<std::string> convert_here(const std::string& folder, const std::stri
     return give_command(folder, shown_directory, &UndoCommands::convert_click);
 }
 
-std::string undo_done_box(std::size_t renamed_back, std::size_t already_back)
+std::string undo_done_box(std::size_t renamed_back, std::size_t already_back, std::size_t unchanged)
 {
     std::string line = std::string(kDoneText) + "\n" + count_phrase(renamed_back) + " renamed back";
     if (already_back > 0)
         line += ", " + digits_grouped(already_back) + " had " + (already_back == 1 ? "its" : "their") +
                 " old name already";
+    if (unchanged > 0)
+        line += ", " + digits_grouped(unchanged) + " unchanged";
     return line;
 }
 

@@ -73,6 +73,18 @@ struct FilledFolder {
 ProgramCall exchange_call(const std::string& tmpdir, const std::string& folder, const std::string& with,
                           const std::string& search = "IMG");
 
+// The program under strace, which kills it for real (SIGKILL) as it enters the `when`-th
+// call of `syscall` (one name, or several joined by commas), before that call does anything.
+ProgramCall killed_at(const ProgramCall& call, const std::string& syscall, int when);
+// The program under strace, each call of `syscall` held `microseconds` before it is made:
+// a run slowed down so that a test can change files while it runs.
+ProgramCall slowed_at(const ProgramCall& call, const std::string& syscall, long microseconds);
+// Why this machine cannot run the program under strace; empty where it can.
+std::string cannot_trace();
+
+// Makes the files `names` in `folder` (created when missing), each holding "<label>/<its name>".
+void fill_named(const std::string& folder, const std::string& label, const std::vector<std::string>& names);
+
 // stderr of a run as the boxes' lines, each without "nimbrel: " (a line without it fails).
 std::vector<std::string> told_lines(const std::string& err);
 // The boxes of a run on stderr: each box's lines joined by '\n'. A box's first line is
@@ -97,7 +109,7 @@ std::vector<std::string> undo_here(const std::string& folder);
 std::vector<std::string> convert_here(const std::string& folder, const std::string& shown_directory);
 
 // The done box of an undo: "I'm done !" and its count line.
-std::string undo_done_box(std::size_t renamed_back, std::size_t already_back = 0);
+std::string undo_done_box(std::size_t renamed_back, std::size_t already_back = 0, std::size_t unchanged = 0);
 
 // A run that stops with one box: "<cause>: the rename process stops here, N files were
 // renamed; ..." as its second line ends.

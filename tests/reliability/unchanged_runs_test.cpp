@@ -181,31 +181,6 @@ TEST(RunWithOneChange, ReplacesTheLastRunsWayBack)
     EXPECT_EQ(folder_state(photos, "photos").renamed.size(), static_cast<std::size_t>(kFiles));
 }
 
-// The program under strace, which kills it for real (SIGKILL) as it enters the `when`-th
-// call of `syscall`, before that call does anything.
-ProgramCall killed_at(const ProgramCall& call, const std::string& syscall, int when)
-{
-    ProgramCall traced = call;
-    traced.program = "/usr/bin/strace";
-    traced.arguments = {"-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
-                        "-e", "inject=" + syscall + ":signal=KILL:when=" + std::to_string(when),
-                        NIMBREL_BINARY};
-    traced.arguments.insert(traced.arguments.end(), call.arguments.begin(), call.arguments.end());
-    return traced;
-}
-
-// Why this machine cannot kill a program at a call of its choice; empty where it can.
-std::string cannot_trace()
-{
-    if (access("/usr/bin/strace", X_OK) != 0)
-        return "no strace (scripts/install-deps.sh --test installs it)";
-    ProgramCall probe;
-    probe.program = "/usr/bin/strace";
-    probe.arguments = {"-qq", "-o", "/dev/null", "/bin/true"};
-    const ProgramResult result = run_program(probe);
-    return result.finished && result.exit_code == 0 ? std::string() : "strace cannot trace here: " + result.err;
-}
-
 struct KilledSecondRun {
     const char* what;
     const char* with;  // "Hol": no name changes; anything else changes every name
@@ -289,6 +264,50 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledSecondRun{"ChangingRunAtEachRename", "Sum", "rename"},
                       KilledSecondRun{"ChangingRunAtEachDeletion", "Sum", "unlink"}),
     [](const ::testing::TestParamInfo<KilledSecondRun>& info) { return std::string(info.param.what); });
+
+// A run in another folder killed at its first or second rename; then a run that changes no
+// name settles what it left, looking into that folder: where the killed run renamed nothing,
+// the last run's way back (its undo file, record and description copy) stays whole and the
+// undo gives its names back; where it renamed a file, its own undo file gives that one back.
+TEST(KilledRunElsewhere, IsSettledByWhatItsFolderHolds)
+{
+    if (const std::string why = cannot_trace(); !why.empty())
+        GTEST_SKIP() << why;
+    for (const int when : {1, 2}) {
+        SCOPED_TRACE("killed at rename " + std::to_string(when));
+        FilledFolder filled(kFiles);
+        auto& [dir, tmp, photos, folder] = filled;
+        const WorkingFiles files = WorkingFiles::in_folder(folder);
+        const ProgramCall first = exchange_call(tmp, photos, "Hol");
+        ASSERT_EQ(run_program(first).exit_code, 1);
+        write_file(photos + "/descript.ion", kCopy);
+        ASSERT_EQ(convert_here(folder, photos).size(), 1u);
+        const WayBack last = WayBack::of(files);
+        ASSERT_EQ(last.copy, kCopy);
+
+        const std::string other = dir / "other";
+        fill_folder(other, "other", 10);
+        const ProgramResult killed = run_program(killed_at(exchange_call(tmp, other, "Sum"), "renameat2", when));
+        ASSERT_EQ(killed.signal, SIGKILL);
+        ASSERT_EQ(folder_state(other, "other").renamed.size(), static_cast<std::size_t>(when - 1));
+
+        const ProgramResult unchanged = run_program(exchange_call(tmp, other, "Hol", "Nothing"));
+        ASSERT_EQ(unchanged.exit_code, 1) << unchanged.err;
+        expect_nothing_aside(dir, files);
+        if (when == 1) {
+            EXPECT_EQ(WayBack::of(files), last) << "the last run's way back, byte for byte";
+        }
+        const ProgramResult undone = undo_program(first);
+        EXPECT_EQ(undone.exit_code, 0) << undone.err;
+        if (when == 1) {
+            EXPECT_EQ(folder_state(photos, "photos").unchanged, static_cast<std::size_t>(kFiles));
+            EXPECT_EQ(read_file(photos + "/descript.ion"), kCopy);
+        } else {
+            EXPECT_EQ(folder_state(photos, "photos").renamed.size(), static_cast<std::size_t>(kFiles));
+            EXPECT_EQ(folder_state(other, "other").unchanged, 10u);
+        }
+    }
+}
 
 } // namespace
 } // namespace nimbrel::test

@@ -1,0 +1,57 @@
+#include "undo_pairs.h"
+
+#include "undo_log.h"
+
+#include "platform/file_ops.h"
+#include "platform/text_stream.h"
+
+namespace nimbrel {
+
+Status read_undo_pairs(const WorkingFiles& files, UndoPairs& pairs)
+{
+    pairs = UndoPairs();
+    std::vector<std::string> lines;
+    if (Status read = read_text_lines(files.undo_file_path, lines); !read)
+        return read;
+    if (lines.empty())
+        return Status::success();
+    const std::size_t count = (lines.size() - 1) / 2;
+    pairs.directory = std::move(lines[0]);
+    pairs.old_names.reserve(count);
+    pairs.new_names.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        pairs.old_names.push_back(std::move(lines[1 + 2 * i]));
+        pairs.new_names.push_back(std::move(lines[2 + 2 * i]));
+    }
+    std::vector<std::string> identities;
+    if (count > 0 && read_text_lines(files.identities_path, identities) &&
+        (identities.size() == count || identities.size() == count + 1)) {
+        pairs.identities.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            pairs.identities.push_back(identity_from_line(identities[i]));
+    }
+    return Status::success();
+}
+
+PairLook locate_pair_file(int directory, const std::string& old_name, const std::string& new_name,
+                          const EntryIdentity& identity)
+{
+    if (identity.known()) {
+        const EntryLook at_new = look_at_entry(directory, new_name, true);
+        if (at_new.found() && at_new.identity == identity)
+            return {PairPlace::AtNewName, false};
+        const EntryLook at_old = look_at_entry(directory, old_name, true);
+        if (at_old.found() && at_old.identity == identity)
+            return {PairPlace::AtOldName, false};
+        return {PairPlace::Elsewhere, at_new.found()};
+    }
+    const bool at_new = entry_exists(directory, new_name);
+    const bool at_old = entry_exists(directory, old_name);
+    if (at_new && !at_old)
+        return {PairPlace::AtNewName, false};
+    if (at_old && !at_new)
+        return {PairPlace::AtOldName, false};
+    return {at_new ? PairPlace::Unknown : PairPlace::Elsewhere, false};
+}
+
+} // namespace nimbrel

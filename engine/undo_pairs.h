@@ -1,0 +1,49 @@
+#pragma once
+// The undo file as the undo reads it, with the identity of each pair's file where the
+// identities file beside it holds them; and where a pair's file is now, the check of the
+// undo, of the settling of a killed process and of any later undo of an older process.
+#include "working_files.h"
+
+#include "platform/entry_identity.h"
+#include "platform/status.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+
+struct UndoPairs {
+    std::string directory;  // the undo file's first line
+    std::vector<std::string> old_names;
+    std::vector<std::string> new_names;
+    // One for each pair, or none: the identities file is missing (an older version's undo
+    // file, a volume that does not keep inode numbers), or is not this undo file's.
+    std::vector<EntryIdentity> identities;
+
+    std::size_t size() const { return old_names.size(); }
+    EntryIdentity identity(std::size_t pair) const { return pair < identities.size() ? identities[pair] : EntryIdentity(); }
+};
+
+// Reads the undo file of `files` (an odd last line is passed over) and the identities file
+// beside it where it belongs to it: as many lines as pairs, or one more (the process was
+// killed after it wrote the next pair's identity). The undo file's reading failure.
+Status read_undo_pairs(const WorkingFiles& files, UndoPairs& pairs);
+
+// Where the file of a pair (renamed from `old_name` to `new_name`) is now.
+enum class PairPlace {
+    AtNewName,  // it is still to be renamed back
+    AtOldName,  // it has its old name already (renamed back, or never renamed)
+    Elsewhere,  // neither name holds it: it is gone, or another file took its name
+    Unknown,    // without an identity, both names are taken
+};
+struct PairLook {
+    PairPlace place = PairPlace::Unknown;
+    bool new_name_taken = false;  // Elsewhere: another file has the new name (else it is free)
+};
+// Looks in `directory` (a handle's fd): by `identity` where it is known, the same file
+// wherever it is; otherwise by which of the two names answers.
+PairLook locate_pair_file(int directory, const std::string& old_name, const std::string& new_name,
+                          const EntryIdentity& identity);
+
+} // namespace nimbrel
