@@ -10,6 +10,7 @@
 #include "platform/file_ops.h"
 #include "platform/temp_dir.h"
 #include "undo/undo_commands.h"
+#include "undo/undo_messages.h"
 
 namespace nimbrel {
 
@@ -145,6 +146,9 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
     bool output_told = false;
     if (run.verbose)
         session.renamed = [&](const std::string& old_name, const std::string& new_name) {
+            // A name that stays is no rename: the summary counts it as unchanged.
+            if (old_name == new_name)
+                return;
             if (!output.pair(old_name, new_name) && !output_told) {
                 say(run.err, output.failure_text() + "; the run goes on");
                 output_told = true;
@@ -181,6 +185,8 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
     PairOutput output(run.out, run.format);
     std::string line;
     for (const PlanEntry& entry : plan.entries) {
+        if (entry.unchanged())
+            continue;  // no rename: the summary counts it as unchanged
         if (entry.renamed()) {
             if (!output.pair(entry.old_name, entry.new_name))
                 break;
@@ -206,18 +212,29 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
 int undo_from_terminal(bool dry, const TerminalRun& run)
 {
     return with_undo_commands(run, [dry, &run](UndoCommands& undo, const TerminalBoxes& boxes) {
+        undo.unattended = true;
         if (dry) {
             undo.settle_working_files();
-            if (undo.load_undo_file() != Outcome::Done)
+            std::vector<std::pair<int, PairTask>> tasks;
+            if (!ran_through(run, [&] { undo.plan_undo(tasks); }) || tasks.empty())
                 return kExitRun;
+            // The renames the undo would make; the pairs it would pass over are counted.
             PairOutput output(run.out, run.format);
-            for (int i = undo.undo_count - 1; i >= 0; --i)
-                if (!output.pair(undo.new_names[i], undo.old_names[i]))
+            std::size_t counts[5] = {};
+            for (const auto& [pair, task] : tasks) {
+                ++counts[static_cast<int>(task)];
+                if (task == PairTask::RenameBack && !output.pair(undo.new_names[pair], undo.old_names[pair]))
                     break;
+            }
             if (!finish_listing(output, false, run))
                 return kExitRun;
-            say(run.err,
-                grouped(static_cast<std::size_t>(undo.undo_count)) + " to rename back in " + undo.undo_directory);
+            say(run.err, undo_plan_summary(counts[static_cast<int>(PairTask::RenameBack)],
+                                           counts[static_cast<int>(PairTask::Back)],
+                                           counts[static_cast<int>(PairTask::Unchanged)],
+                                           counts[static_cast<int>(PairTask::Changed)] +
+                                               counts[static_cast<int>(PairTask::Refused)],
+                                           undo.undo_directory));
+            undo.free_undo_tables();
             return kExitDone;
         }
         if (!ran_through(run, [&undo] { undo.undo_click(); }))

@@ -1,9 +1,11 @@
 #include "undo_commands.h"
+#include "undo_journal.h"
 #include "undo_messages.h"
 
 #include "engine/messages.h"
-#include "platform/progress.h"
 #include "engine/undo_log.h"
+#include "engine/undo_pairs.h"
+#include "platform/progress.h"
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/run_lock.h"
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace nimbrel {
 
@@ -37,8 +40,14 @@ std::string undo_summary_line(const UndoSummary& summary)
     if (summary.already_back > 0)
         line += ", " + grouped(summary.already_back) + " had " + (summary.already_back == 1 ? "its" : "their") +
                 " old name already";
+    if (summary.unchanged > 0)
+        line += ", " + grouped(summary.unchanged) + " unchanged";
     if (summary.stopped_by_user)
         line += "; stopped before the end, the rest can be undone again";
+    else if (summary.kept > 0)
+        line += pairs_kept(summary.kept);
+    if (summary.descriptions_put_back)
+        line += kDescriptionsPutBack;
     return line;
 }
 
@@ -97,7 +106,9 @@ void UndoCommands::undo_click()
             end_process(exit_code_after_signals(0));
         return;
     }
-    boxes_.done(summary_.loaded ? undo_summary_line(summary_) : std::string());
+    // Where nobody answers, "nothing to undo" has been said, once.
+    if (summary_.loaded || !unattended)
+        boxes_.done(summary_.loaded ? undo_summary_line(summary_) : std::string());
     controls_.reread_file_list();
 }
 
@@ -137,41 +148,55 @@ void UndoCommands::settle_working_files()
 
 Outcome UndoCommands::load_undo_file()
 {
-    std::vector<std::string> lines;
-    if (const Status read = read_text_lines(files_.undo_file_path, lines); !read) {
-        boxes_.error(failure_text(kCannotOpenUndoFile, files_.undo_file_path, read));
+    UndoPairs pairs;
+    if (const Status read = read_undo_pairs(files_, pairs); !read) {
+        if (unattended && read.error == ENOENT)
+            boxes_.error(std::string(kNothingToUndo) + "\n" + no_undo_file(files_.undo_file_path));
+        else
+            boxes_.error(failure_text(kCannotOpenUndoFile, files_.undo_file_path, read));
         return Outcome::Failed;
     }
-    const long after_directory = static_cast<long>(lines.size()) - 1;
-    if (after_directory < 2) {
+    if (pairs.size() == 0) {
         boxes_.error(kNothingToUndo);
         return Outcome::Failed;
     }
-    undo_count = static_cast<int>(after_directory / 2);
-    undo_directory = lines[0];
-    old_names.assign(undo_count, std::string());
-    new_names.assign(undo_count, std::string());
-    for (int i = 0; i < undo_count; ++i) {
-        old_names[i] = std::move(lines[1 + 2 * i]);
-        new_names[i] = std::move(lines[2 + 2 * i]);
-    }
+    undo_count = static_cast<int>(pairs.size());
+    undo_directory = std::move(pairs.directory);
+    old_names = std::move(pairs.old_names);
+    new_names = std::move(pairs.new_names);
+    identities = std::move(pairs.identities);
     return Outcome::Done;
 }
 
-void UndoCommands::keep_pairs_up_to(int last)
+std::size_t UndoCommands::keep_pairs(const std::vector<char>& keep)
 {
     std::string bytes = undo_directory + "\r\n";
-    for (int i = 0; i <= last; ++i)
+    std::string identity_bytes;
+    std::size_t kept = 0;
+    for (int i = 0; i < undo_count; ++i) {
+        if (!keep[static_cast<std::size_t>(i)])
+            continue;
+        ++kept;
         bytes.append(old_names[i]).append("\r\n").append(new_names[i]).append("\r\n");
-    // Not kept: the whole undo file stays, and the undo given again passes over the pairs
-    // whose files have their old names back.
-    (void)save_file_atomically(files_.undo_file_path, bytes, Links::Refuse);
+        if (static_cast<std::size_t>(i) < identities.size())
+            identity_bytes.append(identity_line(identities[i])).append("\r\n");
+    }
+    // The identities first: until the undo file is replaced they are one line or more short
+    // of its pairs, which readers pass over. The journal last: until then it is tied to the
+    // undo file as it was (a file of other pairs is never tied to it).
+    if (identities.empty() || !save_file_atomically(files_.identities_path, identity_bytes, Links::Refuse).ok())
+        delete_file(files_.identities_path);
+    // Not kept: the whole undo file stays, and the journal says which pairs were undone.
+    if (save_file_atomically(files_.undo_file_path, bytes, Links::Refuse).ok())
+        delete_file(files_.undo_journal_path);
+    return kept;
 }
 
 void UndoCommands::free_undo_tables()
 {
     std::vector<std::string>().swap(old_names);
     std::vector<std::string>().swap(new_names);
+    std::vector<EntryIdentity>().swap(identities);
     undo_count = 0;
     directory_.close();
 }
@@ -214,24 +239,115 @@ bool UndoCommands::enter_undo_directory()
     return true;
 }
 
+PairTask UndoCommands::task_of(int i, const UndoJournal& journal, bool& new_name_taken) const
+{
+    new_name_taken = false;
+    const std::string& from = new_names[i];
+    const std::string& to = old_names[i];
+    if (from == to)
+        return PairTask::Unchanged;
+    if (!acceptable_name(from) || !acceptable_name(to))
+        return PairTask::Refused;
+    const std::size_t pair = static_cast<std::size_t>(i);
+    if (journal.mark(pair) == UndoJournal::Mark::Begun && !journal.uncertain(pair))
+        return PairTask::Back;
+    const EntryIdentity identity = pair < identities.size() ? identities[pair] : EntryIdentity();
+    if (!identity.known())
+        return PairTask::RenameBack;  // the rename back tells
+    const PairLook look = locate_pair_file(directory_.fd(), to, from, identity);
+    new_name_taken = look.new_name_taken;
+    switch (look.place) {
+    case PairPlace::AtOldName: return PairTask::Back;
+    case PairPlace::Elsewhere: return PairTask::Changed;
+    case PairPlace::AtNewName:
+    case PairPlace::Unknown: break;
+    }
+    return PairTask::RenameBack;
+}
+
+bool UndoCommands::plan_undo(std::vector<std::pair<int, PairTask>>& tasks)
+{
+    tasks.clear();
+    if (load_undo_file() != Outcome::Done)
+        return false;
+    Status record;
+    const Status opened = directory_.open(undo_directory);
+    const DirectoryCheck check =
+        check_directory_record(files_.directory_record_path, undo_directory, directory_.fd(), record);
+    if (!opened || check == DirectoryCheck::OtherDirectory || check == DirectoryCheck::Unreadable) {
+        boxes_.error(std::string(kCannotUndo) + "\n" +
+                     (check == DirectoryCheck::OtherDirectory ? undo_directory_replaced(undo_directory)
+                      : !opened ? cannot_enter_text(undo_directory, opened.reason())
+                                : files_.directory_record_path + ": " + record.reason()) +
+                     kNothingChanged);
+        free_undo_tables();
+        return false;
+    }
+    UndoJournal journal;
+    journal.load(files_.undo_journal_path, undo_file_digest(undo_directory, old_names, new_names),
+                 static_cast<std::size_t>(undo_count));
+    bool new_name_taken = false;
+    for (int i = undo_count - 1; i >= 0; --i)
+        tasks.emplace_back(i, task_of(i, journal, new_name_taken));
+    directory_.close();
+    return true;
+}
+
 Outcome UndoCommands::undo_last_rename()
 {
-    if (load_undo_file() != Outcome::Done)
+    if (load_undo_file() != Outcome::Done) {
+        // An undo killed after it deleted the undo file left its companions: nothing uses
+        // them any more.
+        if (!path_taken(files_.undo_file_path)) {
+            delete_file(files_.directory_record_path);
+            delete_file(files_.identities_path);
+            delete_file(files_.undo_journal_path);
+        }
         return Outcome::Failed;
+    }
     if (!enter_undo_directory())
         return Outcome::Failed;  // refused: the done box counts nothing
     summary_.loaded = true;
     summary_.pairs = static_cast<std::size_t>(undo_count);
 
-    // Pairs that fail alike, often thousands (an undo given again after one that was
-    // killed, a directory emptied by another program): the first has its box, the others
-    // are told once, at the end.
+    // The journal of an undo that was killed says which pairs it renamed back; this undo
+    // writes its own progress there, ahead of each rename.
+    UndoJournal journal;
+    journal.load(files_.undo_journal_path, undo_file_digest(undo_directory, old_names, new_names),
+                 static_cast<std::size_t>(undo_count));
+    (void)journal.open(files_.undo_journal_path);
+    // The pairs not undone (failed, not reached), for the undo given again.
+    std::vector<char> keep(static_cast<std::size_t>(undo_count), 0);
+    // The old names that another file holds: the file of a later pair whose new name is one
+    // of them is not there.
+    std::unordered_set<std::string> taken_old_names;
+
+    // Pairs that fail alike, often thousands (a directory emptied by another program, old
+    // names taken by new files): the first has its box, the others are told once, at the end.
     RepeatedFailure taken{kOldNameTaken, 0, {}};
     RepeatedFailure gone{kNewNameGone, 0, {}};
+    RepeatedFailure changed{kFileChanged, 0, {}};
+    RepeatedFailure refused{kNamesNoFileHas, 0, {}};
     const auto tell_repeated = [&] {
-        for (RepeatedFailure* failure : {&taken, &gone})
+        for (RepeatedFailure* failure : {&taken, &gone, &changed, &refused})
             if (failure->count > 1)
                 boxes_.error(failure->second_box + more_pairs_failed(failure->count - 2, failure->why));
+    };
+    const auto fail = [&](RepeatedFailure* repeated, const std::string& box) {
+        ++summary_.failed;
+        const std::size_t before = repeated ? repeated->count++ : 0;
+        if (before == 0)
+            boxes_.error(box);
+        else if (before == 1)
+            repeated->second_box = box;
+    };
+    // Pairs 0..last that the loop has not come to: kept where there is something to undo.
+    const auto keep_the_rest = [&](int last) {
+        for (int j = 0; j <= last; ++j) {
+            const std::size_t pair = static_cast<std::size_t>(j);
+            const bool back = journal.mark(pair) == UndoJournal::Mark::Begun && !journal.uncertain(pair);
+            keep[pair] = old_names[j] != new_names[j] && !back;
+        }
     };
 
     // Last pair first, so that a chain of renames frees each name before it is needed.
@@ -240,8 +356,10 @@ Outcome UndoCommands::undo_last_rename()
         const std::size_t done = total - static_cast<std::size_t>(i) - 1;
         if (stop_signal() || (progress_ && !progress_->keep_going(done, total))) {
             // The undo file keeps the pairs not yet undone: the undo given again starts
-            // where this one stopped (a chain's pairs undone could not be told apart).
-            keep_pairs_up_to(i);
+            // where this one stopped.
+            keep_the_rest(i);
+            journal.close();
+            keep_pairs(keep);
             summary_.stopped_by_user = true;
             if (!stop_signal())
                 tell_repeated();
@@ -250,6 +368,36 @@ Outcome UndoCommands::undo_last_rename()
         }
         const std::string& from = new_names[i];
         const std::string& to = old_names[i];
+        bool new_name_taken = false;
+        const PairTask task = task_of(i, journal, new_name_taken);
+        switch (task) {
+        case PairTask::Unchanged:
+            ++summary_.unchanged;
+            continue;
+        case PairTask::Refused:
+            // Never made by a rename: passed over, not kept.
+            fail(&refused, std::string(kDamagedPair) + "\n" + damaged_pair(from, to));
+            continue;
+        case PairTask::Back:
+            ++summary_.already_back;
+            continue;
+        case PairTask::Changed:
+            journal.failed(static_cast<std::size_t>(i));
+            keep[static_cast<std::size_t>(i)] = 1;
+            fail(new_name_taken ? &changed : &gone,
+                 cannot_rename_back(from, to) + "\n" + (new_name_taken ? another_file_now(from) : kFileGone));
+            continue;
+        case PairTask::RenameBack: break;
+        }
+        journal.began(static_cast<std::size_t>(i));
+        if (taken_old_names.count(from) != 0) {
+            // Its new name is the old name of a pair whose file could not get it back: the
+            // file there is the one that took it, not this pair's.
+            journal.failed(static_cast<std::size_t>(i));
+            keep[static_cast<std::size_t>(i)] = 1;
+            fail(&changed, cannot_rename_back(from, to) + "\n" + another_file_now(from));
+            continue;
+        }
         Status moved = move_file(directory_.fd(), from, to);
         if (moved) {
             ++summary_.renamed_back;
@@ -262,34 +410,53 @@ Outcome UndoCommands::undo_last_rename()
             ++summary_.already_back;
             continue;
         }
+        journal.failed(static_cast<std::size_t>(i));
+        keep[static_cast<std::size_t>(i)] = 1;
         if (hits_every_rename(moved, directory_.fd())) {
             tell_repeated();
+            keep_the_rest(i - 1);
+            journal.close();
+            summary_.kept = keep_pairs(keep);
             boxes_.error(undo_stops(cannot_rename_back(from, to) + "\n" + moved.reason(), summary_.renamed_back));
             free_undo_tables();
             return Outcome::Failed;
         }
-        ++summary_.failed;
+        if (moved.error == EEXIST)
+            taken_old_names.insert(to);
         RepeatedFailure* repeated = moved.error == EEXIST                                   ? &taken
                                     : moved.error == ENOENT && !entry_exists(here, from) ? &gone
                                                                                            : nullptr;
-        const std::string box = cannot_rename_back(from, to) + "\n" + moved.reason();
-        const std::size_t before = repeated ? repeated->count++ : 0;
-        if (before == 0)
-            boxes_.error(box);
-        else if (before == 1)
-            repeated->second_box = box;
+        fail(repeated, cannot_rename_back(from, to) + "\n" + moved.reason());
     }
     tell_repeated();
+    journal.close();
+
+    std::size_t left = 0;
+    for (const char kept : keep)
+        left += kept != 0;
+    if (left > 0) {
+        // The pairs not undone stay for the undo given again, with the description copy:
+        // the undo that gives every name back puts it back.
+        summary_.kept = keep_pairs(keep);
+        free_undo_tables();
+        return Outcome::Done;
+    }
 
     bool keep_acdc_copy = false;
     if (file_exists(files_.acdc_undo_file_path) &&
-        boxes_.ask(kUndoDescriptionsTitle, kUndoDescriptionsQuestion, Buttons::YesNo) == Answer::Yes)
+        (unattended ||
+         boxes_.ask(kUndoDescriptionsTitle, kUndoDescriptionsQuestion, Buttons::YesNo) == Answer::Yes)) {
         // A copy that could not be put back is the only good one left: it stays.
         keep_acdc_copy = copy_file(boxes_, files_.acdc_undo_file_path, Links::Refuse, kDescriptionFileName,
                                    Links::Follow) != Outcome::Done;
+        summary_.descriptions_put_back = unattended && !keep_acdc_copy;
+    }
 
+    // The undo file first: an undo file without its journal would be undone again whole.
     delete_file(files_.undo_file_path);
     delete_file(files_.directory_record_path);
+    delete_file(files_.identities_path);
+    delete_file(files_.undo_journal_path);
     if (!keep_acdc_copy)
         delete_file(files_.acdc_undo_file_path);
     free_undo_tables();

@@ -2,6 +2,7 @@
 // "Undo last rename process" and "Convert ACDC description".
 #include "engine/controls.h"
 #include "engine/working_files.h"
+#include "platform/entry_identity.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimbrel {
@@ -32,6 +34,7 @@ bool read_copy_source(MessageBoxes& boxes, const std::string& source, Links link
 bool write_copy(MessageBoxes& boxes, std::string_view bytes, const std::string& destination, Links links);
 
 class RunLock;
+class UndoJournal;
 
 // What one undo came to, for the box at its end.
 struct UndoSummary {
@@ -40,10 +43,22 @@ struct UndoSummary {
     std::size_t renamed_back = 0;
     std::size_t failed = 0;
     std::size_t already_back = 0;  // had their old names when the undo came to them
+    std::size_t unchanged = 0;     // pairs of one name twice: nothing to rename back
+    std::size_t kept = 0;          // pairs not undone, kept in the undo file for the next undo
     bool stopped_by_user = false;
+    bool descriptions_put_back = false;  // the description file got the copy's bytes again
 };
-// "12 files renamed back, 1 failed".
+// "12 files renamed back, 1 failed; the undo file keeps the pair not undone, ...".
 std::string undo_summary_line(const UndoSummary& summary);
+
+// What the undo does with one pair of the undo file.
+enum class PairTask {
+    RenameBack,  // its file is under the new name (or, without its identity, may be)
+    Unchanged,   // one name twice: the rename changed nothing
+    Refused,     // a name no file can have (empty, "." or "..", a '/'): no rename made it
+    Back,        // its file has its old name: renamed back by an undo that was killed, or never renamed
+    Changed,     // neither name holds its file: it is gone, or another file took its new name
+};
 
 // What one description conversion came to.
 struct ConversionSummary {
@@ -71,6 +86,10 @@ public:
         std::fprintf(stderr, "nimbrel: %s\n", text.c_str());
     };
     std::function<void(int code)> end_process;
+    // Nobody answers (a run from a terminal): the undo puts the description copy back without
+    // asking and says so on its done line; with nothing to undo it says so once, without the
+    // done box.
+    bool unattended = false;
 
     // Done when the undo ran to its end.
     Outcome undo_last_rename();
@@ -90,6 +109,12 @@ public:
     int undo_count = 0;
     std::vector<std::string> old_names;
     std::vector<std::string> new_names;
+    std::vector<EntryIdentity> identities;  // of each pair's file, or none (see undo_pairs.h)
+
+    // What the undo would do now with each pair, last pair first (its index beside), in the
+    // recorded directory, opened and checked (false, with its box, where it cannot be): the
+    // undo's listing. The undo tables stay loaded.
+    bool plan_undo(std::vector<std::pair<int, PairTask>>& tasks);
 
     // Description table: the lines of the description file as read, each with its line end
     // (a last one may have none, the first one keeps a UTF-8 byte-order mark); joined, they
@@ -113,9 +138,12 @@ private:
     // The description file's bytes, refused (with a box) when it cannot be read or changed.
     Outcome read_descriptions(std::string& bytes);
     Outcome split_descriptions(std::string_view bytes);
-    // Rewrites the undo file with the pairs 0..last alone: those of an undo that stopped
-    // before them.
-    void keep_pairs_up_to(int last);
+    // What the undo does with pair `i`, by the journal of an undo that was killed and where
+    // the pair's file is; `new_name_taken` for Changed: another file has the new name.
+    PairTask task_of(int i, const UndoJournal& journal, bool& new_name_taken) const;
+    // Rewrites the undo file (and the identities file) with the pairs marked in `keep`, the
+    // pairs not undone, and deletes the journal; the count kept.
+    std::size_t keep_pairs(const std::vector<char>& keep);
 
     Controls& controls_;
     MessageBoxes& boxes_;

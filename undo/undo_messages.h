@@ -12,6 +12,14 @@ inline constexpr const char* kCannotUndo = "Cannot undo the last rename process 
 // Why the pairs of one box failed, after "...and 12 more pairs whose ".
 inline constexpr const char* kOldNameTaken = "old name was taken";
 inline constexpr const char* kNewNameGone = "new name was gone";
+inline constexpr const char* kFileChanged = "new name is another file's now";
+inline constexpr const char* kNamesNoFileHas = "names no file can have";
+// The second line of a pair whose file neither of its names holds any more.
+inline constexpr const char* kFileGone = "the file is gone";
+// A pair that no rename process wrote: a name in it no file can have.
+inline constexpr const char* kDamagedPair = "The undo file holds a pair of names that no rename made !";
+// The end of the done line where the description copy was put back without a question.
+inline constexpr const char* kDescriptionsPutBack = "; the description file was put back as it was before its conversion";
 inline constexpr const char* kUndoDescriptionsTitle = "Request";
 inline constexpr const char* kUndoDescriptionsQuestion = "Do you wish to undo the ACDC-filedescriptions, too ?";
 
@@ -37,6 +45,22 @@ std::string save_failed(const SaveResult& saved, const char* cannot_open, const 
 // The second line of kCannotUndo when the undo file's directory is no longer the one the
 // files were renamed in.
 std::string undo_directory_replaced(const std::string& directory);
+
+// The second line of a rename back whose file another file replaced under the new name:
+// "Hol_0001.jpg is another file now than the one renamed".
+std::string another_file_now(const std::string& new_name);
+// The second line of kDamagedPair: which pair, and that it is passed over.
+std::string damaged_pair(const std::string& new_name, const std::string& old_name);
+// The end of the done line of an undo that keeps pairs it could not undo: "; the undo file
+// keeps the 150 pairs not undone, the undo given again does the rest".
+std::string pairs_kept(std::size_t kept);
+// The second line of "Nothing to undo !" where there is no undo file (a run from a terminal).
+std::string no_undo_file(const std::string& path);
+
+// What the undo's listing foresees: "1 204 to rename back in /home/me/Photos"; with pairs
+// it passes over, "1 204 to rename back, 12 back already, 2 unchanged, 1 will fail in ...".
+std::string undo_plan_summary(std::size_t to_rename, std::size_t back, std::size_t unchanged, std::size_t failing,
+                              const std::string& directory);
 
 // The box of a rename back that every later one would fail alike: the undo stops, and
 // `renamed_back` files got their names back.

@@ -35,6 +35,17 @@ Pairs undo_pairs(const std::string& tmp)
     return pairs;
 }
 
+// The pairs that rename: the undo file keeps a name that stays as a pair of one name twice,
+// which no listing shows.
+Pairs renames_of(const Pairs& pairs)
+{
+    Pairs renames;
+    for (const auto& pair : pairs)
+        if (pair.first != pair.second)
+            renames.push_back(pair);
+    return renames;
+}
+
 // OLD NUL NEW NUL records; a record cut short is a test failure.
 Pairs records_of(const std::string& bytes)
 {
@@ -214,14 +225,19 @@ TEST_F(Scripts, UndoFromATerminalGivesEveryNameBackAfterEachOperation)
         ASSERT_FALSE(pairs.empty());
         ASSERT_NE(origins(), all_back(names));
 
-        // The dry undo lists what it would rename, last pair first, and changes nothing.
+        // The dry undo lists what it would rename, last pair first, and changes nothing; a
+        // name that stays is counted.
         const ProgramResult dry = run({"--undo", "--dry-run"});
         EXPECT_EQ(dry.exit_code, 0) << dry.err;
         Pairs back;
         for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
-            back.emplace_back(pair->second, pair->first);
+            if (pair->first != pair->second)
+                back.emplace_back(pair->second, pair->first);
         EXPECT_EQ(arrow_lines(dry.out), back);
-        EXPECT_EQ(dry.err, "nimbrel: " + std::to_string(pairs.size()) + " to rename back in " + photos + "\n");
+        const std::size_t unchanged = pairs.size() - back.size();
+        EXPECT_EQ(dry.err, "nimbrel: " + std::to_string(back.size()) + " to rename back" +
+                               (unchanged > 0 ? ", " + std::to_string(unchanged) + " unchanged" : std::string()) +
+                               " in " + photos + "\n");
         const ProgramResult records = run({"-0", "--undo", "-n"});
         EXPECT_EQ(records_of(records.out), back);
         EXPECT_EQ(undo_pairs(tmp), pairs);
@@ -232,10 +248,10 @@ TEST_F(Scripts, UndoFromATerminalGivesEveryNameBackAfterEachOperation)
         EXPECT_EQ(origins(), all_back(names));
         EXPECT_FALSE(dir.exists(undo_file(tmp)));
     }
-    // Nothing left to undo: said, exit code 1.
+    // Nothing left to undo: said once, exit code 1.
     const ProgramResult again = run({"--undo"});
     EXPECT_EQ(again.exit_code, 1);
-    EXPECT_NE(again.err.find("nimbrel: Cannot open undofile !"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err, "nimbrel: Nothing to undo !\nnimbrel: there is no undo file (" + undo_file(tmp) + ")\n");
 }
 
 TEST_F(Scripts, ConvertedDescriptionsComeBackWithTheUndo)
@@ -252,9 +268,11 @@ TEST_F(Scripts, ConvertedDescriptionsComeBackWithTheUndo)
     EXPECT_EQ(read_file(photos + "/descript.ion"),
               "\"H_1.JPG\" At the lake\r\n\"H_2.JPG\" Hills\r\nnotes.txt Shopping list\n");
 
-    // The terminal answers the question about the descriptions Yes.
+    // Without a question, the terminal's undo puts the description copy back and says so.
     const ProgramResult undone = run({"--undo"});
     EXPECT_EQ(undone.exit_code, 0) << undone.err;
+    EXPECT_EQ(undone.err, "nimbrel: I'm done !\nnimbrel: 2 files renamed back; the description file was "
+                          "put back as it was before its conversion\n");
     EXPECT_EQ(read_file(photos + "/descript.ion"), descriptions);
     EXPECT_EQ(origins(), (std::map<std::string, std::string>{{"IMG_1.JPG", "IMG_1.JPG"},
                                                              {"IMG_2.JPG", "IMG_2.JPG"},
@@ -313,7 +331,7 @@ TEST_F(Scripts, NulRecordsAreTheRenamesOfTheRealRunForAnyName)
         const ProgramResult real = run({"-0", "--verbose", line});
         ASSERT_TRUE(real.finished);
         EXPECT_EQ(real.exit_code, 1);
-        const Pairs recorded = undo_pairs(tmp);
+        const Pairs recorded = renames_of(undo_pairs(tmp));
         EXPECT_EQ(planned, recorded);
         EXPECT_EQ(records_of(real.out), recorded) << "the verbose records are the renames";
         const std::vector<std::string> messages = lines_of(real.err);
@@ -346,7 +364,8 @@ TEST_F(Scripts, VerboseListsEachRenameAsTheDryRunDoes)
     const ProgramResult real = run({"-v", line});
     EXPECT_EQ(real.exit_code, 1);
     EXPECT_EQ(real.out, dry.out);
-    EXPECT_EQ(arrow_lines(real.out), undo_pairs(tmp));
+    EXPECT_EQ(arrow_lines(real.out), renames_of(undo_pairs(tmp)));
+    EXPECT_EQ(undo_pairs(tmp).size(), 3u) << "the name that stays is in the undo file";
     EXPECT_EQ(real.err, "");
 }
 

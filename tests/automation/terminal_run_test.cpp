@@ -226,21 +226,30 @@ TEST_F(Terminal, DryRunSaysExactlyWhatTheRunThenDoes)
             }
         }
         EXPECT_EQ(dry.exit_code, expected_failures.empty() ? 0 : 1);
-        std::size_t unchanged = 0;
-        for (std::size_t i = 0; i < expected_pairs.size(); i += 2)
-            unchanged += expected_pairs[i] == expected_pairs[i + 1] ? 1 : 0;
-        std::string summary = "nimbrel: " + std::to_string(expected_pairs.size() / 2 - unchanged) + " to rename, " +
-                              std::to_string(expected_failures.size()) + " will fail";
-        if (unchanged > 0)
-            summary += ", " + std::to_string(unchanged) + " unchanged";
-        EXPECT_EQ(lines_of(dry.err), std::vector<std::string>{summary});
 
         const ProgramResult real = run({line});
         ASSERT_TRUE(real.finished);
         EXPECT_EQ(real.exit_code, 1);
         std::vector<std::string> pairs = lines_of_crlf(read_file(undo_file(tmp)));
         pairs.erase(pairs.begin());
-        EXPECT_EQ(pairs, expected_pairs);
+        // The undo file keeps a name that stays as a pair of one name twice; the dry run lists
+        // no such rename and counts it unchanged.
+        std::vector<std::string> renames;
+        std::size_t unchanged = 0;
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            if (pairs[i] == pairs[i + 1]) {
+                ++unchanged;
+            } else {
+                renames.push_back(pairs[i]);
+                renames.push_back(pairs[i + 1]);
+            }
+        }
+        EXPECT_EQ(renames, expected_pairs);
+        std::string summary = "nimbrel: " + std::to_string(expected_pairs.size() / 2) + " to rename, " +
+                              std::to_string(expected_failures.size()) + " will fail";
+        if (unchanged > 0)
+            summary += ", " + std::to_string(unchanged) + " unchanged";
+        EXPECT_EQ(lines_of(dry.err), std::vector<std::string>{summary});
         std::vector<std::string> failures;
         for (const std::string& message : lines_of(real.err)) {
             const std::string prefix = "nimbrel: Cannot rename ";

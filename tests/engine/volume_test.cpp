@@ -194,7 +194,7 @@ TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
                                                {"IMG_0002.JPG", "IMG_0002.JPG"},
                                                {"IMG_0003.JPG", "IMG_0003.JPG"},
                                                {"notes.txt", "notes.txt"}}));
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("4 files renamed back")});
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed back, 1 unchanged")});
         EXPECT_EQ(controls.directory(), folder);
         EXPECT_FALSE(exists(files.undo_file_path));
     }
@@ -286,7 +286,7 @@ TEST_P(VolumeRun, WorkingFilesOnTheVolumeSurviveRunAfterRun)
 
     boxes.shown.clear();
     card_undo.undo_click();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed back")});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("1 file renamed back, 2 unchanged")});
     EXPECT_EQ(origins_in(folder), (Origins{{"IMG_0001.JPG", "IMG_0001.JPG"},
                                            {"IMG_0002.JPG", "IMG_0002.JPG"},
                                            {"TRIP_0002.JPG", "in the way"},

@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunThatChangesNoName, ::testing::Values(kSameRunA
                          [](const ::testing::TestParamInfo<SecondRun>& info) { return std::string(info.param.what); });
 
 // With no undo file before it, a run that changes no name leaves its own, and the undo
-// answers as it always did: the pairs of names kept are "renamed back", a file of the
-// directory line alone has nothing to undo.
+// answers: the pairs of names kept are counted unchanged, a file of the directory line alone
+// has nothing to undo.
 TEST(FirstRunThatChangesNoName, LeavesItsOwnUndoFileAndTheUndoAnswersAsEver)
 {
     struct Case {
@@ -122,7 +122,7 @@ TEST(FirstRunThatChangesNoName, LeavesItsOwnUndoFileAndTheUndoAnswersAsEver)
         std::size_t pairs;
         std::vector<std::string> undo_boxes;
     };
-    for (const Case& c : {Case{"only unchanged names", "Sum", false, kFiles, {undo_done_box(kFiles)}},
+    for (const Case& c : {Case{"only unchanged names", "Sum", false, kFiles, {undo_done_box(0, 0, kFiles)}},
                           Case{"every new name taken", "IMG", true, 0, {"Nothing to undo !", kDoneText}}}) {
         SCOPED_TRACE(c.what);
         FilledFolder filled(kFiles);

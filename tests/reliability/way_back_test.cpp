@@ -156,13 +156,12 @@ TEST(SwappedDirectory, TheUndoNeverRenamesAnotherFoldersFiles)
 }
 
 // A Number run whose new names are the old names of the files before them: an undo killed
-// half way leaves pairs whose both names are taken. The undo given again shows the first of
-// them and tells the others in one box at the end, and brings every name back; after an undo
-// stopped by SIGTERM it has nothing to say at all.
+// half way leaves pairs whose both names are taken. The undo given again knows from the
+// journal of the killed undo which of them were renamed back, and brings every other name
+// back without a box; after an undo stopped by SIGTERM it has nothing to say either.
 struct InterruptedUndo {
     const char* what;
     int signal;
-    std::size_t error_boxes;  // before the done box of the undo given again
 };
 
 void PrintTo(const InterruptedUndo& undo, std::ostream* out) { *out << undo.what; }
@@ -201,13 +200,7 @@ TEST_P(ShiftedNumbersUndo, GivenAgainBringsBackTheRestWithoutABoxPerFile)
     ASSERT_GT(half.renamed.size(), 0u) << "the undo ended before it was interrupted";
 
     const std::vector<std::string> boxes = undo_here(folder);
-    ASSERT_EQ(boxes.size(), interrupted.error_boxes + 1);
-    if (interrupted.error_boxes == 2) {
-        EXPECT_EQ(boxes[0].rfind("Cannot rename ", 0), 0u) << boxes[0];
-        EXPECT_EQ(boxes[0].find(" more pairs whose"), std::string::npos) << boxes[0];
-        EXPECT_EQ(boxes[1].rfind("Cannot rename ", 0), 0u) << boxes[1];
-        EXPECT_NE(boxes[1].find(" more pairs whose old name was taken"), std::string::npos) << boxes[1];
-    }
+    ASSERT_EQ(boxes.size(), 1u) << boxes.front();
     EXPECT_EQ(boxes.back().rfind("I'm done !\n" + count_phrase(half.renamed.size()) + " renamed back", 0), 0u)
         << boxes.back();
     const FolderState back = folder_state(photos, "photos");
@@ -216,8 +209,8 @@ TEST_P(ShiftedNumbersUndo, GivenAgainBringsBackTheRestWithoutABoxPerFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Interrupted, ShiftedNumbersUndo,
-                         ::testing::Values(InterruptedUndo{"Killed", SIGKILL, 2},
-                                           InterruptedUndo{"StoppedBySigterm", SIGTERM, 0}),
+                         ::testing::Values(InterruptedUndo{"Killed", SIGKILL},
+                                           InterruptedUndo{"StoppedBySigterm", SIGTERM}),
                          [](const ::testing::TestParamInfo<InterruptedUndo>& info) {
                              return std::string(info.param.what);
                          });

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace nimbrel::test {
 namespace {
@@ -73,13 +74,17 @@ TEST_F(UndoTest, FailingPairsDoNotStopTheOthers)
 
     commands.undo_click();
 
+    // A pair that no rename can have made is told as such and passed over; the others that
+    // failed are kept, with the description copy, for the undo given again.
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{
                                  rename_error("missing.jpg", "gone.jpg") + "\nthe file is gone",
                                  rename_error(long_new, long_old) + "\n" + long_old + " already exists",
-                                 rename_error("z.jpg", "../outside.jpg") + "\na file cannot have that name",
+                                 "The undo file holds a pair of names that no rename made !\n\"z.jpg\" back to "
+                                 "\"../outside.jpg\": a name is empty, \".\" or \"..\", or holds a \"/\"; the pair "
+                                 "is passed over",
                                  rename_error("y.jpg", "b.jpg") + "\nb.jpg already exists",
-                                 kQuestion,
-                                 undo_done("2 files renamed back, 4 failed"),
+                                 undo_done("2 files renamed back, 4 failed; the undo file keeps the 3 pairs not undone, "
+                                           "the undo given again does the rest"),
                              }));
     EXPECT_EQ(dir.read("photos/a.jpg"), "was a");
     EXPECT_EQ(dir.read("photos/d.jpg"), "was d");
@@ -89,8 +94,9 @@ TEST_F(UndoTest, FailingPairsDoNotStopTheOthers)
     EXPECT_EQ(dir.read("photos/" + long_old), "long old taken");
     EXPECT_EQ(dir.read("photos/" + long_new), "long new");
     EXPECT_FALSE(dir.exists("outside.jpg"));
-    EXPECT_FALSE(undo_file_exists());
-    EXPECT_FALSE(acdc_file_exists());
+    EXPECT_EQ(read_file(files.undo_file_path),
+              crlf_lines({photos, "b.jpg", "y.jpg", long_old, long_new, "gone.jpg", "missing.jpg"}));
+    EXPECT_TRUE(acdc_file_exists());
 }
 
 TEST_F(UndoTest, BlankLineIsAnEmptyNameInItsPlace)
@@ -102,7 +108,9 @@ TEST_F(UndoTest, BlankLineIsAnEmptyNameInItsPlace)
 
     commands.undo_click();
 
-    EXPECT_EQ(shown_texts(), (std::vector<std::string>{rename_error("e.jpg", "") + "\na file cannot have that name",
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"The undo file holds a pair of names that no rename made !\n"
+                                                       "\"e.jpg\" back to \"\": a name is empty, \".\" or \"..\", "
+                                                       "or holds a \"/\"; the pair is passed over",
                                                        undo_done("2 files renamed back, 1 failed")}));
     EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"a.jpg", "e.jpg", "f.jpg"}));
 }
@@ -162,6 +170,55 @@ TEST_F(UndoTest, SecondUndoFindsNoUndoFile)
 
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Cannot open undofile !", kDone}));
     EXPECT_EQ(dir.names("photos"), std::vector<std::string>{"a.jpg"});
+}
+
+// With the identities of the files renamed, the undo renames back the very file renamed: one
+// that has its old name already is passed over, another file under a new name is not
+// renamed, and its pair is kept with its identity for the undo given again.
+TEST_F(UndoTest, TheIdentityOfEachFileSaysWhereItIs)
+{
+    dir.write("photos/x.jpg", "was a");
+    dir.write("photos/y.jpg", "was b");
+    dir.write("photos/c.jpg", "was c, never renamed");
+    const auto identity = [&](const std::string& name) {
+        struct stat st;
+        EXPECT_EQ(lstat((photos + "/" + name).c_str(), &st), 0) << name;
+        return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+    };
+    const std::string a_identity = identity("x.jpg");
+    write_undo_file(photos, {"a.jpg", "x.jpg", "b.jpg", "y.jpg", "c.jpg", "z.jpg"});
+    write_file(files.identities_path, crlf_lines({a_identity, identity("y.jpg"), identity("c.jpg")}));
+    // Another program saved x.jpg anew, as another file.
+    dir.write("photos/x.new", "another x");
+    ASSERT_EQ(rename((photos + "/x.new").c_str(), (photos + "/x.jpg").c_str()), 0);
+    dir.write(files.acdc_undo_file_path, "descriptions\r\n");
+
+    commands.undo_click();
+
+    EXPECT_EQ(shown_texts(),
+              (std::vector<std::string>{rename_error("x.jpg", "a.jpg") + "\nx.jpg is another file now than the one renamed",
+                                        undo_done("1 file renamed back, 1 failed, 1 had its old name already; the undo "
+                                                  "file keeps the pair not undone, the undo given again does the rest")}));
+    EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"b.jpg", "c.jpg", "x.jpg"}));
+    EXPECT_EQ(dir.read("photos/x.jpg"), "another x");
+    EXPECT_EQ(read_file(files.undo_file_path), crlf_lines({photos, "a.jpg", "x.jpg"}));
+    EXPECT_EQ(read_file(files.identities_path), crlf_lines({a_identity}));
+    EXPECT_TRUE(acdc_file_exists()) << "the description copy waits for the undo that ends it";
+}
+
+// An identities file that is not the undo file's (lines for other pairs) is passed over:
+// the undo goes by the names, as for an undo file without one.
+TEST_F(UndoTest, IdentitiesOfAnotherUndoFileArePassedOver)
+{
+    dir.write("photos/x.jpg", "was a");
+    write_undo_file(photos, {"a.jpg", "x.jpg"});
+    write_file(files.identities_path, crlf_lines({"1 2", "3 4", "5 6"}));
+
+    commands.undo_click();
+
+    EXPECT_EQ(shown_texts(), std::vector<std::string>{undo_done("1 file renamed back")});
+    EXPECT_EQ(dir.read("photos/a.jpg"), "was a");
+    EXPECT_FALSE(dir.exists(files.identities_path));
 }
 
 TEST_F(UndoTest, DescriptionQuestionAfterTheRenames)
