@@ -8,6 +8,7 @@
 #include "platform/stop_signals.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace nimbrel {
 
@@ -204,6 +205,16 @@ LoopEnd RenameEngine::run(Operation operation)
     arm();
     // A rule may read a field once for the whole process here (the start number).
     const auto rule = definition.make_rule(controls_, temp_file_.count());
+    // Names renamed in the order the directory lists them are checked against a second
+    // reading just ahead of the renames; the others each against its own look.
+    std::optional<ListingAhead> ahead;
+    if (start.order == NameOrder::Listed && !rule->plans())
+        ahead.emplace(here(), kListingAheadAge, identities_);
+    listing_ahead_ = ahead ? &*ahead : nullptr;
+    struct Forget {
+        ListingAhead*& ahead;
+        ~Forget() { ahead = nullptr; }
+    } forget{listing_ahead_};
     return real_loop(definition, *rule);
 }
 
@@ -217,6 +228,21 @@ bool RenameEngine::open_directory()
     const EntryLook itself = look_at_entry(directory_.fd(), ".", true);
     device_ = itself.identity.device;
     return true;
+}
+
+EntryLook RenameEngine::entry_now(const std::string& name, const ExpectedEntry* expected)
+{
+    // The second reading serves the names as listed, whose type or inode it can tell.
+    if (listing_ahead_ && expected && !expected->read.known()) {
+        if (const std::optional<ListedEntry> seen = listing_ahead_->find(name)) {
+            EntryLook look;
+            look.type = seen->type;
+            if (identities_)
+                look.identity = {device_, seen->inode};
+            return look;
+        }
+    }
+    return look_at_entry(here(), name, identities_);
 }
 
 ExpectedEntry RenameEngine::listed_entry() const
@@ -352,7 +378,7 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
     }
     // The entry under the old name, through the directory's handle: the file listed (or
     // planned) or another; its identity goes with its pair.
-    const EntryLook look = look_at_entry(here(), old_name, identities_);
+    const EntryLook look = entry_now(old_name, expected);
     if (expected) {
         if (const EntryChange change = entry_change(here(), old_name, *expected, look); change != EntryChange::None) {
             const bool since_read = change == EntryChange::SinceRead;

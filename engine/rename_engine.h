@@ -11,18 +11,25 @@
 #include "messages.h"
 #include "working_files.h"
 
+#include "platform/dir_search.h"
 #include "platform/entry_identity.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
 #include "platform/run_lock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nimbrel {
+
+// How old the second reading of the directory may be at a rename (see ListingAhead): a
+// chunk read at full speed is renamed within a few milliseconds; in a slower run each file
+// is looked at alone.
+inline constexpr std::chrono::milliseconds kListingAheadAge{10};
 
 // What one rename process came to, for the box at its end.
 struct RunSummary {
@@ -102,6 +109,9 @@ private:
     // aside) take its place, and no failure of the undo file is told.
     void close_undo_file();
     std::string stop_text(const std::string& cause) const;
+    // What is under `name` now: from the second reading of the directory where it serves,
+    // else looked at.
+    EntryLook entry_now(const std::string& name, const ExpectedEntry* expected);
     // The rename step itself (rename_and_log notes where it stops the process).
     StepResult rename_step(const std::string& old_name, const std::string& new_name, GoneFiles gone,
                            const ExpectedEntry* expected);
@@ -119,6 +129,7 @@ private:
     DirectoryHandle directory_;  // from the process's start to its end
     bool in_process_ = false;    // run() opened directory_
     bool identities_ = false;    // the directory's volume keeps inode numbers
+    ListingAhead* listing_ahead_ = nullptr;  // while run() renames in the listed order
     std::uint64_t device_ = 0;   // of the directory's volume
     RunSummary summary_;
     std::size_t renamed_ = 0;  // by the rename step since the last arming

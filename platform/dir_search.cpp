@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace nimbrel {
 
@@ -120,6 +122,110 @@ std::size_t search_directory_entries(std::string_view pattern,
     if (pattern.empty())
         return 0;
     return walk_directory(directory, pattern, take, {});
+}
+
+namespace {
+
+// About two hundred entries: a run at full speed renames them within a few milliseconds of
+// reading them, and the reading costs little beside the renames (the volume parses its
+// directory block again at each call once the renames have changed it: smaller chunks cost
+// more).
+constexpr std::size_t kChunkBytes = 8192;
+// Names not found in a row before the reading is taken to be in another order.
+constexpr int kMissesInARow = 16;
+
+// What getdents64 fills in.
+struct RawEntry {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+} // namespace
+
+ListingAhead::ListingAhead(int directory, std::chrono::nanoseconds max_age, bool inode_numbers_last)
+    : max_age_(max_age), usable_(true)
+{
+    fd_ = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    usable_ = fd_ >= 0;
+    inode_numbers_last_ = inode_numbers_last;
+    for (Chunk& chunk : chunks_)
+        chunk.bytes.resize(kChunkBytes);
+    cursor_chunk_ = 1;  // the newer chunk, empty until the first reading
+}
+
+ListingAhead::~ListingAhead()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool ListingAhead::read_chunk()
+{
+    Chunk& chunk = chunks_[older_];
+    const long got = syscall(SYS_getdents64, fd_, chunk.bytes.data(), chunk.bytes.size());
+    if (got <= 0) {
+        usable_ = got == 0 && usable_;  // the end: names found so far still count
+        return false;
+    }
+    chunk.entries.clear();
+    chunk.read_at = std::chrono::steady_clock::now();
+    for (long at = 0; at < got;) {
+        const auto* raw = reinterpret_cast<const RawEntry*>(chunk.bytes.data() + at);
+        const std::string_view name(raw->d_name);
+        if (name != "." && name != "..")
+            chunk.entries.push_back({name, {raw->d_ino, listed_type(raw->d_type)}});
+        at += raw->d_reclen;
+    }
+    // The chunk read last is the newer one; a search that had not left the dropped chunk
+    // goes on at the start of the one before the new.
+    if (cursor_chunk_ == older_) {
+        cursor_chunk_ = 1 - older_;
+        cursor_entry_ = 0;
+    }
+    older_ = 1 - older_;
+    return true;
+}
+
+const ListingAhead::Entry* ListingAhead::seek(std::string_view name)
+{
+    for (int chunk = cursor_chunk_;; chunk = 1 - older_) {
+        const std::vector<Entry>& entries = chunks_[chunk].entries;
+        for (std::size_t i = chunk == cursor_chunk_ ? cursor_entry_ : 0; i < entries.size(); ++i) {
+            if (entries[i].name == name) {
+                cursor_chunk_ = chunk;
+                cursor_entry_ = i + 1;
+                return &entries[i];
+            }
+        }
+        if (chunk != older_)
+            return nullptr;  // the newer chunk searched too
+    }
+}
+
+std::optional<ListedEntry> ListingAhead::find(std::string_view name)
+{
+    if (!usable_)
+        return std::nullopt;
+    const Entry* entry = seek(name);
+    int chunk = cursor_chunk_;
+    if (!entry && read_chunk()) {
+        entry = seek(name);
+        chunk = cursor_chunk_;
+    }
+    if (!entry) {
+        if (++misses_ >= kMissesInARow)
+            usable_ = false;
+        return std::nullopt;
+    }
+    misses_ = 0;
+    if (std::chrono::steady_clock::now() - chunks_[chunk].read_at > max_age_)
+        return std::nullopt;
+    if (entry->listed.type == EntryType::Unknown && !inode_numbers_last_)
+        return std::nullopt;
+    return entry->listed;
 }
 
 } // namespace nimbrel

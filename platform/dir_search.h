@@ -1,11 +1,14 @@
 #pragma once
 #include "entry_identity.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel {
 
@@ -31,6 +34,50 @@ struct ListedEntry {
 std::size_t search_directory_entries(std::string_view pattern,
                                      const std::function<void(std::string_view name, const ListedEntry& entry)>& take,
                                      const std::string& directory = ".");
+
+// A second reading of a directory, for a process that renames its files in the order the
+// directory listed them: a chunk of entries at a time, just ahead of the renames, so that
+// the entry under each name is known as the directory lists it moments before its rename,
+// without a call of its own (a look at each file costs a fifth of the renames where a call
+// costs a microsecond or more, as on virtual machines). find() says none where the reading
+// does not hold the name (another order, a name another program removed or added), where the
+// chunk that holds it was read longer than `max_age` ago (a slow run), or where the volume
+// tells neither inode numbers that last nor types: the caller then looks at the entry itself.
+class ListingAhead {
+public:
+    // `directory`: a handle's fd; the reading starts at the directory's first entry.
+    ListingAhead(int directory, std::chrono::nanoseconds max_age, bool inode_numbers_last);
+    ~ListingAhead();
+    ListingAhead(const ListingAhead&) = delete;
+    ListingAhead& operator=(const ListingAhead&) = delete;
+
+    std::optional<ListedEntry> find(std::string_view name);
+
+private:
+    struct Entry {
+        std::string_view name;  // in the chunk's bytes
+        ListedEntry listed;
+    };
+    struct Chunk {
+        std::vector<char> bytes;
+        std::vector<Entry> entries;
+        std::chrono::steady_clock::time_point read_at;
+    };
+    // Reads the next chunk in place of the older one; false at the end or on an error.
+    bool read_chunk();
+    // The entry `name` from the cursor on, in the older chunk and then the newer one.
+    const Entry* seek(std::string_view name);
+
+    int fd_ = -1;
+    std::chrono::nanoseconds max_age_;
+    bool usable_ = true;
+    bool inode_numbers_last_ = false;
+    Chunk chunks_[2];
+    int older_ = 0;              // chunks_[older_] was read before chunks_[1 - older_]
+    int cursor_chunk_ = 0;       // where the next search starts
+    std::size_t cursor_entry_ = 0;
+    int misses_ = 0;             // names not found in a row
+};
 
 // One walk of `directory` for both lists of the window: what search_directory takes for
 // `pattern` goes to `take_file`, the subdirectories (hidden ones left out, links to

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -131,4 +132,89 @@ TEST(DirectorySearch, OneWalkForBothListsAgreesWithStatOnRandomEntries)
         EXPECT_EQ(subdirectories, plain_subdirectories) << pattern;
         EXPECT_EQ(search(pattern, dir.path()), plain_files) << pattern;
     }
+}
+
+namespace {
+
+// The files of `dir` in the order the directory lists them, with their entries.
+std::vector<std::pair<std::string, ListedEntry>> listed(const TestDir& dir)
+{
+    std::vector<std::pair<std::string, ListedEntry>> entries;
+    search_directory_entries(
+        "*", [&](std::string_view name, const ListedEntry& entry) { entries.emplace_back(name, entry); }, dir.path());
+    return entries;
+}
+
+struct OpenDirectory {
+    explicit OpenDirectory(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY)) {}
+    ~OpenDirectory() { close(fd); }
+    int fd;
+};
+
+} // namespace
+
+// In the listed order the second reading holds each name as the directory lists it now:
+// entries swapped since the first listing show as what they are, a name another program
+// removed is none and those after it are found again.
+TEST(ListingAhead, FollowsTheListedOrderAndSeesWhatChangedAhead)
+{
+    TestDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.write("IMG_" + std::to_string(1000 + i) + ".JPG", "photo");
+    const auto entries = listed(dir);
+    ASSERT_EQ(entries.size(), 300u);
+    const std::string as_directory = entries[250].first;
+    const std::string removed = entries[260].first;
+    const std::string replaced = entries[270].first;
+
+    OpenDirectory directory(dir.path());
+    ListingAhead ahead(directory.fd, std::chrono::seconds(60), true);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].first);
+        if (i == 1) {
+            ASSERT_EQ(unlink((dir / as_directory).c_str()), 0);
+            ASSERT_EQ(mkdir((dir / as_directory).c_str(), 0755), 0);
+            ASSERT_EQ(unlink((dir / removed).c_str()), 0);
+            dir.write(replaced + ".new", "another");
+            ASSERT_EQ(rename((dir / (replaced + ".new")).c_str(), (dir / replaced).c_str()), 0);
+        }
+        const std::optional<ListedEntry> seen = ahead.find(entries[i].first);
+        if (entries[i].first == removed) {
+            EXPECT_FALSE(seen);
+            continue;
+        }
+        ASSERT_TRUE(seen);
+        if (entries[i].first == as_directory) {
+            EXPECT_EQ(seen->type, EntryType::Directory);
+        } else if (entries[i].first == replaced) {
+            EXPECT_NE(seen->inode, entries[i].second.inode);
+        } else {
+            EXPECT_EQ(seen->inode, entries[i].second.inode);
+            EXPECT_EQ(seen->type, EntryType::Regular);
+        }
+    }
+}
+
+// Out of the listed order, or read longer ago than allowed, the reading says none: the
+// caller then looks at the entry itself.
+TEST(ListingAhead, SaysNoneOutOfOrderOrWhenItsReadingIsOld)
+{
+    TestDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.write("IMG_" + std::to_string(1000 + i) + ".JPG");
+    auto entries = listed(dir);
+    OpenDirectory directory(dir.path());
+    {
+        ListingAhead ahead(directory.fd, std::chrono::seconds(60), true);
+        std::reverse(entries.begin(), entries.end());
+        std::size_t found = 0;
+        for (const auto& [name, entry] : entries)
+            found += ahead.find(name).has_value();
+        EXPECT_LT(found, 30u) << "a reading in another order serves names it cannot hold fresh";
+    }
+    std::reverse(entries.begin(), entries.end());
+    ListingAhead ahead(directory.fd, std::chrono::milliseconds(20), true);
+    EXPECT_TRUE(ahead.find(entries[0].first));
+    usleep(40000);
+    EXPECT_FALSE(ahead.find(entries[1].first)) << "a chunk read 40 ms ago";
 }

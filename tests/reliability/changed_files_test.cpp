@@ -6,6 +6,7 @@
 #include "media_files.h"
 #include "reliability_fixture.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,42 @@ TEST(ChangedAfterListed, AFileSwappedForADirectoryALinkOrAnotherFileIsNotRenamed
     EXPECT_EQ(undo_here(folder), std::vector<std::string>{undo_done_box(9)});
     EXPECT_EQ(folder_state(photos, "photos").unchanged, 9u);
     expect_the_last_three_untouched(photos, order);
+}
+
+// The Exchange renames in the order the directory lists the files, checked against a second
+// reading of the directory just ahead of the renames: a run held at its first rename, and the
+// last files of its order swapped meanwhile, renames none of those.
+TEST(ChangedAfterListed, TheExchangeSeesSwapsAheadOfItsRenames)
+{
+    if (const std::string why = cannot_trace(); !why.empty())
+        GTEST_SKIP() << why;
+    FilledFolder filled(400);
+    auto& [dir, tmp, photos, folder] = filled;
+    write_file(dir / "outside.jpg", "outside");
+    const ProgramCall call = exchange_call(tmp, photos, "Hol");
+    const std::vector<std::string> order = planned_order(call);
+    ASSERT_EQ(order.size(), 400u);
+
+    RunningProgram run(slowed_at(call, "renameat2", 500000, true));
+    // The first pair in the undo file: the run holds at its first rename, its list made.
+    const auto first_pair_recorded = [&] {
+        if (access((folder + "rename_undo.tmp").c_str(), F_OK) != 0)
+            return false;
+        const std::string bytes = read_file(folder + "rename_undo.tmp");
+        const std::string lines = bytes.substr(0, bytes.find('\0'));
+        return std::count(lines.begin(), lines.end(), '\n') >= 3;
+    };
+    for (int wait = 0; wait < 2000 && !first_pair_recorded(); ++wait)
+        usleep(1000);
+    ASSERT_TRUE(dir.exists(photos + "/" + order[0])) << "the first rename was not held";
+    swap_the_last_three(photos, order, dir / "outside.jpg");
+    const ProgramResult result = run.wait();
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(told_lines(result.err),
+              (std::vector<std::string>{"Cannot rename " + order[397] + ", perhaps the file is opened by another application !",
+                                        order[397] + " changed after it was listed (and 2 more files)"}));
+    expect_the_last_three_untouched(photos, order);
+    EXPECT_EQ(folder_state(photos, "photos").renamed.size(), 397u);
 }
 
 // The Template page reads each photo's date before its first rename: a photo swapped for

@@ -85,12 +85,14 @@ ProgramCall killed_at(const ProgramCall& call, const std::string& syscall, int w
     return traced;
 }
 
-ProgramCall slowed_at(const ProgramCall& call, const std::string& syscall, long microseconds)
+ProgramCall slowed_at(const ProgramCall& call, const std::string& syscall, long microseconds, bool first_only)
 {
     ProgramCall traced = call;
     traced.program = "/usr/bin/strace";
     traced.arguments = {"-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
-                        "-e", "inject=" + syscall + ":delay_enter=" + std::to_string(microseconds),
+                        "-e",
+                        "inject=" + syscall + ":delay_enter=" + std::to_string(microseconds) +
+                            (first_only ? ":when=1" : ""),
                         NIMBREL_BINARY};
     traced.arguments.insert(traced.arguments.end(), call.arguments.begin(), call.arguments.end());
     return traced;

@@ -76,9 +76,10 @@ ProgramCall exchange_call(const std::string& tmpdir, const std::string& folder, 
 // The program under strace, which kills it for real (SIGKILL) as it enters the `when`-th
 // call of `syscall` (one name, or several joined by commas), before that call does anything.
 ProgramCall killed_at(const ProgramCall& call, const std::string& syscall, int when);
-// The program under strace, each call of `syscall` held `microseconds` before it is made:
-// a run slowed down so that a test can change files while it runs.
-ProgramCall slowed_at(const ProgramCall& call, const std::string& syscall, long microseconds);
+// The program under strace, each call of `syscall` held `microseconds` before it is made
+// (with `first_only`, the first call alone): a run slowed down so that a test can change
+// files while it runs.
+ProgramCall slowed_at(const ProgramCall& call, const std::string& syscall, long microseconds, bool first_only = false);
 // Why this machine cannot run the program under strace; empty where it can.
 std::string cannot_trace();
 
