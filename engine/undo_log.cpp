@@ -2,8 +2,10 @@
 
 #include "platform/text_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +38,13 @@ EntryIdentity identity_from_line(const std::string& line)
 
 UndoLog::~UndoLog() { close(); }
 
+namespace {
+
+// Identities gathered before they are written: one write for about a hundred renames.
+constexpr std::size_t kIdentitiesBatch = 4096;
+
+} // namespace
+
 Status UndoLog::create(const std::string& path, const std::string& directory, const std::string& identities_path)
 {
     close();
@@ -44,38 +53,70 @@ Status UndoLog::create(const std::string& path, const std::string& directory, co
     if (Status written = undo_.append({directory}); !written)
         return written;
     identities_path_ = identities_path;
-    if (!identities_path_.empty() && !identities_.create(identities_path_))
-        drop_identities();
+    identities_.clear();
+    last_identity_ = 0;
+    if (!identities_path_.empty()) {
+        Status opened;
+        identities_fd_ = open_empty_regular_file(identities_path_, O_WRONLY | O_APPEND, Links::Refuse, opened);
+        if (identities_fd_ < 0)
+            drop_identities();
+    }
     return Status::success();
+}
+
+void UndoLog::write_identities(bool all)
+{
+    const std::size_t size = all ? identities_.size() : last_identity_;
+    if (identities_fd_ < 0 || size == 0)
+        return;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(identities_fd_, identities_.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            drop_identities();
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    identities_.erase(0, size);
+    last_identity_ -= std::min(last_identity_, size);
 }
 
 void UndoLog::drop_identities()
 {
-    identities_.close(false);
+    if (identities_fd_ >= 0)
+        ::close(identities_fd_);
+    identities_fd_ = -1;
     if (!identities_path_.empty())
         unlink(identities_path_.c_str());
     identities_path_.clear();
+    identities_.clear();
+    last_identity_ = 0;
 }
 
 Status UndoLog::record(std::string_view old_name, std::string_view new_name, const EntryIdentity& identity)
 {
     if (!undo_.is_open())
         return Status::failure(EBADF);
+    if (identities_fd_ >= 0) {
+        if (identities_.size() >= kIdentitiesBatch)
+            write_identities(false);
+        last_identity_ = identities_.size();
+        identities_.append(identity_line(identity)).append("\r\n");
+    }
     if (undo_.written_through()) {
         // Such volumes (FAT through FUSE) spoil a file written anywhere but at its end: the
         // pair waits for its rename and is appended once the rename succeeded.
         pending_pair_ = true;
         pending_old_.assign(old_name);
         pending_new_.assign(new_name);
-        pending_identity_ = identity_line(identity);
         return Status::success();
     }
-    // The identity goes first, so that every pair has one.
-    if (identities_.is_open() && !identities_.append({identity_line(identity)}))
-        drop_identities();
     const Status recorded = undo_.append({old_name, new_name});
-    if (!recorded && identities_.is_open() && !identities_.take_back())
-        drop_identities();
+    if (!recorded)
+        identities_.resize(last_identity_);
     return recorded;
 }
 
@@ -84,33 +125,29 @@ Status UndoLog::confirm()
     if (!pending_pair_)
         return Status::success();
     pending_pair_ = false;
-    if (identities_.is_open() && !identities_.append({pending_identity_}))
-        drop_identities();
     const Status written = undo_.append({pending_old_, pending_new_});
-    if (!written && identities_.is_open() && !identities_.take_back())
-        drop_identities();
+    if (!written)
+        identities_.resize(last_identity_);
     return written;
 }
 
 Status UndoLog::take_back()
 {
+    identities_.resize(last_identity_);
     if (pending_pair_) {
         pending_pair_ = false;
         return Status::success();
     }
-    const Status taken_back = undo_.take_back();
-    // The pair goes first: an identity without a pair is one line more, which readers pass over.
-    if (taken_back && identities_.is_open() && !identities_.take_back())
-        drop_identities();
-    return taken_back;
+    return undo_.take_back();
 }
 
 Status UndoLog::close()
 {
     pending_pair_ = false;
-    // The identities file is not synced: after a power cut it may miss lines, and then the
-    // undo goes by the names, as for an undo file without one.
-    identities_.close(false);
+    write_identities(true);
+    if (identities_fd_ >= 0)
+        ::close(identities_fd_);
+    identities_fd_ = -1;
     identities_path_.clear();
     return undo_.close(true);
 }

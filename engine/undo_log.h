@@ -4,14 +4,18 @@
 // volume renamed in keeps inode numbers, the identities file: one line for each pair, the
 // device and inode numbers of the file renamed.
 //
-// Every pair, and its identity before it, is in the kernel's hands (the page cache, through
-// a shared mapping) before its rename is tried and is taken back when the rename fails, so a
-// process killed at any moment leaves at most one pair whose rename never happened, and the
-// identities file at most one line more than the undo file has pairs. On a volume that can
-// neither reserve room nor map the file, each pair is appended right after its rename
-// instead, before the next one starts. Both files grow in reserved steps; until they are
-// closed their tails are zero bytes, which readers take for the end. The undo file is
-// synced once, when it is closed.
+// Every pair is in the kernel's hands (the page cache, through a shared mapping) before its
+// rename is tried and is taken back when the rename fails, so a process killed at any moment
+// leaves at most one pair whose rename never happened. On a volume that can neither reserve
+// room nor map the file, each pair is appended right after its rename instead, before the
+// next one starts. The file grows in reserved steps; until it is closed its tail is zero
+// bytes, which readers take for the end. It is synced once, when it is closed.
+//
+// The identities are gathered and written a few kilobytes at a time, the last one always
+// held back with its pair (so that a pair taken back takes its identity with it): a killed
+// process leaves them for the first pairs only, never for a pair that is not in the undo
+// file. They are not synced (the undo file's sync would otherwise write them too): after a
+// power cut some may be missing. Where they are missing the undo goes by the names.
 #include "line_log.h"
 
 #include "platform/entry_identity.h"
@@ -44,20 +48,24 @@ public:
     // Takes the last recorded pair back: its rename failed. A failure leaves a pair whose
     // rename never happened; the process must then stop.
     Status take_back();
-    // Cuts the reserved tails, syncs the undo file and closes both. Harmless when not open.
+    // Cuts the reserved tail, syncs the undo file, writes the last identities and closes
+    // both. Harmless when not open.
     Status close();
 
 private:
+    // Writes the identities gathered but the last one (or all of them).
+    void write_identities(bool all);
     // The identities file cannot be written: it is deleted, and the undo goes by the names.
     void drop_identities();
 
     LineLog undo_;
-    LineLog identities_;
+    int identities_fd_ = -1;
     std::string identities_path_;
+    std::string identities_;       // lines not yet written, the last one the last pair's
+    std::size_t last_identity_ = 0;  // where the last line starts in identities_
     // A pair waiting for its rename, where the file is only appended to.
     std::string pending_old_;
     std::string pending_new_;
-    std::string pending_identity_;
     bool pending_pair_ = false;
 };
 

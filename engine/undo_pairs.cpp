@@ -23,12 +23,13 @@ Status read_undo_pairs(const WorkingFiles& files, UndoPairs& pairs)
         pairs.old_names.push_back(std::move(lines[1 + 2 * i]));
         pairs.new_names.push_back(std::move(lines[2 + 2 * i]));
     }
+    // The identities of the first pairs (all of them, after a process that ended), never
+    // more lines than pairs: a file with more is another undo file's.
     std::vector<std::string> identities;
-    if (count > 0 && read_text_lines(files.identities_path, identities) &&
-        (identities.size() == count || identities.size() == count + 1)) {
-        pairs.identities.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            pairs.identities.push_back(identity_from_line(identities[i]));
+    if (count > 0 && read_text_lines(files.identities_path, identities) && identities.size() <= count) {
+        pairs.identities.reserve(identities.size());
+        for (const std::string& line : identities)
+            pairs.identities.push_back(identity_from_line(line));
     }
     return Status::success();
 }

@@ -17,8 +17,9 @@ struct UndoPairs {
     std::string directory;  // the undo file's first line
     std::vector<std::string> old_names;
     std::vector<std::string> new_names;
-    // One for each pair, or none: the identities file is missing (an older version's undo
-    // file, a volume that does not keep inode numbers), or is not this undo file's.
+    // The identities of the first pairs: of all of them after a process that ended, of fewer
+    // after one that was killed, of none where the identities file is missing (an older
+    // version's undo file, a volume that does not keep inode numbers) or not this undo file's.
     std::vector<EntryIdentity> identities;
 
     std::size_t size() const { return old_names.size(); }
@@ -26,8 +27,8 @@ struct UndoPairs {
 };
 
 // Reads the undo file of `files` (an odd last line is passed over) and the identities file
-// beside it where it belongs to it: as many lines as pairs, or one more (the process was
-// killed after it wrote the next pair's identity). The undo file's reading failure.
+// beside it where it can belong to it: no more lines than pairs. The undo file's reading
+// failure.
 Status read_undo_pairs(const WorkingFiles& files, UndoPairs& pairs);
 
 // Where the file of a pair (renamed from `old_name` to `new_name`) is now.

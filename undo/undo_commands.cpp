@@ -181,14 +181,16 @@ std::size_t UndoCommands::keep_pairs(const std::vector<char>& keep)
         if (static_cast<std::size_t>(i) < identities.size())
             identity_bytes.append(identity_line(identities[i])).append("\r\n");
     }
-    // The identities first: until the undo file is replaced they are one line or more short
-    // of its pairs, which readers pass over. The journal last: until then it is tied to the
-    // undo file as it was (a file of other pairs is never tied to it).
-    if (identities.empty() || !save_file_atomically(files_.identities_path, identity_bytes, Links::Refuse).ok())
-        delete_file(files_.identities_path);
+    // The old identities go first and the new ones come after the undo file: no identities
+    // of other pairs ever stand beside it. The journal goes last: until then it is tied to
+    // the undo file as it was (the digest of other pairs differs).
+    delete_file(files_.identities_path);
     // Not kept: the whole undo file stays, and the journal says which pairs were undone.
-    if (save_file_atomically(files_.undo_file_path, bytes, Links::Refuse).ok())
-        delete_file(files_.undo_journal_path);
+    if (!save_file_atomically(files_.undo_file_path, bytes, Links::Refuse).ok())
+        return kept;
+    if (!identity_bytes.empty())
+        (void)save_file_atomically(files_.identities_path, identity_bytes, Links::Refuse);
+    delete_file(files_.undo_journal_path);
     return kept;
 }
 

@@ -178,8 +178,9 @@ TEST_F(UndoLogTest, AWriterKilledWhileItCopiesAPairLeavesOnlyWholePairs)
 }
 
 // The identities file beside the undo file: its i-th line is the identity of the i-th pair's
-// file. A writer killed at any moment (recording, or taking back a failed rename) leaves as
-// many lines as pairs or one more, never fewer, and each line beside its own pair.
+// file. A writer killed at any moment (recording, or taking back a failed rename) leaves the
+// lines of the first pairs, never one of a pair that is not in the undo file, each beside its
+// own pair; a writer that ends leaves one for every pair.
 TEST_F(UndoLogTest, EachPairHasItsIdentityBesideItWheneverTheWriterStops)
 {
     const std::string identities = dir / "rename_undo.ids";
@@ -206,8 +207,8 @@ TEST_F(UndoLogTest, EachPairHasItsIdentityBesideItWheneverTheWriterStops)
         const std::vector<std::string> pairs = read_back(path);
         const std::vector<std::string> ids = read_back(identities);
         const std::size_t count = (pairs.size() - 1) / 2;
-        ASSERT_TRUE(ids.size() == count || ids.size() == count + 1) << ids.size() << " lines for " << count << " pairs";
-        for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_LE(ids.size(), count);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
             const int number = std::atoi(pairs[1 + 2 * i].c_str() + 90);
             ASSERT_EQ(ids[i], "7 " + std::to_string(number + 1)) << "pair " << i;
         }
