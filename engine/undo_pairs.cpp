@@ -4,6 +4,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/text_stream.h"
+#include "platform/whole_file.h"
 
 namespace nimbrel {
 
@@ -24,13 +25,18 @@ Status read_undo_pairs(const WorkingFiles& files, UndoPairs& pairs)
         pairs.new_names.push_back(std::move(lines[2 + 2 * i]));
     }
     // The identities of the first pairs (all of them, after a process that ended), never
-    // more lines than pairs: a file with more is another undo file's.
-    std::vector<std::string> identities;
-    if (count > 0 && read_text_lines(files.identities_path, identities) && identities.size() <= count) {
-        pairs.identities.reserve(identities.size());
-        for (const std::string& line : identities)
-            pairs.identities.push_back(identity_from_line(line));
+    // more lines than pairs: a file with more is another undo file's. A killed process may
+    // have written its last line in part: only whole lines count.
+    std::string bytes;
+    if (count == 0 || !read_file_bytes(files.identities_path, bytes))
+        return Status::success();
+    std::vector<EntryIdentity> identities;
+    for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        if (identities.size() == count)
+            return Status::success();
+        identities.push_back(identity_from_line(bytes.substr(at, end - at)));
     }
+    pairs.identities = std::move(identities);
     return Status::success();
 }
 

@@ -5,6 +5,7 @@
 #include "test_dir.h"
 
 #include "engine/undo_log.h"
+#include "engine/undo_pairs.h"
 #include "platform/text_stream.h"
 
 #include <cerrno>
@@ -204,13 +205,13 @@ TEST_F(UndoLogTest, EachPairHasItsIdentityBesideItWheneverTheWriterStops)
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         writer.kill(SIGKILL);
         writer.wait();
-        const std::vector<std::string> pairs = read_back(path);
-        const std::vector<std::string> ids = read_back(identities);
-        const std::size_t count = (pairs.size() - 1) / 2;
-        ASSERT_LE(ids.size(), count);
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const int number = std::atoi(pairs[1 + 2 * i].c_str() + 90);
-            ASSERT_EQ(ids[i], "7 " + std::to_string(number + 1)) << "pair " << i;
+        // As the undo reads them: a line the writer was killed in the middle of is no line.
+        UndoPairs read;
+        ASSERT_TRUE(read_undo_pairs(WorkingFiles::in_folder(dir.path() + "/"), read).ok());
+        ASSERT_LE(read.identities.size(), read.size());
+        for (std::size_t i = 0; i < read.identities.size(); ++i) {
+            const int number = std::atoi(read.old_names[i].c_str() + 90);
+            ASSERT_EQ(read.identities[i], (EntryIdentity{7, static_cast<std::uint64_t>(number) + 1})) << "pair " << i;
         }
     }
     // Closed: one line for each pair, the taken back one gone with its pair.

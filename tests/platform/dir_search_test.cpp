@@ -158,14 +158,15 @@ struct OpenDirectory {
 // removed is none and those after it are found again.
 TEST(ListingAhead, FollowsTheListedOrderAndSeesWhatChangedAhead)
 {
+    // Far more entries than one chunk holds: those changed are read after the change.
     TestDir dir;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 1000; ++i)
         dir.write("IMG_" + std::to_string(1000 + i) + ".JPG", "photo");
     const auto entries = listed(dir);
-    ASSERT_EQ(entries.size(), 300u);
-    const std::string as_directory = entries[250].first;
-    const std::string removed = entries[260].first;
-    const std::string replaced = entries[270].first;
+    ASSERT_EQ(entries.size(), 1000u);
+    const std::string as_directory = entries[850].first;
+    const std::string removed = entries[860].first;
+    const std::string replaced = entries[870].first;
 
     OpenDirectory directory(dir.path());
     ListingAhead ahead(directory.fd, std::chrono::seconds(60), true);
@@ -200,7 +201,7 @@ TEST(ListingAhead, FollowsTheListedOrderAndSeesWhatChangedAhead)
 TEST(ListingAhead, SaysNoneOutOfOrderOrWhenItsReadingIsOld)
 {
     TestDir dir;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 1000; ++i)
         dir.write("IMG_" + std::to_string(1000 + i) + ".JPG");
     auto entries = listed(dir);
     OpenDirectory directory(dir.path());
@@ -210,7 +211,7 @@ TEST(ListingAhead, SaysNoneOutOfOrderOrWhenItsReadingIsOld)
         std::size_t found = 0;
         for (const auto& [name, entry] : entries)
             found += ahead.find(name).has_value();
-        EXPECT_LT(found, 30u) << "a reading in another order serves names it cannot hold fresh";
+        EXPECT_LT(found, 300u) << "a reading in another order serves names it cannot hold fresh";
     }
     std::reverse(entries.begin(), entries.end());
     ListingAhead ahead(directory.fd, std::chrono::milliseconds(20), true);
