@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace nimbrel {
@@ -134,6 +135,13 @@ constexpr std::size_t kChunkBytes = 8192;
 // Names not found in a row before the reading is taken to be in another order.
 constexpr int kMissesInARow = 16;
 
+std::chrono::nanoseconds coarse_now()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // What getdents64 fills in.
 struct RawEntry {
     std::uint64_t d_ino;
@@ -171,7 +179,7 @@ bool ListingAhead::read_chunk()
         return false;
     }
     chunk.entries.clear();
-    chunk.read_at = std::chrono::steady_clock::now();
+    chunk.read_at = coarse_now();
     for (long at = 0; at < got;) {
         const auto* raw = reinterpret_cast<const RawEntry*>(chunk.bytes.data() + at);
         const std::string_view name(raw->d_name);
@@ -221,7 +229,7 @@ std::optional<ListedEntry> ListingAhead::find(std::string_view name)
         return std::nullopt;
     }
     misses_ = 0;
-    if (std::chrono::steady_clock::now() - chunks_[chunk].read_at > max_age_)
+    if (coarse_now() - chunks_[chunk].read_at > max_age_)
         return std::nullopt;
     if (entry->listed.type == EntryType::Unknown && !inode_numbers_last_)
         return std::nullopt;

@@ -41,8 +41,10 @@ std::size_t search_directory_entries(std::string_view pattern,
 // without a call of its own (a look at each file costs a fifth of the renames where a call
 // costs a microsecond or more, as on virtual machines). find() says none where the reading
 // does not hold the name (another order, a name another program removed or added), where the
-// chunk that holds it was read longer than `max_age` ago (a slow run), or where the volume
-// tells neither inode numbers that last nor types: the caller then looks at the entry itself.
+// chunk that holds it was read longer than `max_age` ago (a slow run; told by the system's
+// coarse clock, which costs a tenth of the precise one and lags it by a tick of a few ms), or
+// where the volume tells neither inode numbers that last nor types: the caller then looks at
+// the entry itself.
 class ListingAhead {
 public:
     // `directory`: a handle's fd; the reading starts at the directory's first entry.
@@ -61,7 +63,7 @@ private:
     struct Chunk {
         std::vector<char> bytes;
         std::vector<Entry> entries;
-        std::chrono::steady_clock::time_point read_at;
+        std::chrono::nanoseconds read_at{0};  // on the coarse clock
     };
     // Reads the next chunk in place of the older one; false at the end or on an error.
     bool read_chunk();
