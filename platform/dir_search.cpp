@@ -153,6 +153,27 @@ struct RawEntry {
 
 } // namespace
 
+void read_entries(int directory, const std::function<void(std::string_view name, const ListedEntry& entry)>& take)
+{
+    const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<char> bytes(1 << 16);
+    for (;;) {
+        const long got = syscall(SYS_getdents64, fd, bytes.data(), bytes.size());
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto* raw = reinterpret_cast<const RawEntry*>(bytes.data() + at);
+            const std::string_view name(raw->d_name);
+            if (name != "." && name != "..")
+                take(name, ListedEntry{raw->d_ino, listed_type(raw->d_type)});
+            at += raw->d_reclen;
+        }
+    }
+    close(fd);
+}
+
 ListingAhead::ListingAhead(int directory, std::chrono::nanoseconds max_age, bool inode_numbers_last)
     : max_age_(max_age), usable_(true)
 {

@@ -35,6 +35,10 @@ std::size_t search_directory_entries(std::string_view pattern,
                                      const std::function<void(std::string_view name, const ListedEntry& entry)>& take,
                                      const std::string& directory = ".");
 
+// Every entry of `directory` (a handle's fd; hidden ones included, "." and ".." not) with its
+// entry as listed, in the order the system returns them.
+void read_entries(int directory, const std::function<void(std::string_view name, const ListedEntry& entry)>& take);
+
 // A second reading of a directory, for a process that renames its files in the order the
 // directory listed them: a chunk of entries at a time, just ahead of the renames, so that
 // the entry under each name is known as the directory lists it moments before its rename,

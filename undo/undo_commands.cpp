@@ -5,6 +5,7 @@
 #include "engine/messages.h"
 #include "engine/undo_log.h"
 #include "engine/undo_pairs.h"
+#include "platform/dir_search.h"
 #include "platform/progress.h"
 #include "platform/errors.h"
 #include "platform/file_ops.h"
@@ -241,7 +242,8 @@ bool UndoCommands::enter_undo_directory()
     return true;
 }
 
-PairTask UndoCommands::task_of(int i, const UndoJournal& journal, bool& new_name_taken) const
+PairTask UndoCommands::task_of(int i, const UndoJournal& journal, bool& new_name_taken,
+                               const std::unordered_map<std::string_view, std::uint64_t>* listed) const
 {
     new_name_taken = false;
     const std::string& from = new_names[i];
@@ -256,6 +258,11 @@ PairTask UndoCommands::task_of(int i, const UndoJournal& journal, bool& new_name
     const EntryIdentity identity = pair < identities.size() ? identities[pair] : EntryIdentity();
     if (!identity.known())
         return PairTask::RenameBack;  // the rename back tells
+    if (listed && !journal.uncertain(pair) && identity.device == directory_device_) {
+        const auto found = listed->find(from);
+        if (found != listed->end() && found->second == identity.inode)
+            return PairTask::RenameBack;
+    }
     const PairLook look = locate_pair_file(directory_.fd(), to, from, identity);
     new_name_taken = look.new_name_taken;
     switch (look.place) {
@@ -320,6 +327,22 @@ Outcome UndoCommands::undo_last_rename()
     (void)journal.open(files_.undo_journal_path);
     // The pairs not undone (failed, not reached), for the undo given again.
     std::vector<char> keep(static_cast<std::size_t>(undo_count), 0);
+    // One reading of the directory tells where the files are as the undo begins: a look at
+    // each file would cost a fifth of the renames (a call takes over a microsecond on virtual
+    // machines). A name this undo renames from or to is looked at again.
+    std::unordered_map<std::string_view, std::uint64_t> listed;
+    if (!identities.empty()) {
+        directory_device_ = look_at_entry(directory_.fd(), ".", true).identity.device;
+        std::unordered_map<std::string_view, std::uint64_t> wanted;
+        wanted.reserve(new_names.size());
+        for (const std::string& name : new_names)
+            wanted.emplace(name, 0);
+        read_entries(directory_.fd(), [&](std::string_view name, const ListedEntry& entry) {
+            const auto found = wanted.find(name);
+            if (found != wanted.end())
+                listed.emplace(found->first, entry.inode);
+        });
+    }
     // The old names that another file holds: the file of a later pair whose new name is one
     // of them is not there.
     std::unordered_set<std::string> taken_old_names;
@@ -371,7 +394,7 @@ Outcome UndoCommands::undo_last_rename()
         const std::string& from = new_names[i];
         const std::string& to = old_names[i];
         bool new_name_taken = false;
-        const PairTask task = task_of(i, journal, new_name_taken);
+        const PairTask task = task_of(i, journal, new_name_taken, listed.empty() ? nullptr : &listed);
         switch (task) {
         case PairTask::Unchanged:
             ++summary_.unchanged;
@@ -401,6 +424,8 @@ Outcome UndoCommands::undo_last_rename()
             continue;
         }
         Status moved = move_file(directory_.fd(), from, to);
+        listed.erase(from);
+        listed.erase(to);
         if (moved) {
             ++summary_.renamed_back;
             continue;

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,7 +142,11 @@ private:
     Outcome split_descriptions(std::string_view bytes);
     // What the undo does with pair `i`, by the journal of an undo that was killed and where
     // the pair's file is; `new_name_taken` for Changed: another file has the new name.
-    PairTask task_of(int i, const UndoJournal& journal, bool& new_name_taken) const;
+    // `listed`: the inode under each pair's new name as the directory listed it when the undo
+    // began, where no rename of this undo has touched the name since; a pair whose file is
+    // there by its identity needs no look of its own.
+    PairTask task_of(int i, const UndoJournal& journal, bool& new_name_taken,
+                     const std::unordered_map<std::string_view, std::uint64_t>* listed = nullptr) const;
     // Rewrites the undo file (and the identities file) with the pairs marked in `keep`, the
     // pairs not undone, and deletes the journal; the count kept.
     std::size_t keep_pairs(const std::vector<char>& keep);
@@ -151,6 +157,7 @@ private:
     UndoSummary summary_;
     ConversionSummary conversion_;
     DirectoryHandle directory_;  // the recorded directory, while the undo tables live
+    std::uint64_t directory_device_ = 0;
 };
 
 } // namespace nimbrel
