@@ -260,7 +260,7 @@ PairTask UndoCommands::task_of(int i, const UndoJournal& journal, bool& new_name
         return PairTask::RenameBack;  // the rename back tells
     if (listed && !journal.uncertain(pair) && identity.device == directory_device_) {
         const auto found = listed->find(from);
-        if (found != listed->end() && found->second == identity.inode)
+        if (found != listed->end() && found->second != 0 && found->second == identity.inode)
             return PairTask::RenameBack;
     }
     const PairLook look = locate_pair_file(directory_.fd(), to, from, identity);
@@ -329,20 +329,22 @@ Outcome UndoCommands::undo_last_rename()
     std::vector<char> keep(static_cast<std::size_t>(undo_count), 0);
     // One reading of the directory tells where the files are as the undo begins: a look at
     // each file would cost a fifth of the renames (a call takes over a microsecond on virtual
-    // machines). A name this undo renames from or to is looked at again.
-    std::unordered_map<std::string_view, std::uint64_t> listed;
+    // machines). As long as every pair before was renamed back, each file has moved back
+    // along its own renames, so the pair's file is under its new name now if it was then;
+    // after a pair that could not be undone each file is looked at alone.
+    std::unordered_map<std::string_view, std::uint64_t> listed;  // 0: no entry there
     if (!identities.empty()) {
         directory_device_ = look_at_entry(directory_.fd(), ".", true).identity.device;
-        std::unordered_map<std::string_view, std::uint64_t> wanted;
-        wanted.reserve(new_names.size());
+        listed.reserve(new_names.size());
         for (const std::string& name : new_names)
-            wanted.emplace(name, 0);
+            listed.emplace(name, 0);
         read_entries(directory_.fd(), [&](std::string_view name, const ListedEntry& entry) {
-            const auto found = wanted.find(name);
-            if (found != wanted.end())
-                listed.emplace(found->first, entry.inode);
+            const auto found = listed.find(name);
+            if (found != listed.end())
+                found->second = entry.inode;
         });
     }
+
     // The old names that another file holds: the file of a later pair whose new name is one
     // of them is not there.
     std::unordered_set<std::string> taken_old_names;
@@ -360,6 +362,7 @@ Outcome UndoCommands::undo_last_rename()
     };
     const auto fail = [&](RepeatedFailure* repeated, const std::string& box) {
         ++summary_.failed;
+        listed.clear();
         const std::size_t before = repeated ? repeated->count++ : 0;
         if (before == 0)
             boxes_.error(box);
@@ -424,8 +427,6 @@ Outcome UndoCommands::undo_last_rename()
             continue;
         }
         Status moved = move_file(directory_.fd(), from, to);
-        listed.erase(from);
-        listed.erase(to);
         if (moved) {
             ++summary_.renamed_back;
             continue;
