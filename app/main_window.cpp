@@ -77,7 +77,7 @@ void MainWindow::build_controls()
             [this](const QByteArray& root) { switch_to_root(root.toStdString()); });
 
     QLabel* pattern_label = builder.add_label(client, control::pattern_label, "Filepattern:", 192, 10);
-    pattern_ = builder.add_edit(client, field(control::suchmuster));
+    pattern_ = builder.add_edit(client, field(control::search_pattern));
     pattern_label->setBuddy(pattern_);
 
     directory_list_ = named_.add(new DirectoryList(client), control::directory_list);
@@ -112,7 +112,7 @@ void MainWindow::build_controls()
     show_lists(here);
 
     builder.set_tab_order(
-        {control::drive_box, control::directory_list, control::suchmuster, control::file_list, control::pages});
+        {control::drive_box, control::directory_list, control::search_pattern, control::file_list, control::pages});
 }
 
 void MainWindow::build_menu()

@@ -24,9 +24,9 @@ class QTreeView;
 namespace nimbrel {
 
 // The object names of the preview window, its table and its count line.
-inline constexpr const char* kPreviewWindowName = "vorschaufenster";
-inline constexpr const char* kPreviewTableName = "vorschau";
-inline constexpr const char* kPreviewCountName = "vorschau_anzahl";
+inline constexpr const char* kPreviewWindowName = "preview_window";
+inline constexpr const char* kPreviewTableName = "preview_table";
+inline constexpr const char* kPreviewCountName = "preview_count";
 
 class PlanTable;
 class PlanWorker;

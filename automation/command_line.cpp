@@ -153,7 +153,7 @@ void CommandLineAutomation::examine(const std::string& command_line)
     // letter stays set, so the window keeps running in the failed-fill state.
     session_.set_automation_letter(operation->letter);
     controls_.set_directory(fields[1]);
-    controls_.set_text(control::suchmuster, fields[2]);
+    controls_.set_text(control::search_pattern, fields[2]);
     for (const FieldDefinition* row : rows) {
         const std::string& value = fields[static_cast<std::size_t>(row->argument)];
         const bool lettered = !value.empty() && value[0] == row->letter;

@@ -109,8 +109,8 @@ int main(int argc, char** argv)
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    controls.set_text(nimbrel::control::text_exchange, "IMG");
-    controls.set_text(nimbrel::control::with_exchange, "Holiday");
+    controls.set_text(nimbrel::control::exchange_text, "IMG");
+    controls.set_text(nimbrel::control::exchange_with, "Holiday");
 
     const Clock::time_point opening = Clock::now();
     window.control_as<QAction>(nimbrel::control::preview_item)->trigger();
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     // Changes of the field: one character typed, or taken away again. The first rounds
     // are timed alone, the others watched for stalls of the window's thread (the watch
     // itself keeps that thread busy, so it is not on while timing).
-    QLineEdit* with = window.edit(nimbrel::control::with_exchange);
+    QLineEdit* with = window.edit(nimbrel::control::exchange_with);
     StallWatch stalls;
     std::vector<double> change_times;
     bool right_names = true;

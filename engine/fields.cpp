@@ -96,13 +96,13 @@ public:
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
         DeleteValues values;
-        values.start = number_field(controls_, control::position_delete);
-        values.counting = controls_.item_index(control::radio_delete_count);
+        values.start = number_field(controls_, control::delete_position);
+        values.counting = controls_.item_index(control::delete_counting);
         // The count and the direction are read only for a name that has a run to delete.
         if (!delete_start_within_stem(name, values.start, values.counting))
             return RuleFailure::StartOutsideStem;
-        values.count = number_field(controls_, control::anzahl_delete);
-        values.direction = controls_.item_index(control::radio_delete_direction);
+        values.count = number_field(controls_, control::delete_count);
+        values.direction = controls_.item_index(control::delete_direction);
         return delete_name(name, values, new_name);
     }
 
@@ -114,13 +114,13 @@ std::vector<FieldDefinition> delete_fields()
 {
     using namespace control;
     return {
-        number_field(position_delete, Page::Delete, {8, 32, 25, 21}, 0, "1", 1, 254,
-                     {position_delete_regler, 1, 255, {33, 32, 15, 21}, 1}, 3),
-        radio_field(radio_delete_count, Page::Delete, {8, 72, 105, 65}, 4, "Start counting", kCountingSides, 0, 4, 'r',
+        number_field(delete_position, Page::Delete, {8, 32, 25, 21}, 0, "1", 1, 254,
+                     {delete_position_spin, 1, 255, {33, 32, 15, 21}, 1}, 3),
+        radio_field(delete_counting, Page::Delete, {8, 72, 105, 65}, 4, "Start counting", kCountingSides, 0, 4, 'r',
                     1),
-        number_field(anzahl_delete, Page::Delete, {184, 32, 25, 21}, 2, "1", 1, 254,
-                     {anzahl_delete_regler, 1, 254, {209, 32, 15, 21}, 3}, 5),
-        radio_field(radio_delete_direction, Page::Delete, {184, 72, 145, 65}, 5, "Delete from first character",
+        number_field(delete_count, Page::Delete, {184, 32, 25, 21}, 2, "1", 1, 254,
+                     {delete_count_spin, 1, 254, {209, 32, 15, 21}, 3}, 5),
+        radio_field(delete_direction, Page::Delete, {184, 72, 145, 65}, 5, "Delete from first character",
                     {"to the left side", "to the right side"}, 1, 6, 'l', 0),
     };
 }
@@ -135,10 +135,10 @@ OperationDefinition delete_operation()
     row.page = Page::Delete;
     row.page_name = "delete_page";
     row.caption = "Delete Characters";
-    row.labels = {{control::delete_start_label, "Start with character number:", 8, 12, control::position_delete},
-                  {control::delete_count_label, "Number of characters to remove:", 185, 12, control::anzahl_delete}};
+    row.labels = {{control::delete_start_label, "Start with character number:", 8, 12, control::delete_position},
+                  {control::delete_count_label, "Number of characters to remove:", 185, 12, control::delete_count}};
     row.notice = keeps_extension_notice(8, 176, control::delete_notice_first, control::delete_notice_second);
-    row.go_button = control::ok_delete;
+    row.go_button = control::go_delete;
     row.go_place = kGoPlace;
     row.go_tab = 6;
     row.timer = control::delete_timer;
@@ -158,9 +158,9 @@ public:
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
         AddValues values;
-        values.position = number_field(controls_, control::position_add);
-        values.counting = controls_.item_index(control::radio_add);
-        const std::string text = controls_.text(control::text_add);
+        values.position = number_field(controls_, control::add_position);
+        values.counting = controls_.item_index(control::add_counting);
+        const std::string text = controls_.text(control::add_text);
         values.text = text;
         add_name(name, values, new_name);
         return RuleFailure::None;
@@ -174,10 +174,10 @@ std::vector<FieldDefinition> add_fields()
 {
     using namespace control;
     return {
-        text_field(text_add, Page::Add, {8, 44, 121, 21}, 0, "Enter text here", 3, ArgumentUse::DatedText),
-        number_field(position_add, Page::Add, {8, 100, 25, 21}, 1, "0", 0, 254,
-                     {position_add_regler, 0, 254, {33, 100, 15, 21}, 2}, 4),
-        radio_field(radio_add, Page::Add, {8, 144, 113, 65}, 3, "Start counting", kCountingSides, 0, 5, 'r', 1),
+        text_field(add_text, Page::Add, {8, 44, 121, 21}, 0, "Enter text here", 3, ArgumentUse::DatedText),
+        number_field(add_position, Page::Add, {8, 100, 25, 21}, 1, "0", 0, 254,
+                     {add_position_spin, 0, 254, {33, 100, 15, 21}, 2}, 4),
+        radio_field(add_counting, Page::Add, {8, 144, 113, 65}, 3, "Start counting", kCountingSides, 0, 5, 'r', 1),
     };
 }
 
@@ -191,10 +191,10 @@ OperationDefinition add_operation()
     row.page = Page::Add;
     row.page_name = "add_page";
     row.caption = "Add Characters";
-    row.labels = {{control::add_text_label, "Charakters to add:", 8, 24, control::text_add},
-                  {control::add_position_label, "Add after character:", 8, 80, control::position_add}};
+    row.labels = {{control::add_text_label, "Charakters to add:", 8, 24, control::add_text},
+                  {control::add_position_label, "Add after character:", 8, 80, control::add_position}};
     row.notice = keeps_extension_notice(160, 104, control::add_notice_first, control::add_notice_second);
-    row.go_button = control::ok_add;
+    row.go_button = control::go_add;
     row.go_place = kGoPlace;
     row.go_tab = 4;
     row.timer = control::add_timer;
@@ -210,16 +210,16 @@ OperationDefinition add_operation()
 class NumberRule : public NameRule {
 public:
     NumberRule(const Controls& controls, long long file_count)
-        : controls_(controls), file_count_(file_count), number_(number_field(controls, control::start_number))
+        : controls_(controls), file_count_(file_count), number_(number_field(controls, control::number_start))
     {
     }
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
         NumberValues values;
-        values.position = number_field(controls_, control::position_number);
-        values.counting = controls_.item_index(control::radio_number);
-        values.digits = number_field(controls_, control::digits_number);
-        values.remove_old = controls_.is_checked(control::replace_number);
+        values.position = number_field(controls_, control::number_position);
+        values.counting = controls_.item_index(control::number_counting);
+        values.digits = number_field(controls_, control::number_digits);
+        values.remove_old = controls_.is_checked(control::number_replace_old);
         return number_name(name, values, number_, file_count_, new_name);
     }
     // The number passes on to the next file when this one could not be renamed.
@@ -235,14 +235,14 @@ std::vector<FieldDefinition> number_fields()
 {
     using namespace control;
     return {
-        number_field(digits_number, Page::Number, {16, 32, 33, 21}, 0, "2", 1, 6,
-                     {digits_number_regler, 1, 6, {49, 32, 15, 21}, 1}, 3),
-        number_field(position_number, Page::Number, {16, 100, 25, 21}, 2, "0", 0, 254,
-                     {position_number_regler, 0, 254, {41, 100, 15, 21}, 3}, 4),
-        radio_field(radio_number, Page::Number, {16, 144, 113, 65}, 4, "Start counting", kCountingSides, 0, 5, 'r', 1),
-        check_field(replace_number, Page::Number, {192, 32, 121, 17}, 5, "Remove old numbers", 6, 'y'),
-        number_field(start_number, Page::Number, {192, 88, 33, 21}, 7, "1", 1, 32767,
-                     {start_regler, 1, 32767, {225, 88, 15, 21}, 8}, 7),
+        number_field(number_digits, Page::Number, {16, 32, 33, 21}, 0, "2", 1, 6,
+                     {number_digits_spin, 1, 6, {49, 32, 15, 21}, 1}, 3),
+        number_field(number_position, Page::Number, {16, 100, 25, 21}, 2, "0", 0, 254,
+                     {number_position_spin, 0, 254, {41, 100, 15, 21}, 3}, 4),
+        radio_field(number_counting, Page::Number, {16, 144, 113, 65}, 4, "Start counting", kCountingSides, 0, 5, 'r', 1),
+        check_field(number_replace_old, Page::Number, {192, 32, 121, 17}, 5, "Remove old numbers", 6, 'y'),
+        number_field(number_start, Page::Number, {192, 88, 33, 21}, 7, "1", 1, 32767,
+                     {number_start_spin, 1, 32767, {225, 88, 15, 21}, 8}, 7),
     };
 }
 
@@ -256,12 +256,12 @@ OperationDefinition number_operation()
     row.page = Page::Number;
     row.page_name = "number_page";
     row.caption = "Number";
-    row.labels = {{control::number_digits_label, "Digits", 16, 8, control::digits_number},
+    row.labels = {{control::number_digits_label, "Digits", 16, 8, control::number_digits},
                   {control::number_digits_example, "1, 01, 001...", 72, 36},
-                  {control::number_position_label, "Add after character:", 16, 80, control::position_number},
-                  {control::number_start_label, "Number to start with", 192, 68, control::start_number}};
+                  {control::number_position_label, "Add after character:", 16, 80, control::number_position},
+                  {control::number_start_label, "Number to start with", 192, 68, control::number_start}};
     row.notice = keeps_extension_notice(160, 136, control::number_notice_first, control::number_notice_second);
-    row.go_button = control::ok_number;
+    row.go_button = control::go_number;
     row.go_place = kGoPlace;
     row.go_tab = 6;
     row.timer = control::number_timer;
@@ -282,8 +282,8 @@ public:
     explicit ExchangeRule(const Controls& controls) : controls_(controls) {}
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
-        const std::string search = controls_.text(control::text_exchange);
-        const std::string with = controls_.text(control::with_exchange);
+        const std::string search = controls_.text(control::exchange_text);
+        const std::string with = controls_.text(control::exchange_with);
         exchange_name(name, search, with, new_name);
         return RuleFailure::None;
     }
@@ -296,8 +296,8 @@ std::vector<FieldDefinition> exchange_fields()
 {
     using namespace control;
     return {
-        text_field(text_exchange, Page::Exchange, {8, 32, 113, 21}, 0, "", 3),
-        text_field(with_exchange, Page::Exchange, {8, 96, 113, 21}, 1, "", 4),
+        text_field(exchange_text, Page::Exchange, {8, 32, 113, 21}, 0, "", 3),
+        text_field(exchange_with, Page::Exchange, {8, 96, 113, 21}, 1, "", 4),
     };
 }
 
@@ -311,16 +311,16 @@ OperationDefinition exchange_operation()
     row.page = Page::Exchange;
     row.page_name = "exchange_page";
     row.caption = "Exchange Characters";
-    row.labels = {{control::exchange_text_label, "Exchange:", 8, 8, control::text_exchange},
-                  {control::exchange_with_label, "With:", 8, 72, control::with_exchange}};
+    row.labels = {{control::exchange_text_label, "Exchange:", 8, 8, control::exchange_text},
+                  {control::exchange_with_label, "With:", 8, 72, control::exchange_with}};
     row.notice = {LabelDefinition{control::exchange_notice_first, "This function can change the file-", 160, 104},
                   LabelDefinition{control::exchange_notice_second, "name extension (.jpg, .bmp ...) !", 160, 120}};
     row.changes_extension = true;
-    row.go_button = control::ok_exchange;
+    row.go_button = control::go_exchange;
     row.go_place = kGoPlace;
     row.go_tab = 2;
     row.timer = control::exchange_timer;
-    row.required = {{control::text_exchange, kNothingToExchange}};
+    row.required = {{control::exchange_text, kNothingToExchange}};
     row.make_rule = [](const Controls& controls, long long) -> std::unique_ptr<NameRule> {
         return std::make_unique<ExchangeRule>(controls);
     };
@@ -358,7 +358,7 @@ OperationDefinition template_operation()
     row.notice = {LabelDefinition{"template_notice_1", "This function can change the file-", 8, 144},
                   LabelDefinition{"template_notice_2", "name extension (.jpg, .bmp ...) !", 8, 160}};
     row.changes_extension = true;
-    row.go_button = control::ok_template;
+    row.go_button = control::go_template;
     row.go_place = kGoPlace;
     row.go_tab = 1;
     row.timer = control::template_timer;
@@ -377,7 +377,7 @@ OperationDefinition template_operation()
 std::vector<FieldDefinition> make_fields()
 {
     FieldDefinition pattern =
-        text_field(control::suchmuster, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
+        text_field(control::search_pattern, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
     pattern.upper = 0;  // no typing limit; a rename process takes at most kNameChars of it
     std::vector<FieldDefinition> table{pattern};
     for (auto page_fields : {delete_fields, add_fields, number_fields, exchange_fields, template_fields})

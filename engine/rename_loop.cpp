@@ -13,7 +13,7 @@ RunStart start_run(const OperationDefinition& operation, const Controls& control
     for (const RequiredField& required : operation.required)
         if (!start.field_missing && controls.text(required.field).empty())
             start.field_missing = required.box;
-    start.pattern = controls.text(control::suchmuster);
+    start.pattern = controls.text(control::search_pattern);
     if (utf8_length(start.pattern) > static_cast<std::size_t>(kNameChars))
         start.pattern_refused = kPatternTooLong.c_str();
     start.order = operation.order;

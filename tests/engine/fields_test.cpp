@@ -154,16 +154,16 @@ TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)
             break;
         }
     }
-    values.set_text(control::position_delete, "255");
-    EXPECT_EQ(values.text(control::position_delete), "254");
-    values.set_text(control::digits_number, "05");
-    EXPECT_EQ(values.text(control::digits_number), "05");
-    values.set_text(control::text_add, std::string(300, 'x'));  // the program's text is kept whole
-    EXPECT_EQ(values.text(control::text_add).size(), 300u);
-    EXPECT_THROW(values.set_text(control::start_number, "abc"), ConversionError);
-    EXPECT_EQ(values.text(control::start_number), "abc");  // kept, as the window keeps it
-    values.set_spin_position(control::position_delete_regler, 999);
-    EXPECT_EQ(values.spins[std::string(control::position_delete_regler)], 255);
+    values.set_text(control::delete_position, "255");
+    EXPECT_EQ(values.text(control::delete_position), "254");
+    values.set_text(control::number_digits, "05");
+    EXPECT_EQ(values.text(control::number_digits), "05");
+    values.set_text(control::add_text, std::string(300, 'x'));  // the program's text is kept whole
+    EXPECT_EQ(values.text(control::add_text).size(), 300u);
+    EXPECT_THROW(values.set_text(control::number_start, "abc"), ConversionError);
+    EXPECT_EQ(values.text(control::number_start), "abc");  // kept, as the window keeps it
+    values.set_spin_position(control::delete_position_spin, 999);
+    EXPECT_EQ(values.spins[std::string(control::delete_position_spin)], 255);
     EXPECT_THROW(values.text("no_such_field"), std::logic_error);
     EXPECT_THROW(values.set_spin_position("no_such_regler", 1), std::logic_error);
 }
@@ -192,11 +192,11 @@ TEST(FieldValues, CopyHoldsEveryFieldAsTheControlsHoldThemAndStaysApart)
     EXPECT_EQ(copy.items, source.items);
     EXPECT_EQ(copy.checks, source.checks);
 
-    const std::string copied_text = source.text(control::text_add);
-    source.texts[std::string(control::text_add)] = "later";
-    source.items[std::string(control::radio_add)] = 0;
-    EXPECT_EQ(copy.text(control::text_add), copied_text);
-    EXPECT_EQ(copy.item_index(control::radio_add), 1);
+    const std::string copied_text = source.text(control::add_text);
+    source.texts[std::string(control::add_text)] = "later";
+    source.items[std::string(control::add_counting)] = 0;
+    EXPECT_EQ(copy.text(control::add_text), copied_text);
+    EXPECT_EQ(copy.item_index(control::add_counting), 1);
 }
 
 } // namespace

@@ -45,8 +45,8 @@ protected:
 TEST_F(RenamePlanTest, NameTakenWhenTheRunReachesItFails)
 {
     fresh_folder({"a.txt", "b.txt"});
-    value_of(controls.texts, control::text_exchange) = "a";
-    value_of(controls.texts, control::with_exchange) = "b";
+    value_of(controls.texts, control::exchange_text) = "a";
+    value_of(controls.texts, control::exchange_with) = "b";
 
     const RenamePlan plan = plan_of(Operation::Exchange);
 
@@ -68,8 +68,8 @@ TEST_F(RenamePlanTest, HiddenFilesAndSubdirectoriesTakeNamesWithoutBeingListed)
     const std::string sub = fresh_folder({"a", "b", "c"});
     dir.write(sub + "/.xa", "hidden");
     dir.make_dir(sub + "/xb");
-    value_of(controls.texts, control::text_add) = "x";
-    value_of(controls.texts, control::position_add) = "0";
+    value_of(controls.texts, control::add_text) = "x";
+    value_of(controls.texts, control::add_position) = "0";
 
     const RenamePlan plan = plan_of(Operation::Add);
 
@@ -83,9 +83,9 @@ TEST_F(RenamePlanTest, ChainTakesTheNameThatAnEarlierRenameFrees)
 {
     // Numbering in sorted order, the old number replaced: f2 becomes f1 and frees f2 for f3.
     fresh_folder({"f3", "f2"});
-    value_of(controls.texts, control::digits_number) = "1";
-    value_of(controls.texts, control::position_number) = "1";
-    value_of(controls.checks, control::replace_number) = true;
+    value_of(controls.texts, control::number_digits) = "1";
+    value_of(controls.texts, control::number_position) = "1";
+    value_of(controls.checks, control::number_replace_old) = true;
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -101,7 +101,7 @@ TEST_F(RenamePlanTest, NumberOfAFailedRenamePassesToTheNextFile)
 {
     const std::string sub = fresh_folder({"a", "b", "c"});
     dir.make_dir(sub + "/2b");
-    value_of(controls.texts, control::digits_number) = "1";
+    value_of(controls.texts, control::number_digits) = "1";
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -116,8 +116,8 @@ TEST_F(RenamePlanTest, NumberOfAFailedRenamePassesToTheNextFile)
 TEST_F(RenamePlanTest, RuleThatFailsAndNameNoFileCanHaveAreMarkedWithTheirReason)
 {
     fresh_folder({"ab.txt", "abc", "x.txt"});
-    value_of(controls.texts, control::position_delete) = "2";
-    value_of(controls.texts, control::anzahl_delete) = "5";
+    value_of(controls.texts, control::delete_position) = "2";
+    value_of(controls.texts, control::delete_count) = "5";
 
     const RenamePlan plan = plan_of(Operation::Delete);
 
@@ -129,7 +129,7 @@ TEST_F(RenamePlanTest, RuleThatFailsAndNameNoFileCanHaveAreMarkedWithTheirReason
     EXPECT_EQ(entry_of(plan, "abc").new_name, "a");
     EXPECT_EQ(plan.failed, 1u);
 
-    value_of(controls.texts, control::position_delete) = "1";
+    value_of(controls.texts, control::delete_position) = "1";
     const RenamePlan emptied = plan_of(Operation::Delete);
     const PlanEntry& empty = entry_of(emptied, "abc");
     EXPECT_EQ(empty.outcome, PlanOutcome::RefusedName);
@@ -145,7 +145,7 @@ TEST_F(RenamePlanTest, NotEnoughDigitsStopsAtTheFirstName)
     for (char c = 'a'; c <= 'j'; ++c)
         names.emplace_back(1, c);
     fresh_folder(names);
-    value_of(controls.texts, control::digits_number) = "1";
+    value_of(controls.texts, control::number_digits) = "1";
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -163,8 +163,8 @@ TEST_F(RenamePlanTest, NotEnoughDigitsStopsAtTheFirstName)
 TEST_F(RenamePlanTest, EmptyExchangeTextStopsBeforeTheFirstNameAndListsThemNotReached)
 {
     fresh_folder({"a.txt", "b.txt"});
-    value_of(controls.texts, control::text_exchange) = "";
-    value_of(controls.texts, control::with_exchange) = "x";
+    value_of(controls.texts, control::exchange_text) = "";
+    value_of(controls.texts, control::exchange_with) = "x";
 
     const RenamePlan plan = plan_of(Operation::Exchange);
 
@@ -181,7 +181,7 @@ TEST_F(RenamePlanTest, EmptyExchangeTextStopsBeforeTheFirstNameAndListsThemNotRe
 TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
 {
     fresh_folder({"a", "b", "c"});
-    value_of(controls.texts, control::start_number) = "x1";
+    value_of(controls.texts, control::number_start) = "x1";
     const RenamePlan numbered = plan_of(Operation::Number);
     EXPECT_EQ(numbered.stop, "'x1' is not a valid integer value");
     EXPECT_EQ(numbered.entries.size(), 3u);
@@ -191,8 +191,8 @@ TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
     // Delete reads the count only for a name whose start lies within it: the names before
     // the first such name fail by the rule, that name and all after it are not reached.
     fresh_folder({"a", "b", "long", "c"});
-    value_of(controls.texts, control::position_delete) = "2";
-    value_of(controls.texts, control::anzahl_delete) = "";
+    value_of(controls.texts, control::delete_position) = "2";
+    value_of(controls.texts, control::delete_count) = "";
     const RenamePlan deleted = plan_of(Operation::Delete);
     EXPECT_EQ(deleted.stop, "'' is not a valid integer value");
     ASSERT_EQ(deleted.entries.size(), 4u);
@@ -365,18 +365,18 @@ Case random_case(Random& random, std::optional<Operation> only = std::nullopt)
             c.files.push_back(name);
     }
     const std::vector<std::string> patterns = {"*.*", "*.*", "*.*", "*", "*.txt", "a*", "?", "*1*", "??*"};
-    c.texts.emplace_back(control::suchmuster, random.one_in(60) ? std::string(260, '*') : random.of(patterns));
+    c.texts.emplace_back(control::search_pattern, random.one_in(60) ? std::string(260, '*') : random.of(patterns));
     const std::vector<std::string> small = {"0", "1", "2", "3", "4", "5", "6"};
     c.operation = static_cast<Operation>(random.below(5));
     if (only)
         c.operation = *only;
     switch (c.operation) {
     case Operation::Delete:
-        c.texts.emplace_back(control::position_delete,
+        c.texts.emplace_back(control::delete_position,
                              number_field_text(random, {"1", "1", "2", "3", "4", "6", "254"}));
-        c.texts.emplace_back(control::anzahl_delete, number_field_text(random, {"1", "2", "3", "4", "254", "254"}));
-        c.items.emplace_back(control::radio_delete_count, random.between(0, 1));
-        c.items.emplace_back(control::radio_delete_direction, random.between(0, 1));
+        c.texts.emplace_back(control::delete_count, number_field_text(random, {"1", "2", "3", "4", "254", "254"}));
+        c.items.emplace_back(control::delete_counting, random.between(0, 1));
+        c.items.emplace_back(control::delete_direction, random.between(0, 1));
         break;
     case Operation::Add: {
         const std::vector<std::string> texts = {"x", "_", "1", "Ä", "日", "/", "", ".", ".", "IMG", "\r"};
@@ -384,24 +384,24 @@ Case random_case(Random& random, std::optional<Operation> only = std::nullopt)
         if (random.one_in(6))
             for (int i = random.between(40, 130); i > 0; --i)
                 text += "é";  // makes names longer than the volume allows
-        c.texts.emplace_back(control::text_add, text);
-        c.texts.emplace_back(control::position_add,
+        c.texts.emplace_back(control::add_text, text);
+        c.texts.emplace_back(control::add_position,
                              number_field_text(random, random.one_in(3) ? std::vector<std::string>{"0"} : small));
-        c.items.emplace_back(control::radio_add, random.between(0, 1));
+        c.items.emplace_back(control::add_counting, random.between(0, 1));
         break;
     }
     case Operation::Number:
-        c.texts.emplace_back(control::digits_number, number_field_text(random, {"1", "1", "2", "3"}));
-        c.texts.emplace_back(control::position_number, number_field_text(random, small));
-        c.texts.emplace_back(control::start_number,
+        c.texts.emplace_back(control::number_digits, number_field_text(random, {"1", "1", "2", "3"}));
+        c.texts.emplace_back(control::number_position, number_field_text(random, small));
+        c.texts.emplace_back(control::number_start,
                              number_field_text(random, {"1", "1", "2", "9", "10", "99", "32767"}));
-        c.items.emplace_back(control::radio_number, random.between(0, 1));
-        c.checks.emplace_back(control::replace_number, random.one_in(2));
+        c.items.emplace_back(control::number_counting, random.between(0, 1));
+        c.checks.emplace_back(control::number_replace_old, random.one_in(2));
         break;
     case Operation::Exchange:
-        c.texts.emplace_back(control::text_exchange,
+        c.texts.emplace_back(control::exchange_text,
                              random.of(std::vector<std::string>{"", "a", "A", "1", ".", "IMG", "é", "x"}));
-        c.texts.emplace_back(control::with_exchange,
+        c.texts.emplace_back(control::exchange_with,
                              random.of(std::vector<std::string>{"", "b", "1", "2", ".", "/", "..", "\r", "A", "aa"}));
         break;
     case Operation::Template:

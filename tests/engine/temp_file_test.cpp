@@ -112,7 +112,7 @@ TEST_F(TempFiles, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)
     for (const char* pattern : {"*.xyz", ""}) {
         SCOPED_TRACE(std::string("pattern '") + pattern + "'");
         fresh_folder({"a.txt", "README"});
-        value_of(controls.texts, control::suchmuster) = pattern;
+        value_of(controls.texts, control::search_pattern) = pattern;
         ASSERT_TRUE(make_temp_file());
         EXPECT_EQ(temp.count(), 0);
         EXPECT_EQ(read_file(files.temp_file_path), "");
@@ -222,12 +222,12 @@ TEST_F(TempFiles, SortOfAFileCutShortFromOutsideKeepsTheNamesItStillHeld)
 TEST_F(TempFiles, PatternLongerThanItsBufferIsRefused)
 {
     fresh_folder({"a.txt"});
-    value_of(controls.texts, control::suchmuster) = std::string(259, '*');
+    value_of(controls.texts, control::search_pattern) = std::string(259, '*');
     ASSERT_TRUE(make_temp_file());
     EXPECT_EQ(temp.count(), 1);
     EXPECT_TRUE(boxes.shown.empty());
 
-    value_of(controls.texts, control::suchmuster) = std::string(260, '*');
+    value_of(controls.texts, control::search_pattern) = std::string(260, '*');
     EXPECT_FALSE(make_temp_file());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);

@@ -87,21 +87,21 @@ TEST_P(VolumeRun, EveryOperationRenamesEveryFile)
     const std::vector<Row> rows = {
         {"exchange",
          Operation::Exchange,
-         {{control::text_exchange, "IMG"}, {control::with_exchange, "Holiday"}},
+         {{control::exchange_text, "IMG"}, {control::exchange_with, "Holiday"}},
          {{"Holiday_0001.JPG", "IMG_0001.JPG"}, {"Holiday_0002.JPG", "IMG_0002.JPG"}, {"notes.txt", "notes.txt"}}},
         {"delete",
          Operation::Delete,
-         {{control::position_delete, "1"}, {control::anzahl_delete, "4"}},
+         {{control::delete_position, "1"}, {control::delete_count, "4"}},
          {{"0001.JPG", "IMG_0001.JPG"}, {"0002.JPG", "IMG_0002.JPG"}, {"s.txt", "notes.txt"}}},
         {"add",
          Operation::Add,
-         {{control::text_add, "Trip_"}, {control::position_add, "0"}},
+         {{control::add_text, "Trip_"}, {control::add_position, "0"}},
          {{"Trip_IMG_0001.JPG", "IMG_0001.JPG"},
           {"Trip_IMG_0002.JPG", "IMG_0002.JPG"},
           {"Trip_notes.txt", "notes.txt"}}},
         {"number",
          Operation::Number,
-         {{control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "7"}},
+         {{control::number_digits, "3"}, {control::number_position, "0"}, {control::number_start, "7"}},
          {{"007IMG_0001.JPG", "IMG_0001.JPG"}, {"008IMG_0002.JPG", "IMG_0002.JPG"}, {"009notes.txt", "notes.txt"}}},
     };
     for (const Row& row : rows) {
@@ -148,8 +148,8 @@ TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        value_of(controls.texts, control::text_exchange) = c.search;
-        value_of(controls.texts, control::with_exchange) = c.with;
+        value_of(controls.texts, control::exchange_text) = c.search;
+        value_of(controls.texts, control::exchange_with) = c.with;
         boxes.shown.clear();
         last_folder = folder_on_volume(names);
         const RenamePlan plan = plan_rename(Operation::Exchange, controls, last_folder);
@@ -169,8 +169,8 @@ TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
 
 TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
 {
-    value_of(controls.texts, control::text_exchange) = "JPG";
-    value_of(controls.texts, control::with_exchange) = "jpg";
+    value_of(controls.texts, control::exchange_text) = "JPG";
+    value_of(controls.texts, control::exchange_with) = "jpg";
     const std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "notes.txt"};
 
     const std::string folder = folder_on_volume(names);
@@ -203,9 +203,9 @@ TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
 // The volume folds letter case: a new name that answers for another file is taken.
 TEST_P(VolumeRun, NameOfAnotherFileInAnotherLetterCaseIsRefused)
 {
-    value_of(controls.texts, control::text_exchange) = "txt";
-    value_of(controls.texts, control::with_exchange) = "JPG";
-    value_of(controls.texts, control::suchmuster) = "*.txt";
+    value_of(controls.texts, control::exchange_text) = "txt";
+    value_of(controls.texts, control::exchange_with) = "JPG";
+    value_of(controls.texts, control::search_pattern) = "*.txt";
 
     EXPECT_EQ(go_on_volume(Operation::Exchange, {"photo.txt", "PHOTO.jpg", "plan.txt"}),
               (Origins{{"PHOTO.jpg", "PHOTO.jpg"}, {"photo.txt", "photo.txt"}, {"plan.JPG", "plan.txt"}}));
@@ -216,9 +216,9 @@ TEST_P(VolumeRun, NameOfAnotherFileInAnotherLetterCaseIsRefused)
 TEST_P(VolumeRun, DescriptionsFollowALetterCaseRenameAndGoBackWithItsUndo)
 {
     const std::string descriptions = crlf_lines({"IMG_0001.JPG At the lake", "img_0002.jpg Sunset", "notes.txt Plans"});
-    value_of(controls.texts, control::suchmuster) = "*.JPG";
-    value_of(controls.texts, control::text_exchange) = "IMG";
-    value_of(controls.texts, control::with_exchange) = "img";
+    value_of(controls.texts, control::search_pattern) = "*.JPG";
+    value_of(controls.texts, control::exchange_text) = "IMG";
+    value_of(controls.texts, control::exchange_with) = "img";
     const std::string folder = folder_on_volume(kCardNames);
     write_file(folder + "/" + kDescriptionFileName, descriptions);
 
@@ -258,18 +258,18 @@ TEST_P(VolumeRun, WorkingFilesOnTheVolumeSurviveRunAfterRun)
     const std::string folder = folder_on_volume(kCardNames);
 
     // There and back again, each undo file replacing the last.
-    value_of(controls.texts, control::text_exchange) = "IMG";
-    value_of(controls.texts, control::with_exchange) = "Trip";
+    value_of(controls.texts, control::exchange_text) = "IMG";
+    value_of(controls.texts, control::exchange_with) = "Trip";
     card_engine.go(Operation::Exchange);
-    value_of(controls.texts, control::text_exchange) = "Trip";
-    value_of(controls.texts, control::with_exchange) = "IMG";
+    value_of(controls.texts, control::exchange_text) = "Trip";
+    value_of(controls.texts, control::exchange_with) = "IMG";
     card_engine.go(Operation::Exchange);
     EXPECT_EQ(lines_of_crlf(read_file(on_volume.undo_file_path)).size(), 7u);
 
     // A rename that fails, its pair taken back, then the undo of the run.
     write_file(folder + "/TRIP_0002.JPG", "in the way");
-    value_of(controls.texts, control::text_exchange) = "IMG";
-    value_of(controls.texts, control::with_exchange) = "Trip";
+    value_of(controls.texts, control::exchange_text) = "IMG";
+    value_of(controls.texts, control::exchange_with) = "Trip";
     boxes.shown.clear();
     card_engine.go(Operation::Exchange);
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_0002.JPG") + "\nTrip_0002.JPG already exists",
