@@ -1,12 +1,8 @@
 #include "plan_rows.h"
 
+#include "gui/qt_text.h"
+
 namespace nimbrel {
-
-namespace {
-
-QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-} // namespace
 
 QString plan_note(const PlanEntry& entry)
 {
@@ -14,12 +10,12 @@ QString plan_note(const PlanEntry& entry)
         return QStringLiteral("unchanged");
     if (entry.outcome == PlanOutcome::NameTaken)
         return QStringLiteral("already exists");  // the name stands beside it
-    return text_of(entry.renamed() ? entry.note : entry.reason);
+    return qt_text(entry.renamed() ? entry.note : entry.reason);
 }
 
 RenamePlanRows::RenamePlanRows(std::shared_ptr<const RenamePlan> plan) : plan_(std::move(plan))
 {
-    if (plan_->steps_aside > 0)
+    if (plan_->temporary_steps > 0)
         files_ = plan_files(*plan_);
 }
 

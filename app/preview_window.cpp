@@ -2,6 +2,9 @@
 
 #include "plan_rows.h"
 
+#include "engine/control_names.h"
+#include "gui/qt_text.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,10 +61,10 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
               Qt::QueuedConnection);
       }))
 {
-    setObjectName(kPreviewWindowName);
+    setObjectName(qt_text(control::preview_window));
     setWindowTitle("Preview new names");
 
-    view_->setObjectName(kPreviewTableName);
+    view_->setObjectName(qt_text(control::preview_table));
     sorted_->setSourceModel(model_);
     view_->setModel(sorted_);
     view_->setRootIsDecorated(false);
@@ -80,7 +83,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     view_->header()->setSortIndicatorClearable(true);
     view_->setSortingEnabled(true);
 
-    count_->setObjectName(kPreviewCountName);
+    count_->setObjectName(qt_text(control::preview_count));
     count_->setWordWrap(true);
     count_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     count_->setText("Working out the new names...");

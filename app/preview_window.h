@@ -23,11 +23,6 @@ class QTreeView;
 
 namespace nimbrel {
 
-// The object names of the preview window, its table and its count line.
-inline constexpr const char* kPreviewWindowName = "preview_window";
-inline constexpr const char* kPreviewTableName = "preview_table";
-inline constexpr const char* kPreviewCountName = "preview_count";
-
 class PlanTable;
 class PlanWorker;
 

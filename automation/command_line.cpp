@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "engine/fields.h"
+#include "engine/operations.h"
 #include "platform/ascii.h"
 #include "platform/convert.h"
 #include "platform/utf8.h"

@@ -178,6 +178,11 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
         return kExitUnfitting;
 
     const RenamePlan plan = plan_rename(operation->operation, fields, current_directory());
+    if (plan.refused) {
+        // Nothing of it can run: said once, not once per file.
+        say(run.err, plan.stop);
+        return kExitUnfitting;
+    }
     PairOutput output(run.out, run.format);
     std::string line;
     for (const PlanEntry& entry : plan.entries) {

@@ -19,6 +19,7 @@
 #include "app/window_controls.h"
 #include "app/window_program.h"
 #include "engine/field_values.h"
+#include "engine/directory_snapshot.h"
 #include "engine/rename_plan.h"
 #include "gui/nimbrel_application.h"
 
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
     // The worker's parts alone, on this thread.
     const nimbrel::FieldValues fields = nimbrel::FieldValues::copy_of(controls);
     const Clock::time_point reading = Clock::now();
-    const nimbrel::PlanDirectory directory(controls.directory());
+    const nimbrel::DirectorySnapshot directory(controls.directory());
     const double read_ms = ms_since(reading);
     std::vector<double> plan_times;
     for (int i = 0; i < std::max(3, changes / 2); ++i) {

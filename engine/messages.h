@@ -1,8 +1,7 @@
 #pragma once
 // The texts of the rename process's boxes, and the notes of the plan that say the same.
 #include "fields.h"
-#include "engine/template/name_template.h"
-#include "rename_loop.h"
+#include "plan.h"
 
 #include "platform/status.h"
 
@@ -69,12 +68,6 @@ inline std::string cannot_rename(const std::string& name)
 std::string name_taken_note(std::string_view new_name);
 // The plan's note at the names a run would not reach, after why the run stops there.
 std::string not_reached_note(const std::string& stop);
-// The plan's note at a file the Template page renames: for a file of a cycle that goes
-// through a temporary name (`temporary`, empty for the others) the way it takes ("a swap,
-// through the temporary name .nimbrel-swap-1", "a cycle of 5 files, ..."), then where its
-// values came from ("date taken: EXIF DateTimeOriginal", "tags: artist, title",
-// "modification time (no date taken)"). Empty when there is nothing to tell.
-std::string template_note(const ValueSources& sources, std::string_view temporary, std::size_t cycle_files);
 
 // What an automated run tells while another process (`holder`, 0 when unknown) holds the
 // lock of the working files.

@@ -1,5 +1,6 @@
 #include "rename_engine.h"
 
+#include "directory_snapshot.h"
 #include "messages.h"
 
 #include "platform/ascii.h"
@@ -32,33 +33,30 @@ private:
 };
 
 // The real step: the rename step, and the boxes of the rules.
-class RealStep : public NameStep {
+class RealStep : public StepAction {
 public:
     RealStep(RenameEngine& engine, MessageBoxes& boxes) : engine_(engine), boxes_(boxes) {}
-    StepResult rename(const std::string& old_name, const std::string& new_name) override
+    StepResult rename(const PlannedStep& step) override
     {
-        return engine_.rename_and_log(old_name, new_name, RenameEngine::GoneFiles::SayAtTheEnd);
+        return engine_.rename_and_log(step.old_name, step.new_name, RenameEngine::GoneFiles::SayAtTheEnd);
     }
-    void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) override
+    void rule_failed(const PlannedStep& step, const RuleFailurePolicy& policy) override
     {
-        if (policy.action == OnRuleFailure::TellOnce) {
-            told_once_.add(name, reason.empty() ? policy.box(name) : reason);
-            return;
-        }
-        boxes_.error(reason.empty() ? policy.box(name) : policy.box(name) + "\n" + reason);
+        if (policy.action == OnRuleFailure::TellOnce)
+            return;  // the runner tells it once, at the end
+        const std::string box = policy.box(step.old_name);
+        boxes_.error(step.reason.empty() ? box : box + "\n" + step.reason);
     }
-    // The boxes held for the end of the process, each reason once.
-    void tell_held()
+    void tell_once(const std::vector<std::string>& lines) override
     {
-        for (const std::string& line : told_once_.lines())
+        for (const std::string& line : lines)
             boxes_.error(line);
-        told_once_ = ToldOnce();
     }
+    void refused(const std::string& text) override { boxes_.error(text); }
 
 private:
     RenameEngine& engine_;
     MessageBoxes& boxes_;
-    ToldOnce told_once_;
 };
 
 } // namespace
@@ -182,14 +180,17 @@ LoopEnd RenameEngine::run(Operation operation)
     if (!open_directory())
         return LoopEnd::Stopped;
     in_process_ = true;
-    if (temp_file_.write(start) == TempWrite::Failed)
+    // Read once: the temp file's names and what the planner learns of the directory.
+    const DirectorySnapshot directory(directory_.fd(), controls_.directory());
+    limits_ = directory.limits();
+    if (temp_file_.write(start, directory) == TempWrite::Failed)
         return LoopEnd::Stopped;
     if (start.order != NameOrder::Listed && temp_file_.sort(start.order) == TempWrite::Failed)
         return LoopEnd::Stopped;
     arm();
     // A rule may read a field once for the whole process here (the start number).
-    const auto rule = definition.make_rule(controls_, temp_file_.count());
-    return real_loop(definition, *rule);
+    const auto planner = make_planner(definition, {controls_, temp_file_.count()});
+    return real_loop(definition, *planner, directory);
 }
 
 bool RenameEngine::open_directory()
@@ -222,7 +223,8 @@ void RenameEngine::arm()
     gone_files_ = 0;
 }
 
-LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& rule)
+LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, Planner& planner,
+                                const DirectorySnapshot& directory)
 {
     struct CloseReader {
         TempFile& file;
@@ -234,8 +236,8 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& 
     summary_.counts = {};
     TempFileNames names(temp_file_);
     RealStep step(*this, boxes_);
-    const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, progress_, summary_.listed);
-    step.tell_held();
+    const LoopEnd end =
+        run_plan(operation, planner, names, directory, step, summary_.counts, progress_, summary_.listed);
     report_gone_files();
     return end;
 }
@@ -266,8 +268,11 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
         const std::string directory = controls_.directory();
         // A directory line broken in two would send the undo elsewhere: no undo file then.
         // A rename step outside a process (a test's) works where it is now.
-        if (!in_process_ && !open_directory())
-            return StepResult::NoUndoFile;
+        if (!in_process_) {
+            if (!open_directory())
+                return StepResult::NoUndoFile;
+            limits_ = name_limits_of(here());
+        }
         if (holds_line_break(directory)) {
             boxes_.error(std::string(kCannotOpenUndoFile) + "\n" + kDirectoryWithLineBreak);
             return StepResult::NoUndoFile;
@@ -297,9 +302,10 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
     if (!undo_log_.is_open())
         return StepResult::NoUndoFile;  // never rename what cannot be recorded
 
-    // A name holding a line break could not be read back from the undo file.
-    if (holds_line_break(new_name)) {
-        boxes_.error(cannot_rename(old_name) + "\n" + kLineBreakInNewName);
+    // The one check of a new name: a name no file can have is never tried (one that holds a
+    // line break could not be read back from the undo file).
+    if (const NameVerdict verdict = check_new_name(new_name, limits_); verdict != NameVerdict::Acceptable) {
+        boxes_.error(cannot_rename(old_name) + "\n" + std::string(verdict_reason(verdict)));
         return StepResult::NotRenamed;
     }
     // The pair is recorded before the rename and taken back when the rename fails, so no

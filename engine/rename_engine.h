@@ -2,9 +2,9 @@
 // The rename process: the Go sequence, the temp file, the rename step with its undo file,
 // and each operation of the table run through the per-name loop.
 #include "controls.h"
-#include "fields.h"
-#include "name_rules.h"
-#include "rename_loop.h"
+#include "new_name_check.h"
+#include "operations.h"
+#include "plan_runner.h"
 #include "session.h"
 #include "temp_file.h"
 #include "undo_log.h"
@@ -79,7 +79,7 @@ private:
     void arm();
     // The per-name loop over the armed temp file with the real step. The temp file's
     // reading stream is closed on every way out, an exception included.
-    LoopEnd real_loop(const OperationDefinition& operation, NameRule& rule);
+    LoopEnd real_loop(const OperationDefinition& operation, Planner& planner, const DirectorySnapshot& directory);
     bool take_lock(RunLock& lock);
     // Opens the current directory as the one every rename of the process goes through
     // (false, with its box, when it cannot be opened).
@@ -103,6 +103,7 @@ private:
     bool set_aside_ = false;    // the last process's undo files wait until a name changes
     bool kept_last_way_back_ = false;  // the process ended without a changed name, set aside
     DirectoryHandle directory_;  // from the process's start to its end
+    NameLimits limits_;          // of its volume
     bool in_process_ = false;    // run() opened directory_
     RunSummary summary_;
     std::size_t renamed_ = 0;  // by the rename step since the last arming

@@ -143,7 +143,7 @@ SafeOrder safe_order(const std::vector<PlannedRename>& plan, const std::vector<s
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (state[i] == State::Blocked) {
-            order.steps.push_back({i, StepKind::Blocked, std::string(plan[i].old_name), std::string(plan[i].new_name)});
+            order.steps.push_back({i, StepKind::Rename, std::string(plan[i].old_name), std::string(plan[i].new_name), 0, true});
             ++order.blocked;
         }
     }

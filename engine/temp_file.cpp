@@ -1,8 +1,8 @@
 #include "temp_file.h"
 
+#include "directory_snapshot.h"
 #include "messages.h"
 
-#include "platform/dir_search.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 namespace nimbrel {
 
-TempWrite TempFile::write(const RunStart& start)
+TempWrite TempFile::write(const RunStart& start, const DirectorySnapshot& directory)
 {
     if (const Status opened = writer_.open(path_); !opened) {
         boxes_.error(failure_text(kCannotCreateTempFile, path_, opened));
@@ -22,10 +22,11 @@ TempWrite TempFile::write(const RunStart& start)
         return TempWrite::Failed;
     }
     count_ = 0;
-    left_out_ = search_directory(start.pattern, [this](std::string_view name) {
-        writer_.write_line(name);
+    for (const std::uint32_t entry : directory.taken_entries(start.pattern, NameOrder::Listed)) {
+        writer_.write_line(directory.name(entry));
         ++count_;
-    });
+    }
+    left_out_ = directory.left_out(start.pattern);
     return close_written();
 }
 

@@ -2,7 +2,7 @@
 // The temp file (rename.tmp): the names of one rename process, one a line, written whole
 // before the first rename, put in the process's order, and read back one at a time. Its
 // failures are told in boxes.
-#include "rename_loop.h"
+#include "plan_runner.h"
 
 #include "platform/message_box.h"
 #include "platform/text_stream.h"
@@ -11,13 +11,15 @@
 
 namespace nimbrel {
 
+class DirectorySnapshot;
+
 // Whether the temp file holds the whole list of names; after Failed (its box shown) no
 // process works from it.
-enum class TempWrite { Failed = 0, Written = 1 };
+enum class [[nodiscard]] TempWrite { Failed = 0, Written = 1 };
 
 // The next name, no more names (the temp file has been closed and deleted), or the temp
 // file could not be opened or read (its box has been shown).
-enum class TempRead { Failed = 0, Name = 1, End = 2 };
+enum class [[nodiscard]] TempRead { Failed = 0, Name = 1, End = 2 };
 
 class TempFile {
 public:
@@ -25,10 +27,10 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // Lists the names of the current directory that `start.pattern` matches, in the order
-    // of the search. Failed when the file cannot be created or written whole, or the
-    // pattern is refused (after the file was created, as the process always did).
-    TempWrite write(const RunStart& start);
+    // Lists the names of `directory` that `start.pattern` takes, in the order of the
+    // directory. Failed when the file cannot be created or written whole, or the pattern is
+    // refused (after the file was created, as the process always did).
+    [[nodiscard]] TempWrite write(const RunStart& start, const DirectorySnapshot& directory);
     // The names the last write listed (kept when a write fails before it lists).
     int count() const { return count_; }
     // The matching files the last write left out: a line break in the name.

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nimbrel {
 
@@ -68,16 +69,34 @@ std::size_t list_directory(const std::string& directory, std::string_view patter
 
 void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take)
 {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir)
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    const int dir_fd = dirfd(dir);
+    list_entries_at(fd, [&take](const ListedEntry& entry) { take(entry.name, entry.file); });
+    close(fd);
+}
+
+void list_entries_at(int directory, const std::function<void(const ListedEntry& entry)>& take)
+{
+    // A handle of its own: closedir closes it, and the reading starts at the beginning.
+    const int own = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return;
+    DIR* dir = fdopendir(own);
+    if (!dir) {
+        close(own);
+        return;
+    }
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        const std::string_view view(name, std::strlen(name));
-        take(view, candidate_name(view) && resolved_type(dir_fd, entry) == DT_REG);
+        ListedEntry listed;
+        listed.name = std::string_view(name, std::strlen(name));
+        listed.file = candidate_name(listed.name) && resolved_type(own, entry) == DT_REG;
+        listed.inode = entry->d_ino;
+        listed.link = entry->d_type == DT_LNK;
+        take(listed);
     }
     closedir(dir);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,17 @@ std::size_t list_directory(const std::string& directory, std::string_view patter
 // decides the rest (pattern_takes): search_directory takes exactly the entries with
 // `file` whose name the pattern takes, in this order.
 void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take);
+
+// An entry as list_entries_at gives it: `file` as above, the inode number the directory
+// gives, and whether the entry itself is a symbolic link.
+struct ListedEntry {
+    std::string_view name;
+    bool file = false;
+    std::uint64_t inode = 0;
+    bool link = false;
+};
+// list_entries through the open directory `directory` (which stays open), read from its start.
+void list_entries_at(int directory, const std::function<void(const ListedEntry& entry)>& take);
 
 // Whether a rename process with `pattern` takes the file `name` (a file as list_entries
 // tells it): the name is no hidden one, holds no line break and matches the pattern.

@@ -16,10 +16,51 @@ std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std:
     return told.lines();
 }
 
-bool name_possible(const TemplateName& name, std::size_t name_max)
+std::string template_note(const ValueSources& sources, std::string_view temporary, std::size_t cycle_files)
 {
-    return name.ok && acceptable_name(name.text) && !holds_line_break(name.text) && name.text.size() <= name_max;
+    std::string note;
+    const auto part = [&note](const std::string& text) {
+        if (!note.empty())
+            note += "; ";
+        note += text;
+    };
+    if (sources.used & kValueTaken) {
+        std::string taken = template_value_word(kValueTaken);
+        if (sources.taken_from && *sources.taken_from)
+            taken.append(": EXIF ").append(sources.taken_from);
+        part(taken);
+    }
+    std::string tags;
+    for (unsigned bit = 1; bit <= kTagValues; bit <<= 1) {
+        if ((sources.used & kTagValues & bit) == 0)
+            continue;
+        tags += tags.empty() ? "tags: " : ", ";
+        tags += template_value_word(static_cast<TemplateValue>(bit));
+    }
+    if (!tags.empty())
+        part(tags);
+    for (const TemplateValue value : {kValueModified, kValueName, kValueExt, kValueNumber, kValueToday})
+        if (sources.used & value)
+            part(template_value_word(value));
+    if (sources.missing) {
+        std::string missing;
+        for (unsigned bit = 1; bit <= sources.missing; bit <<= 1) {
+            if ((sources.missing & bit) == 0)
+                continue;
+            missing += missing.empty() ? "no " : " or ";
+            missing += template_value_word(static_cast<TemplateValue>(bit));
+        }
+        note += note.empty() ? missing : " (" + missing + ")";
+    }
+    // The way through a temporary name first: the column is cut at its right.
+    if (!temporary.empty()) {
+        const std::string way = (cycle_files == 2 ? std::string("a swap") : "a cycle of " + files_phrase(cycle_files)) +
+                                ", through the temporary name " + std::string(temporary);
+        note = note.empty() ? way : way + "; " + note;
+    }
+    return note;
 }
+
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
                            unsigned threads)
@@ -34,16 +75,16 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
     for (std::size_t i = 0; i < input.names.size(); ++i)
         plan.names.push_back(
             made.render(template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today)));
-    give_counters(plan.names, input.ignores_case);
+    give_counters(plan.names, input.limits.ignores_case);
 
     std::vector<PlannedRename> renames;
     renames.reserve(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i) {
         const TemplateName& name = plan.names[i];
-        renames.push_back({input.names[i], name_possible(name, input.name_max) ? std::string_view(name.text)
-                                                                              : std::string_view()});
+        const bool possible = name.ok && check_new_name(name.text, input.limits) == NameVerdict::Acceptable;
+        renames.push_back({input.names[i], possible ? std::string_view(name.text) : std::string_view()});
     }
-    plan.order = safe_order(renames, input.others, input.ignores_case);
+    plan.order = safe_order(renames, input.others, input.limits.ignores_case);
     return plan;
 }
 

@@ -3,6 +3,7 @@
 // photo dates and audio tags on worker threads (reads are not serialised as renames
 // are), the modification time with them. The caller's Progress is told from the calling
 // thread how many files are read, and may stop the reading.
+#include "engine/plan.h"
 #include "engine/template/name_template.h"
 
 #include "platform/media_values.h"
@@ -44,7 +45,7 @@ struct FileIdentity {
 // while the file under that name has the identity it had when they were read, and are read
 // again otherwise. The preview keeps one, so that a key typed into the template field plans
 // from the values already read; a rename process reads afresh. The reading threads share it.
-class KeptValues {
+class KeptValues : public PlanCache {
 public:
     // The values `needs` (TemplateNeed bits) names of file `name`, when they were read from
     // the file as `identity` describes it.

@@ -227,7 +227,7 @@ TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"IMG_1.jpg", "Holiday_1.jpg", ""}, {"IMG_2.jpg", "Holiday_2.jpg", ""}}));
 
     // The Number page, in the order numbering takes the names; then its check box.
-    w.pages()->setCurrentIndex(static_cast<int>(Page::Number));
+    w.pages()->setCurrentIndex(page_index(Operation::Number));
     wait_for_plan(preview);
     EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "01IMG_1.jpg", ""}, {"IMG_2.jpg", "02IMG_2.jpg", ""}}));
     controls().set_text(control::number_position, "4");
@@ -375,7 +375,7 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
     EXPECT_EQ(count_line(preview), "0 to rename, 1 will fail, 2 unchanged");
 
     // Delete with a start outside the stem of two names.
-    w.pages()->setCurrentIndex(static_cast<int>(Page::Delete));
+    w.pages()->setCurrentIndex(page_index(Operation::Delete));
     controls().set_text(control::delete_position, "2");
     wait_for_plan(preview);
     const std::string outside = "the starting point is not within the name";
@@ -465,7 +465,7 @@ TEST_F(PreviewTest, TemplateRowsSayWhereValuesCameFromAndWhichFileGoesThroughATe
 
     PreviewWindow& preview = open_preview();
     MainWindow& w = program->window();
-    w.pages()->setCurrentIndex(static_cast<int>(Page::Template));
+    w.pages()->setCurrentIndex(page_index(Operation::Template));
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

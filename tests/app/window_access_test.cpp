@@ -267,7 +267,7 @@ int visibly_changed_pixels(const QImage& before, const QImage& after)
 
 struct FocusCase {
     std::string_view control;
-    Page page;
+    Operation page;
     std::string_view resting;  // another control of the page, which holds the focus before
     const char* pattern = "*.*";
 };
@@ -279,16 +279,16 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
     StyleForTest fusion("Fusion");
     dir.write("work/a.txt", "a");
     const std::vector<FocusCase> cases = {
-        {control::drive_box, Page::Delete, control::delete_position},
-        {control::directory_list, Page::Delete, control::delete_position},
-        {control::file_list, Page::Delete, control::delete_position},
-        {control::file_list, Page::Delete, control::delete_position, "*.none"},
-        {control::search_pattern, Page::Delete, control::delete_position},
-        {control::pages, Page::Delete, control::delete_position},
-        {control::delete_position_spin, Page::Delete, control::delete_position},
-        {control::delete_counting, Page::Delete, control::delete_position},
-        {control::go_delete, Page::Delete, control::delete_position},
-        {control::number_replace_old, Page::Number, control::number_start},
+        {control::drive_box, Operation::Delete, control::delete_position},
+        {control::directory_list, Operation::Delete, control::delete_position},
+        {control::file_list, Operation::Delete, control::delete_position},
+        {control::file_list, Operation::Delete, control::delete_position, "*.none"},
+        {control::search_pattern, Operation::Delete, control::delete_position},
+        {control::pages, Operation::Delete, control::delete_position},
+        {control::delete_position_spin, Operation::Delete, control::delete_position},
+        {control::delete_counting, Operation::Delete, control::delete_position},
+        {control::go_delete, Operation::Delete, control::delete_position},
+        {control::number_replace_old, Operation::Number, control::number_start},
     };
     MainWindow& w = start();
     w.activateWindow();
@@ -304,7 +304,7 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
             return w.grab(QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size())).toImage();
         };
         controls().set_text(control::search_pattern, c.pattern);
-        w.pages()->setCurrentIndex(static_cast<int>(c.page));
+        w.pages()->setCurrentIndex(page_index(c.page));
         w.control_as<QWidget>(c.resting)->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(w.control_as<QWidget>(c.resting)->hasFocus()) << c.control;
         const QImage without = looks();

@@ -2,7 +2,8 @@
 // real Go in the same directory does exactly what the plan foresaw, name by name.
 #include "engine_fixture.h"
 
-#include "engine/rename_loop.h"
+#include "engine/per_name_planner.h"
+#include "engine/plan_runner.h"
 #include "engine/template/name_template.h"
 #include "engine/rename_plan.h"
 #include "engine/safe_order.h"
@@ -227,13 +228,13 @@ TEST(PlanSummary, CountsEachKindOfEntryOnce)
 {
     RenamePlan plan;
     const auto add = [&](int count, PlanOutcome outcome, std::string_view old_name, std::string_view new_name,
-                         TemporaryStep through = TemporaryStep::None) {
+                         StepKind kind = StepKind::Rename) {
         for (int i = 0; i < count; ++i) {
             PlanEntry entry;
             entry.old_name = old_name;
             entry.new_name = new_name;
             entry.outcome = outcome;
-            entry.through = through;
+            entry.kind = kind;
             plan.entries.push_back(entry);
         }
     };
@@ -246,8 +247,8 @@ TEST(PlanSummary, CountsEachKindOfEntryOnce)
     add(5, PlanOutcome::NotReached, "g", "");
     EXPECT_EQ(plan_summary(plan), "1 204 to rename, 3 will fail, 2 unchanged, 5 not reached");
     // A file through a temporary name is one file to rename in two steps.
-    add(1, PlanOutcome::Renamed, "h", ".nimbrel-swap-1", TemporaryStep::Aside);
-    add(1, PlanOutcome::Renamed, ".nimbrel-swap-1", "i", TemporaryStep::Back);
+    add(1, PlanOutcome::Renamed, "h", ".nimbrel-swap-1", StepKind::ToTemporary);
+    add(1, PlanOutcome::Renamed, ".nimbrel-swap-1", "i", StepKind::FromTemporary);
     EXPECT_EQ(plan_summary(plan), "1 205 to rename, 3 will fail, 2 unchanged, 5 not reached");
     EXPECT_EQ(plan_summary(RenamePlan{}), "0 to rename, 0 will fail");
 }
@@ -596,8 +597,8 @@ public:
             if (file.last != file.first) {
                 ++through_temporary;
                 EXPECT_TRUE(covered.insert(file.last).second) << last.old_name;
-                EXPECT_EQ(first.through, TemporaryStep::Aside);
-                EXPECT_EQ(last.through, TemporaryStep::Back);
+                EXPECT_EQ(first.kind, StepKind::ToTemporary);
+                EXPECT_EQ(last.kind, StepKind::FromTemporary);
                 EXPECT_EQ(first.new_name, last.old_name);
             }
             const std::string name(first.old_name);
@@ -609,7 +610,7 @@ public:
             EXPECT_EQ(found->second, before.at(name)) << name << " -> " << now;
         }
         EXPECT_EQ(covered.size(), plan.entries.size());
-        EXPECT_EQ(through_temporary, plan.steps_aside);
+        EXPECT_EQ(through_temporary, plan.temporary_steps);
     }
 
     std::vector<std::string> subdirectories(const std::string& sub) const

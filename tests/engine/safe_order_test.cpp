@@ -114,10 +114,10 @@ std::vector<std::pair<std::string, std::string>> run_in_model(Model& model, cons
         if (held == model.end())
             continue;
         if (from != to && model.count(to)) {
-            EXPECT_EQ(step.kind, StepKind::Blocked) << step.old_name << " -> " << step.new_name << " is taken";
+            EXPECT_TRUE(step.blocked) << step.old_name << " -> " << step.new_name << " is taken";
             continue;
         }
-        EXPECT_NE(step.kind, StepKind::Blocked) << step.old_name << " -> " << step.new_name << " would succeed";
+        EXPECT_FALSE(step.blocked) << step.old_name << " -> " << step.new_name << " would succeed";
         const std::string file = held->second;
         model.erase(held);
         model[to] = file;
@@ -146,7 +146,7 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
     const std::set<std::size_t> blocked = expected_blocked(plan, ignores_case);
     std::set<std::size_t> said_blocked;
     for (const RenameStep& step : order.steps)
-        if (step.kind == StepKind::Blocked)
+        if (step.blocked)
             said_blocked.insert(step.entry);
     EXPECT_EQ(said_blocked, blocked);
     EXPECT_EQ(order.blocked, blocked.size());
@@ -154,7 +154,7 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
     // files, and both count the cycle's files.
     for (std::size_t k = 0; k < order.steps.size(); ++k) {
         const RenameStep& step = order.steps[k];
-        if (step.kind == StepKind::Rename || step.kind == StepKind::Blocked) {
+        if (step.kind == StepKind::Rename) {
             EXPECT_EQ(step.cycle, 0u) << step.old_name;
         }
         if (step.kind != StepKind::ToTemporary)
@@ -194,7 +194,7 @@ void check_on_disk(const Plan& plan)
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const RenameStep& step : order.steps) {
         const Status moved = move_file(step.old_name, step.new_name);
-        if (step.kind == StepKind::Blocked) {
+        if (step.blocked) {
             EXPECT_EQ(moved.error, EEXIST) << step.old_name << " -> " << step.new_name;
         } else {
             EXPECT_TRUE(moved.ok()) << step.old_name << " -> " << step.new_name << ": " << moved.reason();

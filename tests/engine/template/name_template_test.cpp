@@ -1,6 +1,7 @@
 // The Template page's language: each token and filter against a table of cases, bad
 // templates with the place of the fault, files without the value, and the counter.
 #include "engine/template/name_template.h"
+#include "engine/template/template_plan.h"
 #include "engine/messages.h"
 
 #include "media_files.h"

@@ -3,6 +3,7 @@
 #include "engine/template/template_plan.h"
 
 #include "engine/field_values.h"
+#include "engine/directory_snapshot.h"
 #include "engine/rename_plan.h"
 #include "platform/file_ops.h"
 #include "media_files.h"
@@ -21,7 +22,7 @@ std::vector<std::string> carry_out(const test::TestDir& dir, const TemplatePlan&
     dir.enter();
     for (const RenameStep& step : plan.order.steps) {
         const Status moved = move_file(step.old_name, step.new_name);
-        EXPECT_EQ(moved.ok(), step.kind != StepKind::Blocked) << step.old_name << " -> " << step.new_name;
+        EXPECT_EQ(moved.ok(), !step.blocked) << step.old_name << " -> " << step.new_name;
     }
     return dir.names();
 }
@@ -93,12 +94,12 @@ TEST(TemplatePlan, NamesNoFileCanHaveKeepTheirFilesInPlace)
     EXPECT_EQ(fits.order.blocked, 0u);
     // Where the long name does not fit, a keeps its name (the run refuses it as too long)
     // and b, which waits on a, is blocked.
-    input.name_max = 5;
+    input.limits.name_max = 5;
     const TemplatePlan too_long = plan_template(made, input);
     EXPECT_EQ(too_long.names[0].text, "longname");
     ASSERT_EQ(too_long.order.steps.size(), 2u);
     EXPECT_EQ(too_long.order.steps[0].old_name, "c");
-    EXPECT_EQ(too_long.order.steps[1].kind, StepKind::Blocked);
+    EXPECT_TRUE(too_long.order.steps[1].blocked);
     // A slash typed in the template: no file can have the name, none moves.
     const TemplatePlan slash = plan_template(NameTemplate::parse("{name}/", error), input);
     EXPECT_EQ(slash.names[0].text, "a/");
@@ -139,22 +140,23 @@ TEST(TemplatePlan, PlansOfThePreviewKeepWhatTheyReadUntilAFileChanges)
     test::write_photo(dir / "IMG_2.JPG", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:02"}});
     dir.enter();
     FieldValues fields;
-    KeptValues kept;
+    std::unique_ptr<PlanCache> cache;
+    const auto kept = [&cache]() -> KeptValues& { return dynamic_cast<KeptValues&>(*cache); };
     const auto new_names = [&](const std::string& text) {
         fields.set_text(control::template_text, text);
-        const RenamePlan plan = plan_rename(Operation::Template, fields, PlanDirectory(dir.path()), &kept);
+        const RenamePlan plan = plan_rename(Operation::Template, fields, DirectorySnapshot(dir.path()), &cache);
         std::vector<std::string> names;
         for (const PlanEntry& entry : plan.entries)
             names.push_back(std::string(entry.old_name) + " " + std::string(entry.new_name));
         return names;
     };
     EXPECT_EQ(new_names("{taken:%H%M%S}.jpg"), (std::vector<std::string>{"IMG_1.JPG 100001.jpg", "IMG_2.JPG 100002.jpg"}));
-    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept().size(), 2u);
 
     test::write_photo(dir / "IMG_2.JPG", test::PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:09"}});
     EXPECT_EQ(new_names("{taken:%H%M%S}x.jpg"),
               (std::vector<std::string>{"IMG_1.JPG 100001x.jpg", "IMG_2.JPG 100009x.jpg"}));
-    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept().size(), 2u);
 }
 
 } // namespace

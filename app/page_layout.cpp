@@ -1,0 +1,168 @@
+#include "page_layout.h"
+
+#include "engine/operations.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace nimbrel {
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kCountingSides{"from the left", "from the right"};
+constexpr Place kGoPlace{232, 176, 89, 33};
+
+// The red notice of a page that keeps the extension, its second line 16 pixels below the first.
+std::array<LabelLayout, 2> keeps_extension_notice(int x, int y, std::string_view first, std::string_view second)
+{
+    return {LabelLayout{first, "This function does't change or count", x, y},
+            LabelLayout{second, "the filename extension (.jpg, .bmp ...) !", x, y + 16}};
+}
+
+std::array<LabelLayout, 2> changes_extension_notice(int x, int y, std::string_view first, std::string_view second)
+{
+    return {LabelLayout{first, "This function can change the file-", x, y},
+            LabelLayout{second, "name extension (.jpg, .bmp ...) !", x, y + 16}};
+}
+
+PageLayout delete_page()
+{
+    using namespace control;
+    PageLayout page;
+    page.operation = Operation::Delete;
+    page.labels = {{delete_start_label, "Start with character number:", 8, 12, delete_position},
+                   {delete_count_label, "Number of characters to remove:", 185, 12, delete_count}};
+    page.notice = keeps_extension_notice(8, 176, delete_notice_first, delete_notice_second);
+    page.fields = {
+        {delete_position, {8, 32, 25, 21}, 0, {33, 32, 15, 21}, 1},
+        {delete_counting, {8, 72, 105, 65}, 4, {}, -1, "Start counting", kCountingSides},
+        {delete_count, {184, 32, 25, 21}, 2, {209, 32, 15, 21}, 3},
+        {delete_direction, {184, 72, 145, 65}, 5, {}, -1, "Delete from first character",
+         {"to the left side", "to the right side"}},
+    };
+    page.go_place = kGoPlace;
+    page.go_tab = 6;
+    return page;
+}
+
+PageLayout add_page()
+{
+    using namespace control;
+    PageLayout page;
+    page.operation = Operation::Add;
+    page.labels = {{add_text_label, "Charakters to add:", 8, 24, add_text},
+                   {add_position_label, "Add after character:", 8, 80, add_position}};
+    page.notice = keeps_extension_notice(160, 104, add_notice_first, add_notice_second);
+    page.fields = {
+        {add_text, {8, 44, 121, 21}, 0},
+        {add_position, {8, 100, 25, 21}, 1, {33, 100, 15, 21}, 2},
+        {add_counting, {8, 144, 113, 65}, 3, {}, -1, "Start counting", kCountingSides},
+    };
+    page.go_place = kGoPlace;
+    page.go_tab = 4;
+    return page;
+}
+
+PageLayout number_page()
+{
+    using namespace control;
+    PageLayout page;
+    page.operation = Operation::Number;
+    page.labels = {{number_digits_label, "Digits", 16, 8, number_digits},
+                   {number_digits_example, "1, 01, 001...", 72, 36},
+                   {number_position_label, "Add after character:", 16, 80, number_position},
+                   {number_start_label, "Number to start with", 192, 68, number_start}};
+    page.notice = keeps_extension_notice(160, 136, number_notice_first, number_notice_second);
+    page.fields = {
+        {number_digits, {16, 32, 33, 21}, 0, {49, 32, 15, 21}, 1},
+        {number_position, {16, 100, 25, 21}, 2, {41, 100, 15, 21}, 3},
+        {number_counting, {16, 144, 113, 65}, 4, {}, -1, "Start counting", kCountingSides},
+        {number_replace_old, {192, 32, 121, 17}, 5, {}, -1, "Remove old numbers"},
+        {number_start, {192, 88, 33, 21}, 7, {225, 88, 15, 21}, 8},
+    };
+    page.go_place = kGoPlace;
+    page.go_tab = 6;
+    return page;
+}
+
+PageLayout exchange_page()
+{
+    using namespace control;
+    PageLayout page;
+    page.operation = Operation::Exchange;
+    page.labels = {{exchange_text_label, "Exchange:", 8, 8, exchange_text},
+                   {exchange_with_label, "With:", 8, 72, exchange_with}};
+    page.notice = changes_extension_notice(160, 104, exchange_notice_first, exchange_notice_second);
+    page.fields = {
+        {exchange_text, {8, 32, 113, 21}, 0},
+        {exchange_with, {8, 96, 113, 21}, 1},
+    };
+    page.go_place = kGoPlace;
+    page.go_tab = 2;
+    return page;
+}
+
+PageLayout template_page()
+{
+    using namespace control;
+    PageLayout page;
+    page.operation = Operation::Template;
+    page.labels = {{template_text_label, "New name made by the template:", 8, 8, template_text},
+                   {template_tokens_first, "{name} {ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
+                   {template_tokens_second, "{today} {artist} {albumartist} {album} {title}", 8, 80},
+                   {template_tokens_third, "{track:2} {disc} {year} {genre} {taken|modified}", 8, 96},
+                   {template_tokens_fourth, "filters: {name|upper} |lower |title |s/REGEX/NEW/", 8, 112}};
+    page.notice = changes_extension_notice(8, 144, template_notice_first, template_notice_second);
+    page.fields = {
+        {template_text, {8, 32, 313, 21}, 0},
+    };
+    page.go_place = kGoPlace;
+    page.go_tab = 1;
+    return page;
+}
+
+// The window's own fields.
+const std::vector<FieldLayout>& window_fields()
+{
+    static const std::vector<FieldLayout> layouts = {{control::search_pattern, {248, 8, 121, 21}, 2}};
+    return layouts;
+}
+
+} // namespace
+
+const std::vector<PageLayout>& page_layouts()
+{
+    static const std::vector<PageLayout> layouts = [] {
+        std::vector<PageLayout> made;
+        for (const OperationDefinition& operation : operations()) {
+            switch (operation.operation) {
+            case Operation::Delete: made.push_back(delete_page()); break;
+            case Operation::Add: made.push_back(add_page()); break;
+            case Operation::Number: made.push_back(number_page()); break;
+            case Operation::Exchange: made.push_back(exchange_page()); break;
+            case Operation::Template: made.push_back(template_page()); break;
+            }
+        }
+        return made;
+    }();
+    return layouts;
+}
+
+const PageLayout& page_layout(Operation operation)
+{
+    return page_layouts().at(static_cast<std::size_t>(page_index(operation)));
+}
+
+const FieldLayout& field_layout(std::string_view field)
+{
+    for (const FieldLayout& layout : window_fields())
+        if (layout.field == field)
+            return layout;
+    for (const PageLayout& page : page_layouts())
+        for (const FieldLayout& layout : page.fields)
+            if (layout.field == field)
+                return layout;
+    throw std::logic_error("no layout for the field '" + std::string(field) + "'");
+}
+
+} // namespace nimbrel
