@@ -239,7 +239,7 @@ bool MainWindow::close_requested()
     if (!session_.automated() && boxes_.ask(kCloseTitle, text, Buttons::OkCancel) != Answer::Ok)
         return false;
     if (files_.formed())
-        files_.delete_all(holder);  // deletes nothing while another process renames
+        (void)files_.delete_all(holder);  // deletes nothing while another process renames
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The main window: the drive box, the directory and file lists, the pattern, the four
-// operation pages made from the table of fields, and the menu. It shows the current
+// The main window: the drive box, the directory and file lists, the pattern, the operation
+// pages made from the tables of operations and fields and their layout, and the menu. It shows the current
 // directory and asks before it closes; what its fields, buttons and menu items do is
 // wired by the program (WindowProgram).
 #include "page_builder.h"

@@ -16,7 +16,7 @@ struct NameLimits {
 // The limits of the volume that holds the open directory `handle`.
 NameLimits name_limits_of(int handle);
 
-enum class NameVerdict {
+enum class [[nodiscard]] NameVerdict {
     Acceptable,
     Refused,    // no file can have it: empty, "." or "..", or it holds a '/'
     LineBreak,  // the working files could not carry it

@@ -122,7 +122,7 @@ void RenameEngine::go(Operation operation)
         // order; after it (the done box) a signal ends the process as usual.
         SignalStops signal_stops;
         try {
-            run(operation);
+            (void)run(operation);  // how it ended is in summary_
         } catch (...) {
             report_gone_files();
             close_undo_file();  // the pairs logged before the error are kept in full
@@ -287,7 +287,7 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
             failed_file = files_.directory_record_path;
         }
         if (!created) {
-            undo_log_.close();
+            (void)undo_log_.close();  // the failure told is the creation's
             if (set_aside_) {
                 set_aside_ = false;
                 files_.put_undo_files_back();

@@ -36,7 +36,7 @@ struct RenameStep {
 struct SafeOrder {
     std::vector<RenameStep> steps;  // every file with a new name, blocked ones last
     std::size_t blocked = 0;        // steps that will fail
-    std::size_t temporaries = 0;    // cycles gone through a temporary name
+    std::size_t cycles = 0;  // cycles gone through a temporary name
 };
 
 // `others`: the names of the directory that are not in the run. `ignores_case`: names

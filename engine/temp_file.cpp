@@ -17,7 +17,7 @@ TempWrite TempFile::write(const RunStart& start, const DirectorySnapshot& direct
         return TempWrite::Failed;
     }
     if (start.pattern_refused) {
-        writer_.close();
+        (void)writer_.close();  // an empty list: nothing to lose
         boxes_.error(start.pattern_refused);
         return TempWrite::Failed;
     }

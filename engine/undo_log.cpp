@@ -27,11 +27,11 @@ std::string identity_line(const struct stat& st)
 
 } // namespace
 
-UndoLog::~UndoLog() { close(); }
+UndoLog::~UndoLog() { (void)close(); }
 
 Status UndoLog::create(const std::string& path, const std::string& directory)
 {
-    close();
+    (void)close();
     Status status;
     fd_ = open_empty_regular_file(path, O_RDWR, Links::Refuse, status);
     if (fd_ < 0)
@@ -159,7 +159,7 @@ Status UndoLog::write_through(std::string_view bytes)
             continue;
         if (n <= 0) {
             const Status failed = n < 0 ? Status::from_errno() : Status::failure(EIO);
-            zero_from(length_, length_ + done);  // a cut line ends the data, never a half pair
+            (void)zero_from(length_, length_ + done);  // a cut line ends the data, never a half pair
             return failed;
         }
         done += static_cast<std::size_t>(n);

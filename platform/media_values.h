@@ -11,7 +11,7 @@
 
 namespace nimbrel {
 
-enum class MediaRead {
+enum class [[nodiscard]] MediaRead {
     Value,   // the file holds the value
     None,    // the file is readable and holds no such value
     Failed,  // the file could not be read; `reason` says why

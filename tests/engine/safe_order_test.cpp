@@ -233,7 +233,7 @@ TEST(SafeOrder, RenumberingUpFromTwo)
     // The chain goes from its free end back: 05 to 06 first.
     ASSERT_EQ(order.steps.size(), 5u);
     EXPECT_EQ(order.steps.front().old_name, photo(5));
-    EXPECT_EQ(order.temporaries, 0u);
+    EXPECT_EQ(order.cycles, 0u);
 }
 
 TEST(SafeOrder, RenumberingDownAndAChainEnteredInTheMiddle)
@@ -264,7 +264,7 @@ TEST(SafeOrder, SwappingTwoNamesGoesThroughAFreeName)
     EXPECT_EQ(order.steps[0].kind, StepKind::ToTemporary);
     EXPECT_EQ(order.steps[0].new_name, std::string(kTemporaryPrefix) + "2");
     EXPECT_EQ(order.steps[2].kind, StepKind::FromTemporary);
-    EXPECT_EQ(order.temporaries, 1u);
+    EXPECT_EQ(order.cycles, 1u);
 }
 
 TEST(SafeOrder, AThousandNameCycle)
@@ -277,7 +277,7 @@ TEST(SafeOrder, AThousandNameCycle)
     const SafeOrder order = check_in_model(plan, false);
     check_on_disk(plan);
     EXPECT_EQ(order.steps.size(), 1001u);
-    EXPECT_EQ(order.temporaries, 1u);
+    EXPECT_EQ(order.cycles, 1u);
 }
 
 TEST(SafeOrder, NamesThatStayTakenBlockTheirChains)
@@ -313,7 +313,7 @@ TEST(SafeOrder, OnAVolumeThatIgnoresCase)
     plan.names = {"IMG.JPG", "A", "B", "c"};
     plan.new_names = {"img.jpg", "b", "a", "C"};
     const SafeOrder order = check_in_model(plan, true);
-    EXPECT_EQ(order.temporaries, 1u);
+    EXPECT_EQ(order.cycles, 1u);
     EXPECT_EQ(order.blocked, 0u);
     plan.others = {"X"};
     plan.names = {"q"};
