@@ -25,6 +25,40 @@ std::array<LabelLayout, 2> changes_extension_notice(int x, int y, std::string_vi
             LabelLayout{second, "name extension (.jpg, .bmp ...) !", x, y + 16}};
 }
 
+// A field of a page: an edit field, one with its spin button, a radio group, a check box.
+FieldLayout edit_at(std::string_view field, Place place, int tab)
+{
+    FieldLayout layout;
+    layout.field = field;
+    layout.place = place;
+    layout.tab = tab;
+    return layout;
+}
+
+FieldLayout spun_at(std::string_view field, Place place, int tab, Place spin_place, int spin_tab)
+{
+    FieldLayout layout = edit_at(field, place, tab);
+    layout.spin_place = spin_place;
+    layout.spin_tab = spin_tab;
+    return layout;
+}
+
+FieldLayout choice_at(std::string_view field, Place place, int tab, std::string_view caption,
+                      std::array<std::string_view, 2> items)
+{
+    FieldLayout layout = edit_at(field, place, tab);
+    layout.caption = caption;
+    layout.items = items;
+    return layout;
+}
+
+FieldLayout check_at(std::string_view field, Place place, int tab, std::string_view caption)
+{
+    FieldLayout layout = edit_at(field, place, tab);
+    layout.caption = caption;
+    return layout;
+}
+
 PageLayout delete_page()
 {
     using namespace control;
@@ -34,11 +68,11 @@ PageLayout delete_page()
                    {delete_count_label, "Number of characters to remove:", 185, 12, delete_count}};
     page.notice = keeps_extension_notice(8, 176, delete_notice_first, delete_notice_second);
     page.fields = {
-        {delete_position, {8, 32, 25, 21}, 0, {33, 32, 15, 21}, 1},
-        {delete_counting, {8, 72, 105, 65}, 4, {}, -1, "Start counting", kCountingSides},
-        {delete_count, {184, 32, 25, 21}, 2, {209, 32, 15, 21}, 3},
-        {delete_direction, {184, 72, 145, 65}, 5, {}, -1, "Delete from first character",
-         {"to the left side", "to the right side"}},
+        spun_at(delete_position, {8, 32, 25, 21}, 0, {33, 32, 15, 21}, 1),
+        choice_at(delete_counting, {8, 72, 105, 65}, 4, "Start counting", kCountingSides),
+        spun_at(delete_count, {184, 32, 25, 21}, 2, {209, 32, 15, 21}, 3),
+        choice_at(delete_direction, {184, 72, 145, 65}, 5, "Delete from first character",
+                  {"to the left side", "to the right side"}),
     };
     page.go_place = kGoPlace;
     page.go_tab = 6;
@@ -54,9 +88,9 @@ PageLayout add_page()
                    {add_position_label, "Add after character:", 8, 80, add_position}};
     page.notice = keeps_extension_notice(160, 104, add_notice_first, add_notice_second);
     page.fields = {
-        {add_text, {8, 44, 121, 21}, 0},
-        {add_position, {8, 100, 25, 21}, 1, {33, 100, 15, 21}, 2},
-        {add_counting, {8, 144, 113, 65}, 3, {}, -1, "Start counting", kCountingSides},
+        edit_at(add_text, {8, 44, 121, 21}, 0),
+        spun_at(add_position, {8, 100, 25, 21}, 1, {33, 100, 15, 21}, 2),
+        choice_at(add_counting, {8, 144, 113, 65}, 3, "Start counting", kCountingSides),
     };
     page.go_place = kGoPlace;
     page.go_tab = 4;
@@ -74,11 +108,11 @@ PageLayout number_page()
                    {number_start_label, "Number to start with", 192, 68, number_start}};
     page.notice = keeps_extension_notice(160, 136, number_notice_first, number_notice_second);
     page.fields = {
-        {number_digits, {16, 32, 33, 21}, 0, {49, 32, 15, 21}, 1},
-        {number_position, {16, 100, 25, 21}, 2, {41, 100, 15, 21}, 3},
-        {number_counting, {16, 144, 113, 65}, 4, {}, -1, "Start counting", kCountingSides},
-        {number_replace_old, {192, 32, 121, 17}, 5, {}, -1, "Remove old numbers"},
-        {number_start, {192, 88, 33, 21}, 7, {225, 88, 15, 21}, 8},
+        spun_at(number_digits, {16, 32, 33, 21}, 0, {49, 32, 15, 21}, 1),
+        spun_at(number_position, {16, 100, 25, 21}, 2, {41, 100, 15, 21}, 3),
+        choice_at(number_counting, {16, 144, 113, 65}, 4, "Start counting", kCountingSides),
+        check_at(number_replace_old, {192, 32, 121, 17}, 5, "Remove old numbers"),
+        spun_at(number_start, {192, 88, 33, 21}, 7, {225, 88, 15, 21}, 8),
     };
     page.go_place = kGoPlace;
     page.go_tab = 6;
@@ -94,8 +128,8 @@ PageLayout exchange_page()
                    {exchange_with_label, "With:", 8, 72, exchange_with}};
     page.notice = changes_extension_notice(160, 104, exchange_notice_first, exchange_notice_second);
     page.fields = {
-        {exchange_text, {8, 32, 113, 21}, 0},
-        {exchange_with, {8, 96, 113, 21}, 1},
+        edit_at(exchange_text, {8, 32, 113, 21}, 0),
+        edit_at(exchange_with, {8, 96, 113, 21}, 1),
     };
     page.go_place = kGoPlace;
     page.go_tab = 2;
@@ -114,7 +148,7 @@ PageLayout template_page()
                    {template_tokens_fourth, "filters: {name|upper} |lower |title |s/REGEX/NEW/", 8, 112}};
     page.notice = changes_extension_notice(8, 144, template_notice_first, template_notice_second);
     page.fields = {
-        {template_text, {8, 32, 313, 21}, 0},
+        edit_at(template_text, {8, 32, 313, 21}, 0),
     };
     page.go_place = kGoPlace;
     page.go_tab = 1;
@@ -124,7 +158,7 @@ PageLayout template_page()
 // The window's own fields.
 const std::vector<FieldLayout>& window_fields()
 {
-    static const std::vector<FieldLayout> layouts = {{control::search_pattern, {248, 8, 121, 21}, 2}};
+    static const std::vector<FieldLayout> layouts = {edit_at(control::search_pattern, {248, 8, 121, 21}, 2)};
     return layouts;
 }
 

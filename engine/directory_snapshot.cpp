@@ -1,7 +1,5 @@
 #include "directory_snapshot.h"
 
-#include "plan_runner.h"
-
 #include "platform/ascii.h"
 #include "platform/dir_search.h"
 #include "platform/wildcard.h"

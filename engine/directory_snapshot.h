@@ -4,9 +4,9 @@
 // a rename process can take, their inode numbers, and what the volume allows. The preview
 // keeps one until the directory's files change; a rename process makes one from the handle
 // it renames through, writes its temp file from it and hands it to its planner.
-#include "new_name_check.h"
+#include "name_order.h"
 #include "name_table.h"
-#include "operations.h"
+#include "new_name_check.h"
 
 #include <cstddef>
 #include <cstdint>

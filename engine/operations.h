@@ -7,6 +7,7 @@
 // and captions from app/page_layout), the automation its usage text, the build the manual
 // page's list of operations, and the rename process and the plan their start and planner.
 #include "fields.h"
+#include "name_order.h"
 #include "name_rules.h"
 #include "plan.h"
 
@@ -19,12 +20,6 @@ namespace nimbrel {
 
 class Controls;
 class NameRule;
-
-// The order in which a rename process takes the names the pattern matches.
-enum class NameOrder {
-    Listed,  // as the directory search returns them
-    Sorted,  // byte by byte, each byte unsigned, a name before every longer name it begins
-};
 
 // A field that must not be empty for the process to start, and the box that says so.
 struct RequiredField {

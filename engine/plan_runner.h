@@ -32,19 +32,6 @@ struct RunStart {
 };
 RunStart start_run(const OperationDefinition& operation, const Controls& controls);
 
-// Puts `items` in the order of a process whose names are in `order`; `name_of` gives an
-// item's name.
-template <class Item, class NameOf>
-void put_in_order(NameOrder order, std::vector<Item>& items, NameOf name_of)
-{
-    if (order != NameOrder::Sorted)
-        return;
-    // std::string_view compares bytes as unsigned, a name before every longer name it begins.
-    std::sort(items.begin(), items.end(), [&name_of](const Item& a, const Item& b) {
-        return std::string_view(name_of(a)) < std::string_view(name_of(b));
-    });
-}
-
 // How a step went: Renamed (or would be), NotRenamed (this file alone failed; the run goes
 // on), NoUndoFile (nothing can be recorded: the run ends), Stopped (the run ends here).
 enum class [[nodiscard]] StepResult { Renamed = 0, NotRenamed = -1, NoUndoFile = -2, Stopped = -3 };

@@ -1,5 +1,6 @@
 #include "engine/template/template_planner.h"
 
+#include "engine/control_names.h"
 #include "engine/controls.h"
 #include "engine/directory_snapshot.h"
 #include "engine/template/template_plan.h"
