@@ -236,8 +236,16 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& 
     RealStep step(*this, boxes_);
     const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, progress_, summary_.listed);
     step.tell_held();
+    report_refused_names();
     report_gone_files();
     return end;
+}
+
+void RenameEngine::report_refused_names()
+{
+    for (const std::string& box : refused_.boxes())
+        boxes_.error(box);
+    refused_ = VolumeRefusals();
 }
 
 void RenameEngine::report_gone_files()
@@ -264,6 +272,7 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
     if (first_rename) {
         first_rename = false;
         const std::string directory = controls_.directory();
+        volume_ = file_system_of(here());
         // A directory line broken in two would send the undo elsewhere: no undo file then.
         // A rename step outside a process (a test's) works where it is now.
         if (!in_process_ && !open_directory())
@@ -300,6 +309,14 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
     // A name holding a line break could not be read back from the undo file.
     if (holds_line_break(new_name)) {
         boxes_.error(cannot_rename(old_name) + "\n" + kLineBreakInNewName);
+        return StepResult::NotRenamed;
+    }
+    // A name the volume would refuse (or silently change) is never tried; one that no volume
+    // takes is move_file's to refuse.
+    if (const NameFit fit = fit_on_volume(volume_, new_name); !fit && old_name != new_name && acceptable_name(new_name)) {
+        refused_.add(old_name, fit);
+        if (gone == GoneFiles::SayAtOnce)
+            report_refused_names();
         return StepResult::NotRenamed;
     }
     // The pair is recorded before the rename and taken back when the rename fails, so no

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "rename_loop.h"
+#include "volume_rules.h"
 
 #include "platform/ascii.h"
 #include "platform/dir_search.h"
@@ -21,6 +22,15 @@ namespace {
 
 // Blocks of this size hold the names; a longer text gets a block of its own.
 constexpr std::size_t kTextBlock = 64 * 1024;
+
+// What the volume says to a name move_file accepts: Renamed where it fits.
+PlanOutcome volume_outcome(const FileSystem& volume, std::string_view new_name)
+{
+    const NameFit fit = fit_on_volume(volume, new_name);
+    if (fit)
+        return PlanOutcome::Renamed;
+    return fit.fault == NameFault::TooLong ? PlanOutcome::NameTooLong : PlanOutcome::RefusedName;
+}
 
 } // namespace
 
@@ -55,8 +65,7 @@ PlanDirectory::PlanDirectory(std::string directory) : path_(std::move(directory)
         entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()), NameTable::kNone, file});
         bytes_ += name;
     });
-    const long most = pathconf(path_.c_str(), _PC_NAME_MAX);
-    name_max_ = most > 0 ? static_cast<std::size_t>(most) : 255;
+    volume_ = file_system_of(path_);
 
     NameTable names(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -151,8 +160,8 @@ public:
             return PlanOutcome::RefusedName;
         if (old_name == new_name)
             return PlanOutcome::Renamed;
-        if (new_name.size() > directory_.name_max_)
-            return PlanOutcome::NameTooLong;
+        if (const PlanOutcome refused = volume_outcome(directory_.volume_, new_name); refused != PlanOutcome::Renamed)
+            return refused;
         const std::uint32_t old_key = directory_.entries_[old_entry].key;
         int* count = directory_.ignores_case_ ? count_of(ascii_folded(new_name), old_key) : count_of(new_name, old_key);
         if (!count)
@@ -252,8 +261,8 @@ private:
             return PlanOutcome::RefusedName;
         if (old_name == new_name)
             return PlanOutcome::Renamed;
-        if (new_name.size() > directory_.name_max())
-            return PlanOutcome::NameTooLong;
+        if (const PlanOutcome refused = volume_outcome(directory_.volume(), new_name); refused != PlanOutcome::Renamed)
+            return refused;
         if (rule_.blocked_step())
             return PlanOutcome::NameTaken;
         return PlanOutcome::Renamed;
@@ -272,8 +281,13 @@ private:
         switch (outcome) {
         case PlanOutcome::Renamed: return {};
         case PlanOutcome::NameTaken: return text_.keep(name_taken_note(new_name));
-        case PlanOutcome::RefusedName: return holds_line_break(new_name) ? kLineBreakInNewName : kRefusedName;
-        case PlanOutcome::NameTooLong: return kTooLongNote;
+        case PlanOutcome::RefusedName:
+        case PlanOutcome::NameTooLong:
+            if (holds_line_break(new_name))
+                return kLineBreakInNewName;
+            if (!acceptable_name(new_name))
+                return kRefusedName;
+            return text_.keep(fit_on_volume(directory_.volume(), new_name).reason);
         case PlanOutcome::RuleFailed:
         case PlanOutcome::NotReached: break;
         }

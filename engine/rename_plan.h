@@ -6,6 +6,8 @@
 #include "fields.h"
 #include "name_table.h"
 
+#include "platform/file_system.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,7 +23,8 @@ class KeptValues;
 enum class PlanOutcome {
     Renamed,      // would be renamed (to the same name when nothing changes)
     NameTaken,    // the new name is taken when the run reaches it
-    RefusedName,  // no file can have the new name (empty, "." or "..", a '/', a line break)
+    RefusedName,  // no file can have the new name (empty, "." or "..", a '/', a line break),
+                  // or the volume refuses it
     NameTooLong,  // longer than the volume allows
     RuleFailed,   // the rule makes no new name (no new_name then)
     NotReached,   // the run would end before this name
@@ -90,7 +93,8 @@ public:
     PlanDirectory& operator=(const PlanDirectory&) = delete;
 
     const std::string& path() const { return path_; }
-    std::size_t name_max() const { return name_max_; }
+    std::size_t name_max() const { return volume_.name_max; }
+    const FileSystem& volume() const { return volume_; }
     bool ignores_case() const { return ignores_case_; }
     std::size_t size() const { return entries_.size(); }
     std::string_view name(std::size_t entry) const
@@ -122,7 +126,7 @@ private:
     // folded form on a volume that ignores letter case (FAT, exFAT).
     NameTable keys_;
     std::vector<int> key_counts_;  // entries under each key
-    std::size_t name_max_ = 255;
+    FileSystem volume_;
     bool ignores_case_ = false;
     mutable std::once_flag sorted_once_;
     mutable std::vector<std::uint32_t> sorted_files_;

@@ -4,6 +4,7 @@
 #include "platform/file_ops.h"
 
 #include "engine/messages.h"
+#include "engine/volume_rules.h"
 
 namespace nimbrel {
 
@@ -16,9 +17,9 @@ std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std:
     return told.lines();
 }
 
-bool name_possible(const TemplateName& name, std::size_t name_max)
+bool name_possible(const TemplateName& name, const FileSystem& volume)
 {
-    return name.ok && acceptable_name(name.text) && !holds_line_break(name.text) && name.text.size() <= name_max;
+    return name.ok && acceptable_name(name.text) && !holds_line_break(name.text) && fit_on_volume(volume, name.text);
 }
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
@@ -40,7 +41,7 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
     renames.reserve(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i) {
         const TemplateName& name = plan.names[i];
-        renames.push_back({input.names[i], name_possible(name, input.name_max) ? std::string_view(name.text)
+        renames.push_back({input.names[i], name_possible(name, input.volume) ? std::string_view(name.text)
                                                                               : std::string_view()});
     }
     plan.order = safe_order(renames, input.others, input.ignores_case);

@@ -6,6 +6,7 @@
 #include "engine/safe_order.h"
 #include "engine/template/template_reads.h"
 
+#include "platform/file_system.h"
 #include "platform/progress.h"
 
 #include <ctime>
@@ -20,7 +21,7 @@ struct TemplatePlanInput {
     std::vector<std::string> names;       // the run's files, in the page's order ({n} counts in it)
     std::vector<std::string_view> others;  // the directory's other names
     bool ignores_case = false;             // the volume takes names equal but for a-z/A-Z as one
-    std::size_t name_max = 255;            // the longest name the volume takes, in bytes
+    FileSystem volume;                     // what the volume takes as a name
     std::tm today{};
     KeptValues* kept = nullptr;            // values read for earlier plans (the preview's)
 };
@@ -39,8 +40,8 @@ struct TemplatePlan {
 // files)"), in the order they first occur.
 std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names);
 
-// Whether a file can get the name: made, acceptable, no line break, not too long.
-bool name_possible(const TemplateName& name, std::size_t name_max);
+// Whether a file can get the name: made, acceptable, no line break, one the volume takes.
+bool name_possible(const TemplateName& name, const FileSystem& volume);
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress = nullptr,
                            unsigned threads = 0);

@@ -31,7 +31,7 @@ public:
         input.directory = path;
         input.names = names;
         input.ignores_case = directory.ignores_case();
-        input.name_max = directory.name_max();
+        input.volume = directory.volume();
         input.kept = kept_;
         std::vector<std::string> others;
         {
@@ -75,7 +75,7 @@ public:
         }
         // Names no file can have, last: the rename step refuses them as on every page.
         for (std::size_t i = 0; i < plan.names.size(); ++i) {
-            if (plan.names[i].ok && !name_possible(plan.names[i], input.name_max)) {
+            if (plan.names[i].ok && !name_possible(plan.names[i], input.volume)) {
                 Step refused;
                 refused.old_name = input.names[i];
                 refused.new_name = plan.names[i].text;
