@@ -24,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Depends from the libraries the binaries link, through dpkg-shlibdeps (dpkg-dev), after
 # those the program loads itself, which shlibdeps cannot see: PCRE2, for the template's
-# regular expressions (every function the program takes from it is there since 10.22).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpcre2-8-0 (>= 10.22)")
+# regular expressions (every function the program takes from it is there since 10.22), and
+# ICU, for the template's Unicode filters (the version whose headers the build used).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpcre2-8-0 (>= 10.22), ${NIMBREL_ICU_PACKAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A condensed face lets the window's fixed places take a larger font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra")

@@ -32,9 +32,11 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
         return plan;
     }
     plan.names.reserve(input.names.size());
-    for (std::size_t i = 0; i < input.names.size(); ++i)
-        plan.names.push_back(
-            made.render(template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today)));
+    for (std::size_t i = 0; i < input.names.size(); ++i) {
+        TemplateValues values = template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today);
+        values.volume = &input.volume;
+        plan.names.push_back(made.render(values));
+    }
     give_counters(plan.names, input.ignores_case);
 
     std::vector<PlannedRename> renames;

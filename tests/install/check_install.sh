@@ -11,7 +11,7 @@
 #          entry's window class and the program's icon, and opens in the folder a file manager
 #          hands it.
 # package: `cpack -G DEB` into WORK_DIR; the package holds every installed file and depends on
-#          the Qt 6 libraries, the media module's libraries and PCRE2; its program, unpacked, finds
+#          the Qt 6 libraries, the media module's libraries, PCRE2 and ICU; its program, unpacked, finds
 #          its module; lintian finds no error in it (where lintian is installed).
 #
 # The install layout comes from the environment (GNUInstallDirs: NIMBREL_BINDIR,
@@ -330,9 +330,9 @@ check_package() {
     for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
         grep -Fqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
     done
-    # The media module's libraries, by their Debian names (the soname in each), and PCRE2,
-    # which the program loads itself for a template's regular expression.
-    for library in 'libexiv2-[0-9]+' 'libtag(1v5|[0-9]+)' 'libpcre2-8-0'; do
+    # The media module's libraries, by their Debian names (the soname in each), PCRE2 and ICU,
+    # which the program loads itself for a template's regular expression or Unicode filter.
+    for library in 'libexiv2-[0-9]+' 'libtag(1v5|[0-9]+)' 'libpcre2-8-0' 'libicu[0-9]+'; do
         grep -Eqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
     done
     [ "$(dpkg-deb -f "$deb" Recommends)" = fonts-dejavu-extra ] ||
