@@ -117,8 +117,10 @@ check_tree() {
     exec=$(desktop_key Exec "$desktop")
     icon=$(desktop_key Icon "$desktop")
     wm_class=$(desktop_key StartupWMClass "$desktop")
-    # A file manager hands over one folder ("Open with"); a menu starts it without one.
-    [ "$exec" = "nimbrel %f" ] || fail "the desktop entry starts '$exec' instead of 'nimbrel %f'"
+    # A file manager hands over one folder ("Open with"); a menu starts it without one, and
+    # then the window comes back on its last folder, page and pattern.
+    [ "$exec" = "nimbrel --restore %f" ] ||
+        fail "the desktop entry starts '$exec' instead of 'nimbrel --restore %f'"
     [ "$(desktop_key MimeType "$desktop")" = "inode/directory;" ] ||
         fail "the desktop entry does not accept a folder (MimeType inode/directory)"
     [ -f "$prefix/$datadir/icons/hicolor/scalable/apps/$icon.svg" ] ||
