@@ -220,6 +220,7 @@ void RenameEngine::arm()
     first_rename = true;
     renamed_ = 0;
     gone_files_ = 0;
+    refused_ = VolumeRefusals();
 }
 
 LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& rule)

@@ -58,6 +58,8 @@ std::string character_words(unsigned char c)
 
 NameFit fit_on_volume(const FileSystem& volume, std::string_view name)
 {
+    if (name.empty())
+        return {};  // no volume's to refuse: move_file refuses it
     const std::string kind = file_system_name(volume.kind);
     if (!windows_names(volume.kind)) {
         if (name.size() <= volume.name_max)

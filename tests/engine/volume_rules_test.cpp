@@ -57,6 +57,7 @@ TEST(VolumeRules, EachNameIsCheckedAgainstTheRulesOfItsVolumeWithTheReason)
         {fat, "COM10", NameFault::None, ""},
         {fat, "a.con", NameFault::None, ""},
         {exfat, ".hidden", NameFault::None, ""},
+        {fat, "", NameFault::None, ""},  // no name at all is move_file's to refuse
         {ntfs, "Ça été.jpg", NameFault::None, ""},
         // A Linux volume: any byte, the length in bytes.
         {ext4, "a:b?c.<>|\"*\\ CON. ", NameFault::None, ""},
