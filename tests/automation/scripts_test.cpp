@@ -499,7 +499,9 @@ std::string folder_of_window(const XServer& x, ProgramCall started, std::string&
     program.kill(shown ? SIGKILL : SIGTERM);
     const ProgramResult result = program.wait();
     if (!read)
-        failure = "no window; the program ended with " + std::to_string(result.exit_code) + " and said: " + result.err;
+        failure = "no window; the program ended with " + std::to_string(result.exit_code) + " and said: " + result.err +
+                  "(the test " + (x_display_reachable(x.display()) ? "reaches" : "does not reach") + " display " +
+                  x.display() + " now)";
     return read ? std::string(where) : std::string();
 }
 
@@ -508,8 +510,7 @@ std::string folder_of_window(const XServer& x, ProgramCall started, std::string&
 // it opens where it always did.
 TEST_F(Scripts, TheDesktopMenusStartComesBackToTheLastFolder)
 {
-    XServer x;
-    if (!x.available())
+    if (!XServer().available())
         GTEST_SKIP() << "Xvfb is missing: bash scripts/install-deps.sh --test installs it";
     const std::string state = dir.make_dir("state");
     dir.make_dir("state/nimbrel");
@@ -530,6 +531,9 @@ TEST_F(Scripts, TheDesktopMenusStartComesBackToTheLastFolder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "plain" : c.arguments.back());
+        // A server of its own for each start, as the folder's test has: starts in turn on one
+        // server, each window killed before the next, were at times given no window.
+        XServer x;
         ProgramCall started = call(c.arguments);
         started.environment["XDG_STATE_HOME"] = state;
         std::string failure;
