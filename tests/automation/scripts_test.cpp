@@ -531,8 +531,6 @@ TEST_F(Scripts, TheDesktopMenusStartComesBackToTheLastFolder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "plain" : c.arguments.back());
-        // A server of its own for each start, as the folder's test has: starts in turn on one
-        // server, each window killed before the next, were at times given no window.
         XServer x;
         ProgramCall started = call(c.arguments);
         started.environment["XDG_STATE_HOME"] = state;
