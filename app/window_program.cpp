@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "preview_window.h"
 #include "window_controls.h"
+#include "window_presets.h"
 
 #include "automation/terminal_run.h"
 #include "engine/field_values.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 namespace nimbrel {
 
@@ -42,8 +44,9 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     engine_ = std::make_unique<RenameEngine>(*controls_, *boxes_, session_, files_);
     undo_ = std::make_unique<UndoCommands>(*controls_, *boxes_, files_);
     undo_->end_process = session_.end_process;
-    automation_ = std::make_unique<CommandLineAutomation>(*controls_, *boxes_, session_,
-                                                          hooks.today ? std::move(hooks.today) : local_today);
+    const std::function<CalendarDate()> today = hooks.today ? std::move(hooks.today) : local_today;
+    automation_ = std::make_unique<CommandLineAutomation>(*controls_, *boxes_, session_, today);
+    presets_ = new WindowPresets(*window_, *controls_, *boxes_, today);
     about_ = std::make_unique<AboutDialog>(window_.get());
     about_->setFont(window_->font());
     connect_commands();
@@ -69,6 +72,14 @@ void WindowProgram::connect_commands()
     on(control::preview_item, &WindowProgram::on_preview);
     on(control::about_item, &WindowProgram::on_about);
     QObject::connect(window, &MainWindow::first_shown, window, [this] { on_first_show(); });
+    // The window a start from the desktop menu comes back to; an automated run's is none.
+    QObject::connect(window, &MainWindow::closing, window, [this] {
+        if (session_.automated())
+            return;
+        if (const Status saved = save_last_window(presets_->showing()); !saved)
+            std::fprintf(stderr, "nimbrel: cannot keep the window's folder, page and pattern: %s\n",
+                         saved.reason().c_str());
+    });
 }
 
 void WindowProgram::on_first_show()

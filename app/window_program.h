@@ -25,6 +25,7 @@ class RenameEngine;
 class UndoCommands;
 class WatchedWork;
 class WindowControls;
+class WindowPresets;
 struct OperationDefinition;
 
 // What a test (or a benchmark) may put in place of the real thing.
@@ -49,6 +50,7 @@ public:
     MessageBoxes& boxes() { return *boxes_; }
     Session& session() { return session_; }
     AboutDialog& about_dialog() { return *about_; }
+    WindowPresets& presets() { return *presets_; }
     // Null until "Preview new names" is first chosen.
     PreviewWindow* preview_window() { return preview_.get(); }
 
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<RenameEngine> engine_;
     std::unique_ptr<UndoCommands> undo_;
     std::unique_ptr<CommandLineAutomation> automation_;
+    WindowPresets* presets_ = nullptr;  // owned by the window
     // Windows of the main window's: closed before it.
     std::unique_ptr<AboutDialog> about_;
     std::unique_ptr<PreviewWindow> preview_;

@@ -19,6 +19,9 @@ struct ProgramOptions {
     bool null_records = false;
     bool undo = false;
     bool convert_descriptions = false;
+    bool restore = false;      // the window on its last folder, page and pattern
+    std::string save_preset;   // the name to save the argument string under
+    std::string preset;        // the name of the preset that makes the argument string
 
     std::string argument_string;
     // The only word is an existing directory and no option asks for a run: the window
@@ -30,7 +33,8 @@ struct ProgramOptions {
     // Nothing asks for a run without a window: the window, when a display can be reached.
     bool wants_window() const
     {
-        return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions;
+        return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions &&
+               save_preset.empty();
     }
 };
 

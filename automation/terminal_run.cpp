@@ -1,4 +1,5 @@
 #include "terminal_run.h"
+#include "presets.h"
 
 #include "engine/field_values.h"
 #include "engine/messages.h"
@@ -241,6 +242,20 @@ int convert_from_terminal(const TerminalRun& run)
     });
 }
 
+int save_preset_from_terminal(const std::string& name, const std::string& text, const TerminalRun& run)
+{
+    if (const std::string refused = preset_refusal(name, text); !refused.empty()) {
+        say(run.err, "cannot save the preset \"" + name + "\": " + refused);
+        return kExitUnfitting;
+    }
+    if (const Status saved = save_preset({name, text}); !saved) {
+        say(run.err, "cannot save the preset \"" + name + "\": " + saved.reason());
+        return kExitRun;
+    }
+    say(run.err, "the preset \"" + name + "\" is saved: " + text);
+    return kExitDone;
+}
+
 int run_from_terminal(const ProgramOptions& options, TerminalRun run)
 {
     if (!options.refused.empty()) {
@@ -263,6 +278,8 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
         return undo_from_terminal(options.dry_run, run);
     if (options.convert_descriptions)
         return convert_from_terminal(run);
+    if (!options.save_preset.empty())
+        return save_preset_from_terminal(options.save_preset, options.argument_string, run);
     if (options.dry_run)
         return dry_run(options.argument_string, run);
     return run_without_window(options.folder.empty() ? options.argument_string : std::string(), run);

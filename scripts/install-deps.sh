@@ -3,8 +3,8 @@
 set -euo pipefail
 
 # fonts-dejavu-extra: a condensed face lets the window's fixed places take a larger font.
-# libexiv2-dev, libtag1-dev, libpcre2-dev: photo dates, audio tags and the template's
-# regular expressions.
+# libexiv2-dev, libtag1-dev, libpcre2-dev, libicu-dev: photo dates, audio tags, the template's
+# regular expressions and its Unicode filters.
 # --test adds what the headless tests need: a display server, the check of the installed
 # program and its Debian package (validators, lintian, man, X tools, dpkg-shlibdeps and the `file`
 # that CPack calls for it), the tools that make, mount and unmount the FAT and exFAT
@@ -12,7 +12,7 @@ set -euo pipefail
 # reliability tests, strace to kill a run at a chosen call of its own (qt6ct: the window is
 # tested under its theme); further arguments name more packages.
 packages=(build-essential cmake pkg-config libgtest-dev qt6-base-dev fonts-dejavu-extra)
-packages+=(libexiv2-dev libtag1-dev libpcre2-dev)
+packages+=(libexiv2-dev libtag1-dev libpcre2-dev libicu-dev)
 for arg in "$@"; do
     case "$arg" in
     --test)

@@ -1,6 +1,8 @@
 #include "engine/template/name_template.h"
 
 #include "engine/name_rules.h"
+#include "engine/template/text_filters.h"
+#include "engine/volume_rules.h"
 #include "platform/ascii.h"
 #include "platform/regex_library.h"
 #include "platform/utf8.h"
@@ -57,7 +59,7 @@ const Token* find_token(std::string_view name)
     return nullptr;
 }
 
-enum class FilterKind { Upper, Lower, Title, Replace };
+enum class FilterKind { Upper, Lower, Title, Replace, Safe, Nfc, Nfd, Ascii };
 
 struct FilterName {
     const char* name;
@@ -67,7 +69,22 @@ constexpr FilterName kFilters[] = {
     {"upper", FilterKind::Upper},
     {"lower", FilterKind::Lower},
     {"title", FilterKind::Title},
+    {"safe", FilterKind::Safe},
+    {"nfc", FilterKind::Nfc},
+    {"nfd", FilterKind::Nfd},
+    {"ascii", FilterKind::Ascii},
 };
+
+// The filters through ICU.
+bool text_filter(FilterKind kind, TextFilter& filter)
+{
+    switch (kind) {
+    case FilterKind::Nfc: filter = TextFilter::Nfc; return true;
+    case FilterKind::Nfd: filter = TextFilter::Nfd; return true;
+    case FilterKind::Ascii: filter = TextFilter::Ascii; return true;
+    default: return false;
+    }
+}
 
 // The characters of the case filters: a UTF-8 locale's case mapping, whatever locale the
 // program runs in; only a-z and A-Z where the system has none.
@@ -431,11 +448,16 @@ private:
                 if (i_ >= t_.size())
                     return unclosed(open);
                 return fail(part_at, "nothing after | at character " + at(part_at - 1)
-                                         + ": a filter (upper, lower, title, s/REGEX/REPLACEMENT/) or a value");
+                                         + ": a filter (upper, lower, title, safe, nfc, nfd, ascii, s/REGEX/REPLACEMENT/) or a value");
             }
             bool is_filter = false;
             for (const FilterName& filter : kFilters) {
                 if (part == filter.name) {
+                    TextFilter through_icu;
+                    if (text_filter(filter.kind, through_icu)) {
+                        if (const std::string why = text_filters_unavailable(); !why.empty())
+                            return fail(part_at, "the filter at character " + at(part_at) + " cannot work: " + why);
+                    }
                     piece.filters.push_back({filter.kind, nullptr});
                     is_filter = true;
                 }
@@ -445,7 +467,7 @@ private:
             const Token* alternative = find_token(part);
             if (!alternative)
                 return fail(part_at, "unknown filter \"" + std::string(part) + "\" at character " + at(part_at)
-                                         + ": upper, lower, title or s/REGEX/REPLACEMENT/");
+                                         + ": upper, lower, title, safe, nfc, nfd, ascii or s/REGEX/REPLACEMENT/");
             if (!piece.filters.empty())
                 return fail(part_at, "the value \"" + std::string(part) + "\" at character " + at(part_at)
                                          + " follows a filter: values come first, then filters");
@@ -716,7 +738,18 @@ TemplateName NameTemplate::render(const TemplateValues& values) const
         }
         note_source(piece, *chosen, values, result.sources);
         for (const Filter& filter : piece.filters) {
-            if (filter.kind != FilterKind::Replace) {
+            TextFilter through_icu;
+            if (filter.kind == FilterKind::Safe) {
+                text = made_safe(values.volume ? *values.volume : FileSystem(), text);
+            } else if (text_filter(filter.kind, through_icu)) {
+                if (!apply_text_filter(through_icu, text, replaced, failure)) {
+                    result.reason = std::string(values.name) + ": " + failure;
+                    result.text.clear();
+                    result.counter_at.clear();
+                    return result;
+                }
+                text.swap(replaced);
+            } else if (filter.kind != FilterKind::Replace) {
                 text = change_case(text, filter.kind);
             } else {
                 if (!filter.replacement->apply(text, replaced, failure)) {

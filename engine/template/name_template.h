@@ -4,6 +4,7 @@
 // a song's tags) and its running number. doc/template.md describes the language.
 // Pure: the values are read by the caller; rendering touches no file and may run on
 // several threads at once.
+#include "platform/file_system.h"
 #include "platform/media_values.h"
 
 #include <cstddef>
@@ -81,6 +82,7 @@ struct TemplateValues {
     std::tm today{};            // local time
     const PhotoDate* taken = nullptr;
     const AudioTags* tags = nullptr;
+    const FileSystem* volume = nullptr;  // what |safe makes names for; null: a Linux volume
 };
 
 // A rendered name, or why the file gets none ("IMG_0001.JPG has no date taken").

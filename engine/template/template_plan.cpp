@@ -61,7 +61,6 @@ std::string template_note(const ValueSources& sources, std::string_view temporar
     return note;
 }
 
-
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
                            unsigned threads)
 {
@@ -72,16 +71,18 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
         return plan;
     }
     plan.names.reserve(input.names.size());
-    for (std::size_t i = 0; i < input.names.size(); ++i)
-        plan.names.push_back(
-            made.render(template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today)));
+    for (std::size_t i = 0; i < input.names.size(); ++i) {
+        TemplateValues values = template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today);
+        values.volume = &input.limits.volume;
+        plan.names.push_back(made.render(values));
+    }
     give_counters(plan.names, input.limits.ignores_case);
 
     std::vector<PlannedRename> renames;
     renames.reserve(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i) {
         const TemplateName& name = plan.names[i];
-        const bool possible = name.ok && check_new_name(name.text, input.limits) == NameVerdict::Acceptable;
+        const bool possible = name.ok && check_new_name(name.text, input.limits).ok();
         renames.push_back({input.names[i], possible ? std::string_view(name.text) : std::string_view()});
     }
     plan.order = safe_order(renames, input.others, input.limits.ignores_case);

@@ -108,7 +108,7 @@ public:
             case Phase::Impossible:
                 for (; next_ < names_.size(); ++next_) {
                     const TemplateName& made = plan_.names[next_];
-                    if (!made.ok || check_new_name(made.text, limits_) == NameVerdict::Acceptable)
+                    if (!made.ok || check_new_name(made.text, limits_).ok())
                         continue;
                     step.old_name = names_[next_];
                     step.new_name = made.text;

@@ -156,6 +156,55 @@ TEST(NameTemplate, EachTokenAndFilterAgainstTheTableOfCases)
     }
 }
 
+// |nfc and |nfd (names copied from other systems come decomposed), |ascii (any script in
+// Latin letters without accents), |safe (what the volume in the template's context refuses).
+TEST(NameTemplate, UnicodeAndVolumeFiltersAgainstTheirTables)
+{
+    const FileSystem fat{FileSystemKind::Fat, 255};
+    const FileSystem ext4{FileSystemKind::Other, 255};
+    struct FilterCase {
+        const char* text;
+        std::string title;
+        std::string expected;
+        const FileSystem* volume = nullptr;
+    };
+    const std::string e_composed = "\xc3\xa9";   // é
+    const std::string e_decomposed = "e\xcc\x81";  // e and the combining acute accent
+    const std::vector<FilterCase> cases = {
+        {"{title|nfc}", "Caf" + e_decomposed, "Caf" + e_composed},
+        {"{title|nfd}", "Caf" + e_composed, "Caf" + e_decomposed},
+        {"{title|nfc}", "Caf" + e_composed, "Caf" + e_composed},
+        {"{title|nfd|nfc}", "\xc3\x85ngstr\xc3\xb6m", "\xc3\x85ngstr\xc3\xb6m"},
+        {"{title|nfc}", "Caf" + e_decomposed + "\xff!", "Caf" + e_composed + "\xff!"},  // a stray byte stays
+        {"{title|ascii}", "\xc3\x87" "a " + e_composed + "t" + e_composed, "Ca ete"},
+        {"{title|ascii}", "Caf" + e_decomposed, "Cafe"},
+        {"{title|ascii}", "Stra\xc3\x9f" "e", "Strasse"},
+        {"{title|ascii}", "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1", "Ellada"},
+        {"{title|ascii}", "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0", "Moskva"},
+        {"{title|ascii}", "\xf0\x9f\x98\x80 smile", "_ smile"},
+        {"{title|ascii}", "caf\xe9", "caf_"},
+        {"{title|upper|ascii}", "\xc3\xa0 la", "A LA"},
+        {"{title|safe}", "AC:DC? \"Live\".", "AC_DC_ _Live_", &fat},
+        {"{title|safe}.{ext}", "con", "con_.JPG", &fat},
+        {"{title|ascii|safe}", "O\xc3\xb9? L\xc3\xa0.", "Ou_ La", &fat},
+        {"{title|safe}", "AC:DC?", "AC:DC?", &ext4},
+        {"{title|safe}", "AC:DC?", "AC:DC?"},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.text + (" " + c.title));
+        Values values;
+        values.tags.title = c.title;
+        TemplateError error;
+        const NameTemplate made = NameTemplate::parse(c.text, error);
+        ASSERT_TRUE(made.ok()) << error.message;
+        TemplateValues view = values.view();
+        view.volume = c.volume;
+        const TemplateName name = made.render(view);
+        EXPECT_TRUE(name.ok) << name.reason;
+        EXPECT_EQ(name.text, c.expected);
+    }
+}
+
 TEST(NameTemplate, AVeryLongValueStaysWhole)
 {
     Values values;
@@ -285,8 +334,8 @@ TEST(NameTemplate, ABadTemplateSaysWhatAndWhere)
         {"{n:}", 4, "bad width \"\" at character 4: a number from 1 to 18"},
         {"{track:19}", 8, "bad width \"19\" at character 8: a number from 1 to 18"},
         {"{name:3}", 2, "\"name\" at character 2 takes no format or width"},
-        {"{name|shout}", 7, "unknown filter \"shout\" at character 7: upper, lower, title or s/REGEX/REPLACEMENT/"},
-        {"{name|}", 7, "nothing after | at character 6: a filter (upper, lower, title, s/REGEX/REPLACEMENT/) or a value"},
+        {"{name|shout}", 7, "unknown filter \"shout\" at character 7: upper, lower, title, safe, nfc, nfd, ascii or s/REGEX/REPLACEMENT/"},
+        {"{name|}", 7, "nothing after | at character 6: a filter (upper, lower, title, safe, nfc, nfd, ascii, s/REGEX/REPLACEMENT/) or a value"},
         {"{name|upper|modified}", 13, "the value \"modified\" at character 13 follows a filter: values come first, then filters"},
         {"{c|upper}", 3, "{c} at character 1 takes no format, width, alternative or filter"},
         {"{name|s/x/y}", 7, "the filter at character 7 is not closed: s/REGEX/REPLACEMENT/ (write \\/ for a slash)"},
@@ -372,7 +421,8 @@ TEST(NameTemplate, TheCounterSkipsNamesOtherFilesAreGiven)
 TEST(NameTemplate, RendersOnSeveralThreadsAsOnOne)
 {
     TemplateError error;
-    const NameTemplate made = NameTemplate::parse("{name|s/(\\d+)/<$1>/g|upper}-{taken:%j}{c}", error);
+    // ICU's transliteration too, which one thread at a time may use.
+    const NameTemplate made = NameTemplate::parse("{name|s/(\\d+)/<$1>/g|upper}-{taken:%j}{c}_{name|nfd|ascii}", error);
     ASSERT_EQ(error.message, "");
     std::vector<Values> files(200);
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -394,7 +444,7 @@ TEST(NameTemplate, RendersOnSeveralThreadsAsOnOne)
         thread.join();
     for (const auto& one : seen)
         EXPECT_EQ(one, expected);
-    EXPECT_EQ(expected[12], "IMG <12> CAF\xc3\x89 <84>-001");
+    EXPECT_EQ(expected[12], "IMG <12> CAF\xc3\x89 <84>-001_img 12 cafe 84");
 }
 
 TEST(NameTemplate, RealFilesGiveTheirValues)

@@ -94,7 +94,7 @@ TEST(TemplatePlan, NamesNoFileCanHaveKeepTheirFilesInPlace)
     EXPECT_EQ(fits.order.blocked, 0u);
     // Where the long name does not fit, a keeps its name (the run refuses it as too long)
     // and b, which waits on a, is blocked.
-    input.limits.name_max = 5;
+    input.limits.volume.name_max = 5;
     const TemplatePlan too_long = plan_template(made, input);
     EXPECT_EQ(too_long.names[0].text, "longname");
     ASSERT_EQ(too_long.order.steps.size(), 2u);
