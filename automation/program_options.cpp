@@ -1,5 +1,7 @@
 #include "program_options.h"
 
+#include "engine/template/clock_corrections.h"
+
 #include <sys/stat.h>
 
 namespace nimbrel {
@@ -31,19 +33,33 @@ const std::vector<OptionDefinition>& option_table()
          "last first)"},
         {"", "--convert-descriptions", &ProgramOptions::convert_descriptions,
          "carry the last rename process over to the descript.ion of its directory"},
-        {"-h", "--help", &ProgramOptions::help, "print this text"},
+        {"", "--no-companions", &ProgramOptions::no_companions,
+         "with a template: rename each file alone, also a RAW and its JPEG or an image and its "
+         ".xmp sidecar that share a stem (they keep sharing one by default)"},
+        {"", "--clock=MODEL=±[D ]H:MM[:SS]", nullptr,
+         "with a template: shift the date taken of the photos and videos of camera MODEL, as "
+         "--clock=\"Canon EOS 80D=+1:00:00\"; repeatable; added to the corrections kept by "
+         "the window's Camera clocks dialog"},
+        {"-h", "--help", &ProgramOptions::help, "print this text (--help template: the template's tokens)"},
         {"", "--version", &ProgramOptions::version, "print the version"},
     };
     return table;
 }
 
+constexpr std::string_view kClockOption = "--clock=";
+
 const OptionDefinition* option_named(std::string_view word)
 {
-    for (const OptionDefinition& option : option_table())
+    for (const OptionDefinition& option : option_table()) {
+        if (!option.flag)
+            continue;
         if (word == option.long_name || (!option.short_name.empty() && word == option.short_name))
             return &option;
+    }
     return nullptr;
 }
+
+bool is_clock_option(std::string_view word) { return word.substr(0, kClockOption.size()) == kClockOption; }
 
 bool is_directory(const std::string& path)
 {
@@ -82,6 +98,15 @@ ProgramOptions read_options(const std::vector<std::string>& words)
             ++first;
             break;
         }
+        if (is_clock_option(words[first])) {
+            const std::string value = words[first].substr(kClockOption.size());
+            ClockCorrection correction;
+            std::string error;
+            if (!ClockCorrections::parse_one(value, correction, error) && options.refused.empty())
+                options.refused = "--clock: " + error;
+            options.clocks.push_back(value);
+            continue;
+        }
         const OptionDefinition* option = option_named(words[first]);
         if (!option)
             break;
@@ -91,9 +116,12 @@ ProgramOptions read_options(const std::vector<std::string>& words)
         if (i > first)
             options.argument_string += ' ';
         options.argument_string += words[i];
-        if (i > first && options.refused.empty() && (words[i] == kEndOfOptions || option_named(words[i])))
+        if (i > first && options.refused.empty() &&
+            (words[i] == kEndOfOptions || option_named(words[i]) || is_clock_option(words[i])))
             options.refused = "'" + words[i] + "' follows the argument string: options come before it";
     }
+    if (options.help && options.argument_string == "template")
+        options.help_topic = "template";
     if (!options.refused.empty() || options.help || options.version)
         return options;
     const bool has_string = first < words.size();
@@ -123,7 +151,10 @@ std::string option_lines()
         if (!option.short_name.empty())
             line.append(option.short_name).append(", ");
         line.append(option.long_name);
-        line.append(kHelpColumn - line.size(), ' ');
+        if (line.size() + 1 >= kHelpColumn)
+            line.append("\n").append(kHelpColumn, ' ');
+        else
+            line.append(kHelpColumn - line.size(), ' ');
         std::size_t filled = kHelpColumn;
         std::string_view help = option.help;
         while (!help.empty()) {

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "messages.h"
 #include "rename_loop.h"
+#include "engine/template/name_template.h"
 #include "engine/template/template_rule.h"
 
 #include "platform/convert.h"
@@ -337,7 +338,17 @@ std::vector<FieldDefinition> template_fields()
 {
     FieldDefinition text = text_field(control::template_text, Page::Template, {8, 32, 313, 21}, 0, "", 3,
                                       ArgumentUse::Rest);
-    return {text};
+    text.upper = kTemplateChars;
+    // Files that share a stem keep sharing one: on unless unchecked (--no-companions).
+    FieldDefinition together = check_field(control::template_companions, Page::Template, {8, 188, 216, 17}, 2,
+                                           "Keep RAW, JPEG and .xmp together", 0, 0);
+    together.use = ArgumentUse::None;
+    together.start_checked = true;
+    // The camera clocks' corrections, as the dialog and --clock give them; shown, not typed.
+    FieldDefinition clocks = text_field(control::template_clocks, Page::Template, {8, 212, 216, 21}, 3, "", 0,
+                                        ArgumentUse::None);
+    clocks.upper = 0;
+    return {text, together, clocks};
 }
 
 OperationDefinition template_operation()

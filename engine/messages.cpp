@@ -64,10 +64,14 @@ std::string template_note(const ValueSources& sources, std::string_view temporar
             note += "; ";
         note += text;
     };
+    if (sources.with)
+        part(sources.with);
     if (sources.used & kValueTaken) {
         std::string taken = template_value_word(kValueTaken);
         if (sources.taken_from && *sources.taken_from)
-            taken.append(": EXIF ").append(sources.taken_from);
+            taken.append(": ").append(sources.taken_from);
+        if (sources.corrected)
+            taken.append(", corrected ").append(sources.corrected);
         part(taken);
     }
     std::string tags;
@@ -79,7 +83,10 @@ std::string template_note(const ValueSources& sources, std::string_view temporar
     }
     if (!tags.empty())
         part(tags);
-    for (const TemplateValue value : {kValueModified, kValueName, kValueExt, kValueNumber, kValueToday})
+    for (unsigned bit = 1; bit <= kMediaValues; bit <<= 1)
+        if (sources.used & kMediaValues & bit)
+            part(template_value_word(static_cast<TemplateValue>(bit)));
+    for (const TemplateValue value : {kValueModified, kValueSize, kValueHash, kValueName, kValueExt, kValueNumber, kValueToday})
         if (sources.used & value)
             part(template_value_word(value));
     if (sources.missing) {

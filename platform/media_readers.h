@@ -7,7 +7,10 @@
 
 namespace nimbrel {
 
-PhotoDate exiv2_photo_date(const std::string& path);
-AudioTags taglib_audio_tags(const std::string& path);
+// `wants`: MediaWant bits.
+MediaValues exiv2_photo_values(const std::string& path, unsigned wants);
+MediaValues libav_video_values(const std::string& path, unsigned wants);
+std::string hash_of_file(const std::string& path, HashKind kind, std::string& reason);
+AudioTags taglib_audio_tags(const std::string& path, unsigned wants);
 
 } // namespace nimbrel

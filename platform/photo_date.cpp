@@ -2,6 +2,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -46,6 +47,16 @@ bool unset_date(const std::string& text)
     return true;
 }
 
+// An EXIF text without the blanks and NULs that pad it.
+std::string trimmed(std::string text)
+{
+    const std::size_t end = text.find_last_not_of(std::string(" \0", 2));
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    const std::size_t start = text.find_first_not_of(' ');
+    text.erase(0, start == std::string::npos ? text.size() : start);
+    return text;
+}
+
 // The first date of `keys` that the photo holds. A value that is no date is a failure
 // that names it, unless a later key gives a date.
 PhotoDate first_date(const Exiv2::ExifData& exif)
@@ -53,10 +64,11 @@ PhotoDate first_date(const Exiv2::ExifData& exif)
     struct Source {
         const char* key;
         const char* name;
+        std::uint16_t offset_tag;  // OffsetTimeOriginal, OffsetTimeDigitized
     };
     static const Source sources[] = {
-        {"Exif.Photo.DateTimeOriginal", "DateTimeOriginal"},
-        {"Exif.Photo.DateTimeDigitized", "CreateDate"},
+        {"Exif.Photo.DateTimeOriginal", "EXIF DateTimeOriginal", 0x9011},
+        {"Exif.Photo.DateTimeDigitized", "EXIF CreateDate", 0x9012},
     };
     PhotoDate result;
     for (const Source& source : sources) {
@@ -72,11 +84,17 @@ PhotoDate first_date(const Exiv2::ExifData& exif)
             result.taken = date;
             result.source = source.name;
             result.reason.clear();
+            // The photo's own offset from UTC, where the camera wrote one: for %z only, the
+            // wall time stays as it is.
+            const auto offset = exif.findKey(Exiv2::ExifKey(source.offset_tag, "Photo"));
+            long seconds = 0;
+            if (offset != exif.end() && parse_utc_offset(trimmed(offset->toString()), seconds))
+                set_utc_offset(result.taken, seconds);
             return result;
         }
         if (result.outcome != MediaRead::Failed) {
             result.outcome = MediaRead::Failed;
-            result.reason = std::string(source.name) + " \"" + text.substr(0, 40) + "\" is not a date";
+            result.reason = std::string(source.name + 5) + " \"" + text.substr(0, 40) + "\" is not a date";
         }
     }
     return result;
@@ -96,11 +114,62 @@ std::string reason_of(const Exiv2::AnyError& error)
     return std::string("damaged: ") + error.what();
 }
 
-PhotoDate failed(std::string reason) { return failed_read<PhotoDate>(std::move(reason)); }
+MediaValues failed(std::string reason)
+{
+    MediaValues values;
+    values.outcome = MediaRead::Failed;
+    values.date = failed_read<PhotoDate>(reason);
+    values.reason = std::move(reason);
+    return values;
+}
+
+std::string text_of(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    return found == exif.end() ? std::string() : trimmed(found->toString());
+}
+
+// Degrees from the three rationals of a GPS coordinate and its reference ("S", "W" negative).
+bool coordinate(const Exiv2::ExifData& exif, const char* key, const char* reference_key, double& degrees)
+{
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    if (found == exif.end() || found->count() != 3)
+        return false;
+    double parts[3];
+    for (long i = 0; i < 3; ++i) {
+        const Exiv2::Rational part = found->toRational(i);
+        if (part.second == 0)
+            return false;
+        parts[i] = static_cast<double>(part.first) / part.second;
+    }
+    degrees = parts[0] + parts[1] / 60 + parts[2] / 3600;
+    const std::string reference = text_of(exif, reference_key);
+    if (reference == "S" || reference == "W")
+        degrees = -degrees;
+    return degrees >= -180 && degrees <= 180;
+}
+
+void camera_values(const Exiv2::ExifData& exif, MediaValues& values)
+{
+    values.make = text_of(exif, "Exif.Image.Make");
+    values.model = text_of(exif, "Exif.Image.Model");
+    values.lens = text_of(exif, "Exif.Photo.LensModel");
+    if (values.lens.empty()) {
+        const auto lens = Exiv2::lensName(exif);
+        if (lens != exif.end())
+            values.lens = trimmed(lens->print(&exif));
+    }
+    const auto iso = Exiv2::isoSpeed(exif);
+    if (iso != exif.end() && iso->toLong() > 0)
+        values.iso = static_cast<unsigned>(iso->toLong());
+    const auto focal = exif.findKey(Exiv2::ExifKey("Exif.Photo.FocalLength"));
+    if (focal != exif.end() && focal->toFloat() > 0)
+        values.focal_length = focal->toFloat();
+}
 
 } // namespace
 
-PhotoDate exiv2_photo_date(const std::string& path)
+MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
 {
     prepare_library();
     Exiv2::Image::AutoPtr image;
@@ -118,7 +187,29 @@ PhotoDate exiv2_photo_date(const std::string& path)
         return failed(kNotAPhoto);
     try {
         image->readMetadata();
-        return first_date(image->exifData());
+        const Exiv2::ExifData& exif = image->exifData();
+        MediaValues values;
+        if (wants & kWantDate)
+            values.date = first_date(exif);
+        if (wants & kWantCamera)
+            camera_values(exif, values);
+        if (wants & kWantPixels) {
+            const auto width = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"));
+            const auto height = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension"));
+            if (width != exif.end() && height != exif.end() && width->toLong() > 0 && height->toLong() > 0) {
+                values.width = static_cast<unsigned>(width->toLong());
+                values.height = static_cast<unsigned>(height->toLong());
+            } else if (image->pixelWidth() > 0 && image->pixelHeight() > 0) {
+                values.width = static_cast<unsigned>(image->pixelWidth());
+                values.height = static_cast<unsigned>(image->pixelHeight());
+            }
+        }
+        if (wants & kWantPosition)
+            values.has_position = coordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
+                                             values.latitude)
+                                  && coordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
+                                                values.longitude);
+        return values;
     } catch (const Exiv2::AnyError& error) {
         return failed(reason_of(error));
     } catch (const std::bad_alloc&) {

@@ -26,8 +26,16 @@ public:
             reason_ = error.message;
             return PlanResult::Refused;
         }
+        ClockCorrections clocks;
+        std::string clocks_error;
+        if (!ClockCorrections::parse(controls_.text(control::template_clocks), clocks, clocks_error)) {
+            reason_ = "camera clocks: " + clocks_error;
+            return PlanResult::Refused;
+        }
         const PlanDirectory directory(path);
         TemplatePlanInput input;
+        input.clocks = &clocks;
+        input.companions = controls_.is_checked(control::template_companions);
         input.directory = path;
         input.names = names;
         input.ignores_case = directory.ignores_case();

@@ -31,7 +31,7 @@ PhotoDate taken_at(std::tm when)
     PhotoDate date;
     date.outcome = MediaRead::Value;
     date.taken = when;
-    date.source = "DateTimeOriginal";
+    date.source = "EXIF DateTimeOriginal";
     return date;
 }
 
@@ -177,7 +177,7 @@ TEST(NameTemplate, SaysWhatItNeedsAndWhereValuesCameFrom)
     } cases[] = {
         {"{name}_{n:2}{today}", nullptr, kNeedsNothing, 0, 0, ""},
         {"{taken}", nullptr, kNeedsPhotoDate, kValueTaken, 0, "date taken: EXIF DateTimeOriginal"},
-        {"{taken}", [](Values& v) { v.taken.source = "CreateDate"; }, kNeedsPhotoDate, kValueTaken, 0,
+        {"{taken}", [](Values& v) { v.taken.source = "EXIF CreateDate"; }, kNeedsPhotoDate, kValueTaken, 0,
          "date taken: EXIF CreateDate"},
         {"{taken|modified}", nullptr, kNeedsPhotoDate | kNeedsModified, kValueTaken, 0,
          "date taken: EXIF DateTimeOriginal"},
@@ -284,7 +284,7 @@ TEST(NameTemplate, ABadTemplateSaysWhatAndWhere)
         {"{n:}", 4, "bad width \"\" at character 4: a number from 1 to 18"},
         {"{track:19}", 8, "bad width \"19\" at character 8: a number from 1 to 18"},
         {"{name:3}", 2, "\"name\" at character 2 takes no format or width"},
-        {"{name|shout}", 7, "unknown filter \"shout\" at character 7: upper, lower, title or s/REGEX/REPLACEMENT/"},
+        {"{name|shout}", 7, "unknown filter \"shout\" at character 7: upper, lower, title, kb, mb, gb, kib, mib, gib or s/REGEX/REPLACEMENT/"},
         {"{name|}", 7, "nothing after | at character 6: a filter (upper, lower, title, s/REGEX/REPLACEMENT/) or a value"},
         {"{name|upper|modified}", 13, "the value \"modified\" at character 13 follows a filter: values come first, then filters"},
         {"{c|upper}", 3, "{c} at character 1 takes no format, width, alternative or filter"},
@@ -393,7 +393,7 @@ TEST(NameTemplate, RendersOnSeveralThreadsAsOnOne)
         thread.join();
     for (const auto& one : seen)
         EXPECT_EQ(one, expected);
-    EXPECT_EQ(expected[12], "IMG <12> CAF\xc3\x89 <84>-001");
+    EXPECT_EQ(expected[12], std::string("IMG <12> CAF\xc3\x89 <84>-001") + kCounterMark);
 }
 
 TEST(NameTemplate, RealFilesGiveTheirValues)

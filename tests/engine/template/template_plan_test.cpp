@@ -59,7 +59,7 @@ TEST(TemplatePlan, PhotosByTheDateTakenWithABurstAndAFileWithoutADate)
         test::write_photo(dir / name, test::PhotoKind::Jpeg, exif);
         input.names.push_back(name);
     }
-    // A file outside the run already has the name the first photo would get.
+    // A file outside the run (an earlier import) already has a name the counter would give.
     dir.write("20260701_100000-2.jpg");
     input.others = {"20260701_100000-2.jpg"};
     TemplateError error;
@@ -70,10 +70,11 @@ TEST(TemplatePlan, PhotosByTheDateTakenWithABurstAndAFileWithoutADate)
     EXPECT_EQ(plan.names[1].text, "20260701_100000-1.jpg");
     EXPECT_FALSE(plan.names[2].ok);
     EXPECT_EQ(plan.names[2].reason, "IMG_0003.JPG has no date taken");
-    EXPECT_EQ(plan.names[3].text, "20260701_100000-2.jpg");
-    EXPECT_EQ(plan.order.blocked, 1u);  // the name outside the run stays taken
-    EXPECT_EQ(carry_out(dir, plan), (std::vector<std::string>{"20260701_100000-1.jpg", "20260701_100000-2.jpg",
-                                                               "20260701_100000.jpg", "IMG_0003.JPG", "IMG_0004.JPG"}));
+    EXPECT_EQ(plan.names[3].text, "20260701_100000-3.jpg");  // -2 is held: skipped
+    EXPECT_EQ(plan.order.blocked, 0u);
+    EXPECT_EQ(carry_out(dir, plan),
+              (std::vector<std::string>{"20260701_100000-1.jpg", "20260701_100000-2.jpg", "20260701_100000-3.jpg",
+                                        "20260701_100000.jpg", "IMG_0003.JPG"}));
 }
 
 TEST(TemplatePlan, NamesNoFileCanHaveKeepTheirFilesInPlace)

@@ -48,8 +48,10 @@ std::string rendered(const TemplateReads& reads, const std::vector<std::string>&
 {
     std::string all;
     const std::tm today{};
+    FileView view;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const TemplateName name = made.render(template_values(reads, names, i, static_cast<long long>(i) + 1, today));
+        const TemplateName name =
+            made.render(template_values(reads, names, i, static_cast<long long>(i) + 1, today, view));
         all += (name.ok ? name.text : name.reason) + "\n";
     }
     return all;
@@ -117,9 +119,11 @@ TEST(TemplateReads, OnlyWhatTheTemplateNeedsIsRead)
     test::TestDir dir;
     const std::vector<std::string> names = make_files(dir, 8);
     const TemplateReads reads = read_template_values(dir.path(), names, kNeedsAudioTags, nullptr, 2);
-    EXPECT_EQ(reads.files[0].taken.outcome, MediaRead::None);  // not read: its default
-    EXPECT_EQ(reads.files[1].tags.artist, "Artist 1");
-    EXPECT_EQ(reads.files[0].modified.tm_year, 0);
+    EXPECT_EQ(reads.files[0].taken_read, MediaRead::None);  // not read: its default
+    ASSERT_TRUE(reads.files[1].more);
+    EXPECT_EQ(reads.files[1].more->tags.artist, "Artist 1");
+    EXPECT_EQ(reads.files[0].modified, 0);
+    EXPECT_EQ(reads.files[0].size, -1);
 }
 
 TEST(TemplateReads, TheProgressStopsTheReading)
@@ -176,9 +180,10 @@ TEST(TemplateReads, KeptValuesAreThoseAFreshReadGives)
         // Every file is kept as it is now, with what the template needs and no more.
         FileValues values;
         EXPECT_TRUE(kept.find(names[0], identity_now(dir / names[0]), made.needs(), values));
-        EXPECT_EQ(values.taken.outcome, MediaRead::Value);
+        EXPECT_EQ(values.taken_read, MediaRead::Value);
         EXPECT_TRUE(kept.find(names[1], identity_now(dir / names[1]), kNeedsAudioTags, values));
-        EXPECT_EQ(values.tags.artist, "Artist 1");
+        ASSERT_TRUE(values.more);
+        EXPECT_EQ(values.more->tags.artist, "Artist 1");
         EXPECT_FALSE(kept.find("not-read.jpg", identity_now(dir / names[0]), made.needs(), values));
         // From what is kept, the same values again.
         EXPECT_EQ(rendered(read_template_values(dir.path(), names, made.needs(), nullptr, threads, &kept), names, made),
@@ -247,7 +252,7 @@ TEST(TemplateReads, AChangedFileIsReadAgain)
         if (*c.expected) {
             EXPECT_EQ(rendered(again, names, made), std::string(c.expected) + "\n");
         } else {
-            EXPECT_EQ(again.files[0].taken.outcome, MediaRead::Failed);
+            EXPECT_EQ(again.files[0].taken_read, MediaRead::Failed);
         }
     }
 }
