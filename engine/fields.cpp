@@ -362,10 +362,10 @@ OperationDefinition template_operation()
     row.page_name = "template_page";
     row.caption = "Template";
     row.labels = {{"template_label", "New name made by the template:", 8, 8, control::template_text},
-                  {"template_tokens_1", "{name} {ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
-                  {"template_tokens_2", "{today} {artist} {albumartist} {album} {title}", 8, 80},
-                  {"template_tokens_3", "{track:2} {disc} {year} {genre} {taken|modified}", 8, 96},
-                  {"template_tokens_4", "filters: {name|upper} |lower |title |s/REGEX/NEW/", 8, 112}};
+                  {"template_tokens_1", "{name}{.ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
+                  {"template_tokens_2", "{make} {model} {lens} {iso} {focal} {width} {lat}", 8, 80},
+                  {"template_tokens_3", "{artist} {album} {title} {track:2} {duration}", 8, 96},
+                  {"template_tokens_4", "|upper |lower |title |s/RE/NEW/ {size|mb} {hash:xxh64}", 8, 112}};
     row.notice = {LabelDefinition{"template_notice_1", "This function can change the file-", 8, 144},
                   LabelDefinition{"template_notice_2", "name extension (.jpg, .bmp ...) !", 8, 160}};
     row.changes_extension = true;
