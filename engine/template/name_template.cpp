@@ -882,6 +882,7 @@ std::string template_help()
     // Words wrapped within 80 columns, each line indented.
     const auto wrapped = [](const std::string& lead, const std::string& words) {
         std::string text = lead, line = lead;
+        bool line_empty = true;
         std::size_t start = 0;
         while (start < words.size()) {
             const std::size_t end = words.find(' ', start);
@@ -889,10 +890,11 @@ std::string template_help()
             if (line.size() + word.size() + 1 > 80) {
                 text += "\n    ";
                 line = "    ";
-            } else if (line.size() > lead.size()) {
+            } else if (!line_empty) {
                 text += ' ';
                 line += ' ';
             }
+            line_empty = false;
             text += word;
             line += word;
             start = end == std::string::npos ? words.size() : end + 1;
@@ -900,8 +902,8 @@ std::string template_help()
         return text + "\n";
     };
     return wrapped("  tokens: ", tokens) + wrapped("  filters: ", filters + "|s/REGEX/REPLACEMENT/FLAGS") +
-           "  alternatives: {taken|modified} takes the first value a file has; FORMAT is strftime's\n"
-           "  (default " + std::string(kDefaultDateFormat) + "); {c} is -1, -2... for a name already given or held\n";
+           "  {taken|modified}: the first value a file has; FORMAT: strftime's, by default\n"
+           "  " + std::string(kDefaultDateFormat) + "; {c}: -1, -2... where the name is given or held already\n";
 }
 
 const char* template_value_word(TemplateValue value)

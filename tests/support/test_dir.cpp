@@ -64,6 +64,10 @@ void use_test_area()
     const std::string runtime = root + "/xdg-runtime";
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The settings a test keeps (camera clocks) never reach the user's own.
+    const std::string config = root + "/xdg-config";
+    mkdir(config.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 }
 
 TestDir::TestDir() : previous_cwd_(cwd())
