@@ -92,8 +92,9 @@ struct nimbrel_media_audio_numbers {
 
 struct nimbrel_media_functions {
     unsigned interface_version;
-    /* Each reads `path`, a regular file the caller has checked, and may run on several
-     * threads at once; a module lacks (NULL) the reads of the other. */
+    /* Each reads `path` and may run on several threads at once; a module lacks (NULL) the
+     * reads of the other. read_photo checks on its own descriptor that the path is a
+     * regular file; for the others the caller has checked it. */
     void (*read_photo)(const char* path, unsigned wants, struct nimbrel_media_values* values,
                        nimbrel_media_put_text put, void* receiver);
     void (*read_audio_tags)(const char* path, unsigned wants, struct nimbrel_media_audio_numbers* numbers,

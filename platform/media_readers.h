@@ -1,6 +1,7 @@
 #pragma once
-// The reads the media module makes with the libraries themselves. The caller has checked
-// that the path names a regular file (unreadable_media_file).
+// The reads the media modules make with the libraries themselves. The caller has checked
+// that the path names a regular file (unreadable_media_file), but for the photo's read,
+// which checks it on the descriptor it reads.
 #include "media_values.h"
 
 #include <string>

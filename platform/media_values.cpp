@@ -84,9 +84,12 @@ MediaValues read_media_values(const std::string& path, unsigned wants)
         result.reason = std::move(reason);
         return result;
     };
-    if (std::string refused = unreadable_media_file(path); !refused.empty())
-        return failed(std::move(refused));
     const bool video = is_video_name(path);
+    // The photo module checks the file on the descriptor it reads; the video library opens
+    // the path itself, which must not be a FIFO that blocks it.
+    if (video)
+        if (std::string refused = unreadable_media_file(path); !refused.empty())
+            return failed(std::move(refused));
     const MediaModule& module = video ? video_module() : media_module();
     if (!module.functions)
         return failed(module.reason);

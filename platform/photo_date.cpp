@@ -1,9 +1,16 @@
 #include "media_readers.h"
+#include "status.h"
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 
 namespace nimbrel {
@@ -169,9 +176,91 @@ void camera_values(const Exiv2::ExifData& exif, MediaValues& values)
 
 } // namespace
 
+namespace {
+
+// The values of an image the library has opened; throws as the library does.
+MediaValues values_of(Exiv2::Image& image, unsigned wants)
+{
+    image.readMetadata();
+    const Exiv2::ExifData& exif = image.exifData();
+    MediaValues values;
+    if (wants & kWantDate)
+        values.date = first_date(exif);
+    if (wants & kWantCamera)
+        camera_values(exif, values);
+    if (wants & kWantPixels) {
+        const auto width = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"));
+        const auto height = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension"));
+        if (width != exif.end() && height != exif.end() && width->toLong() > 0 && height->toLong() > 0) {
+            values.width = static_cast<unsigned>(width->toLong());
+            values.height = static_cast<unsigned>(height->toLong());
+        } else if (image.pixelWidth() > 0 && image.pixelHeight() > 0) {
+            values.width = static_cast<unsigned>(image.pixelWidth());
+            values.height = static_cast<unsigned>(image.pixelHeight());
+        }
+    }
+    if (wants & kWantPosition)
+        values.has_position =
+            coordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", values.latitude) &&
+            coordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", values.longitude);
+    return values;
+}
+
+// Whether a read found every value asked for: then a read of the whole file finds no more.
+bool complete(const MediaValues& values, unsigned wants)
+{
+    return (!(wants & kWantDate) || values.date.outcome == MediaRead::Value) &&
+           (!(wants & kWantCamera) || !values.model.empty()) && (!(wants & kWantPixels) || values.width > 0) &&
+           (!(wants & kWantPosition) || values.has_position);
+}
+
+// What the head of a file gives: most photos keep their metadata in their first block.
+constexpr std::size_t kHeadBytes = 1 << 16;
+
+} // namespace
+
 MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
 {
     prepare_library();
+    // The head of the file in one read (and the file checked on the descriptor: a FIFO
+    // neither blocks nor is read). The library reads it from memory; only where it does
+    // not hold everything asked for is the whole file read through the library's own I/O.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return failed(Status::from_errno().reason());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failed("not a regular file");
+    }
+    std::unique_ptr<Exiv2::byte[]> head(new Exiv2::byte[kHeadBytes]);
+    const std::size_t wanted = std::min<std::size_t>(kHeadBytes, static_cast<std::size_t>(std::max<off_t>(info.st_size, 1)));
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(fd, head.get() + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const bool whole = static_cast<std::size_t>(info.st_size) <= got;
+    if (got > 0) {
+        try {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(head.get(), static_cast<long>(got));
+            if (image.get()) {
+                MediaValues values = values_of(*image, wants);
+                if (whole || complete(values, wants))
+                    return values;
+            } else if (whole) {
+                return failed(kNotAPhoto);
+            }
+        } catch (const std::exception&) {
+            // The head alone may be cut inside the metadata: the whole file says.
+        } catch (...) {
+        }
+    }
     Exiv2::Image::AutoPtr image;
     try {
         // The library's checks of the file's type throw on some short texts.
@@ -186,30 +275,7 @@ MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
     if (!image.get())
         return failed(kNotAPhoto);
     try {
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        MediaValues values;
-        if (wants & kWantDate)
-            values.date = first_date(exif);
-        if (wants & kWantCamera)
-            camera_values(exif, values);
-        if (wants & kWantPixels) {
-            const auto width = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"));
-            const auto height = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension"));
-            if (width != exif.end() && height != exif.end() && width->toLong() > 0 && height->toLong() > 0) {
-                values.width = static_cast<unsigned>(width->toLong());
-                values.height = static_cast<unsigned>(height->toLong());
-            } else if (image->pixelWidth() > 0 && image->pixelHeight() > 0) {
-                values.width = static_cast<unsigned>(image->pixelWidth());
-                values.height = static_cast<unsigned>(image->pixelHeight());
-            }
-        }
-        if (wants & kWantPosition)
-            values.has_position = coordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
-                                             values.latitude)
-                                  && coordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
-                                                values.longitude);
-        return values;
+        return values_of(*image, wants);
     } catch (const Exiv2::AnyError& error) {
         return failed(reason_of(error));
     } catch (const std::bad_alloc&) {

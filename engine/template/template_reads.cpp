@@ -230,7 +230,7 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
                 read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
                 const std::size_t now = done.fetch_add(1) + 1;
                 // A word per few files: a wake-up per file would cost more than a kept value.
-                if (now % 8 == 0 || now == to_read_count) {
+                if (now % 64 == 0 || now == to_read_count) {
                     std::lock_guard<std::mutex> lock(mutex);
                     changed.notify_all();
                 }
@@ -243,9 +243,11 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
         const std::size_t now = done.load();
         if (now >= to_read_count)
             break;
-        if (progress && now != told) {
+        // `told` follows the count with a progress or without one: the wait below returns at
+        // once while they differ, and the calling thread must not spin beside the readers.
+        if (now != told) {
             told = now;
-            if (!progress->keep_going(found + now, total)) {
+            if (progress && !progress->keep_going(found + now, total)) {
                 stop = true;
                 reads.stopped = true;
                 break;
