@@ -64,10 +64,14 @@ void use_test_area()
     const std::string runtime = root + "/xdg-runtime";
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    // The settings a test keeps (camera clocks) never reach the user's own.
-    const std::string config = root + "/xdg-config";
-    mkdir(config.c_str(), 0700);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // The settings a test keeps (camera clocks) never reach the user's own; a test's child
+    // started with a settings folder of its own in the test area (a theme's) keeps it.
+    const char* given = std::getenv("XDG_CONFIG_HOME");
+    if (!given || std::string(given).rfind(root + "/", 0) != 0) {
+        const std::string config = root + "/xdg-config";
+        mkdir(config.c_str(), 0700);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
 }
 
 TestDir::TestDir() : previous_cwd_(cwd())
