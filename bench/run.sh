@@ -512,6 +512,7 @@ if wanted template; then
             once "$data/template" "$work" "$by_date" "$exiftool" "$n" "$template_median" "$template_min"
         fi
         # The same work's floor: each photo's first 64 KiB read, one renameat2 each.
+        prepare=$(make_prepare "$out/prepare-template.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")
         compare "Template by date against its floor, ratios to the floor" "$n" "$runs" "$prepare" \
             "floor=cd '$work' && '$floor' dated" "$by_date"
         same_names "$data/template" "$work" "$by_date" "floor=cd '$work' && '$floor' dated" "nimbrel and the floor"

@@ -411,7 +411,7 @@ private:
 
     // strftime's conversions that make text a name can hold: %n and %t (a line break, a tab)
     // and conversions the C library does not know are refused, as is a lone % at the end.
-    bool date_format(std::string_view format, std::size_t start)
+    bool date_format(std::string_view format, std::size_t start, bool taken)
     {
         constexpr std::string_view kConversions = "aAbBcCdDeFgGhHIjklmMpPrRsSTuUVwWxXyYzZ%";
         for (std::size_t k = 0; k < format.size(); ++k) {
@@ -433,6 +433,10 @@ private:
             if (format[c] == 'n' || format[c] == 't')
                 return fail(at_percent, "\"" + conversion + "\" at character " + at(at_percent)
                                             + " puts a line break or a tab into the name");
+            // A file gives its date's offset, never its zone's name.
+            if (taken && format[c] == 'Z')
+                return fail(at_percent, "\"" + conversion + "\" at character " + at(at_percent)
+                                            + ": a date taken has an offset, no zone name (%z gives it)");
             if (kConversions.find(format[c]) == std::string_view::npos)
                 return fail(at_percent, "unknown date conversion \"" + conversion + "\" at character "
                                             + at(at_percent) + ": strftime's %Y %m %d %H %M %S %j %a %b %z ...");
@@ -463,7 +467,7 @@ private:
                 return fail(where, "\"" + std::string(token->name) + "\" at character " + at(where)
                                        + " takes no format or width");
             if (token->argument == Argument::Format) {
-                if (!date_format(argument, start))
+                if (!date_format(argument, start, token->kind == ValueKind::Taken))
                     return false;
                 value.format.assign(argument);
             } else if (token->argument == Argument::Hash) {

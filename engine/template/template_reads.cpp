@@ -344,9 +344,11 @@ std::tm PackedDate::unpacked() const
     std::tm date{};
     gmtime_r(&seconds, &date);
     const long offset = static_cast<long>(bits_ & ((1 << kOffsetBits) - 1));
-    if (offset == kNoOffset)
+    if (offset == kNoOffset) {
         date.tm_isdst = -1;
-    else
+        date.tm_gmtoff = 0;
+        date.tm_zone = nullptr;
+    } else
         set_utc_offset(date, (offset - kOffsetBias) * 60);
     return date;
 }

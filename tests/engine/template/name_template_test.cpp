@@ -370,6 +370,7 @@ TEST(NameTemplate, ABadTemplateSaysWhatAndWhere)
         {"{taken:%Y%Q}", 10, "unknown date conversion \"%Q\" at character 10: strftime's %Y %m %d %H %M %S %j %a %b %z ..."},
         {"{taken:%-5\xc3\xa9}", 8, "unknown date conversion \"%-5\xc3\xa9\" at character 8: strftime's %Y %m %d %H %M %S %j %a %b %z ..."},
         {"{modified:%d%n}", 13, "\"%n\" at character 13 puts a line break or a tab into the name"},
+        {"{taken:%H%Z}", 10, "\"%Z\" at character 10: a date taken has an offset, no zone name (%z gives it)"},
         {"{today:%t}", 8, "\"%t\" at character 8 puts a line break or a tab into the name"},
         {"{taken:%Y%}", 10, "the date format ends in a lone % at character 10: write %% for a percent sign"},
         {"{hash}", 2, "{hash} at character 2 needs its algorithm: {hash:sha256} or {hash:xxh64}, {hash:sha256:8} for the first 8 digits"},

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -253,6 +255,49 @@ TEST(TemplateReads, AChangedFileIsReadAgain)
             EXPECT_EQ(rendered(again, names, made), std::string(c.expected) + "\n");
         } else {
             EXPECT_EQ(again.files[0].taken_read, MediaRead::Failed);
+        }
+    }
+}
+
+} // namespace
+} // namespace nimbrel
+
+namespace nimbrel {
+namespace {
+
+// A date taken kept in 8 bytes comes back as it was: the wall time, its week day and day of
+// the year, and its offset where it had one (nothing for %z where it had none).
+TEST(PackedDate, KeepsTheWallTimeAndItsOffset)
+{
+    const struct {
+        const char* text;
+        long offset;  // seconds; kNone for none
+        long long shift;
+        const char* shown;  // "%Y-%m-%d %H:%M:%S %a %j [%z]"
+    } cases[] = {
+        {"2026:07:01 10:00:00", LONG_MIN, 0, "2026-07-01 10:00:00 Wed 182 []"},
+        {"2026:07:01 10:00:00", 7200, 0, "2026-07-01 10:00:00 Wed 182 [+0200]"},
+        {"2026:07:01 10:00:00", -34200, 0, "2026-07-01 10:00:00 Wed 182 [-0930]"},
+        {"2026:07:01 10:00:00", 50400, 0, "2026-07-01 10:00:00 Wed 182 [+1400]"},
+        {"1969:12:31 23:59:59", LONG_MIN, 0, "1969-12-31 23:59:59 Wed 365 []"},
+        {"1904:01:01 00:00:00", 0, 0, "1904-01-01 00:00:00 Fri 001 [+0000]"},
+        {"2026:12:31 23:30:00", 3600, 3600, "2027-01-01 00:30:00 Fri 001 [+0100]"},
+        {"2024:03:01 00:00:10", LONG_MIN, -30, "2024-02-29 23:59:40 Thu 060 []"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::tm date{};
+        ASSERT_TRUE(parse_exif_date(c.text, date));
+        if (c.offset != LONG_MIN)
+            set_utc_offset(date, c.offset);
+        const std::tm back = PackedDate(date).shifted(c.shift).unpacked();
+        char text[64];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %a %j [%z]", &back);
+        EXPECT_STREQ(text, c.shown);
+        EXPECT_EQ(back.tm_isdst >= 0, c.offset != LONG_MIN);
+        if (c.offset == LONG_MIN) {
+            std::strftime(text, sizeof text, "[%Z]", &back);
+            EXPECT_STREQ(text, "[]");  // no zone's name either (it said GMT)
         }
     }
 }
