@@ -142,13 +142,15 @@ PageLayout template_page()
     PageLayout page;
     page.operation = Operation::Template;
     page.labels = {{template_text_label, "New name made by the template:", 8, 8, template_text},
-                   {template_tokens_first, "{name} {ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
-                   {template_tokens_second, "{today} {artist} {albumartist} {album} {title}", 8, 80},
-                   {template_tokens_third, "{track:2} {disc} {year} {genre} {taken|modified}", 8, 96},
-                   {template_tokens_fourth, "filters: {name|upper} |lower |title |s/REGEX/NEW/", 8, 112}};
+                   {template_tokens_first, "{name}{.ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
+                   {template_tokens_second, "{make} {model} {lens} {iso} {focal} {width} {lat}", 8, 80},
+                   {template_tokens_third, "{artist} {album} {title} {track:2} {duration}", 8, 96},
+                   {template_tokens_fourth, "|upper |lower |title |s/RE/NEW/ {size|mb} {hash:xxh64}", 8, 112}};
     page.notice = changes_extension_notice(8, 144, template_notice_first, template_notice_second);
     page.fields = {
         edit_at(template_text, {8, 32, 313, 21}, 0),
+        check_at(template_companions, {8, 188, 216, 17}, 2, "Keep RAW, JPEG and .xmp together"),
+        edit_at(template_clocks, {8, 212, 216, 21}, 3),
     };
     page.go_place = kGoPlace;
     page.go_tab = 1;

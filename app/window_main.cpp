@@ -66,6 +66,8 @@ int main(int argc, char** argv)
         return nimbrel::exit_code_after_signals(nimbrel::run_from_terminal(options));
     nimbrel::TerminalRun terminal;
     terminal.verbose = options.verbose;
+    terminal.clocks = options.clocks;
+    terminal.companions = !options.no_companions;
     terminal.format = options.null_records ? nimbrel::PairFormat::NulRecords : nimbrel::PairFormat::Lines;
     std::string command_line = options.argument_string;
     // Started from the desktop menu: the last window's folder, page and pattern. A folder
@@ -112,6 +114,8 @@ int main(int argc, char** argv)
         }
         nimbrel::ProgramHooks hooks;
         hooks.echo_boxes = !command_line.empty();  // an automated run tells its terminal too
+        hooks.clocks = options.clocks;
+        hooks.companions = !options.no_companions;
         nimbrel::WindowProgram program(command_line, hooks);
         if (restore)
             program.presets().restore(last);

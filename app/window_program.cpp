@@ -9,7 +9,10 @@
 #include "automation/terminal_run.h"
 #include "engine/field_values.h"
 #include "engine/rename_engine.h"
+#include "engine/template/clock_corrections.h"
+#include "gui/clock_dialog.h"
 #include "gui/page_control.h"
+#include "gui/qt_text.h"
 #include "gui/progress_window.h"
 #include "gui/qt_message_boxes.h"
 #include "platform/file_ops.h"
@@ -18,6 +21,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -49,7 +53,69 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     presets_ = new WindowPresets(*window_, *controls_, *boxes_, today);
     about_ = std::make_unique<AboutDialog>(window_.get());
     about_->setFont(window_->font());
+    controls_->set_checked(control::template_companions, hooks.companions);
+    show_clocks(hooks.clocks);
     connect_commands();
+}
+
+void WindowProgram::show_clocks(const std::vector<std::string>& given)
+{
+    auto* field = window_->required<QLineEdit>("field", control::template_clocks);
+    field->setReadOnly(true);
+    field->setPlaceholderText("no camera clock corrected");
+    field->setAccessibleName("Camera clocks corrected");
+    auto* page = window_->required<QWidget>("page", control::template_page);
+    auto* button = new QPushButton("Clocks...", page);
+    button->setObjectName(qt_text(control::template_clocks_button));
+    button->setAccessibleName("Camera clocks...");
+    button->setGeometry(232, field->y(), 89, field->height());
+    QWidget::setTabOrder(field, button);
+    QObject::connect(button, &QPushButton::clicked, window_.get(), [this] { on_clocks(); });
+
+    ClockCorrections clocks;
+    if (const Status loaded = load_clock_corrections(clocks); !loaded.ok()) {
+        field->setToolTip(QString::fromStdString("The kept camera clocks cannot be read: " + loaded.reason()));
+        std::fprintf(stderr, "nimbrel: the camera clocks cannot be read: %s\n", loaded.reason().c_str());
+    }
+    for (const std::string& text : given) {
+        ClockCorrection correction;
+        std::string error;
+        if (ClockCorrections::parse_one(text, correction, error))
+            clocks.set(correction);
+    }
+    controls_->set_text(control::template_clocks, clocks.line());
+}
+
+void WindowProgram::on_clocks()
+{
+    ClockCorrections shown;
+    std::string error;
+    if (!ClockCorrections::parse(controls_->text(control::template_clocks), shown, error))
+        shown = ClockCorrections();
+    std::vector<ClockDialog::Row> rows;
+    for (const ClockCorrection& correction : shown.list())
+        rows.push_back({QString::fromStdString(correction.model),
+                        QString::fromStdString(ClockCorrections::offset_text(correction.seconds))});
+    const auto check = [](const ClockDialog::Row& row) {
+        ClockCorrection correction;
+        std::string wrong;
+        if (ClockCorrections::parse_one((row.model + "=" + row.offset).toStdString(), correction, wrong))
+            return QString();
+        return QString::fromStdString(wrong);
+    };
+    ClockDialog dialog(rows, check, window_.get());
+    dialog.setFont(window_->font());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ClockCorrections edited;
+    for (const ClockDialog::Row& row : dialog.rows()) {
+        ClockCorrection correction;
+        if (ClockCorrections::parse_one((row.model + "=" + row.offset).toStdString(), correction, error))
+            edited.set(correction);
+    }
+    if (const Status saved = save_clock_corrections(edited); !saved.ok())
+        boxes_->error("The camera clocks cannot be kept for the next start.\n" + saved.reason());
+    controls_->set_text(control::template_clocks, edited.line());
 }
 
 WindowProgram::~WindowProgram() = default;

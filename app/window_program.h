@@ -35,6 +35,10 @@ struct ProgramHooks {
     std::function<void(int)> end_process;               // null: QCoreApplication::exit
     std::function<std::vector<std::string>()> drive_roots;  // null: the mounted volumes
     bool echo_boxes = false;  // every box's text to stderr as well
+    // The Template page's settings from the options: --clock corrections (beside the kept
+    // ones) and --no-companions.
+    std::vector<std::string> clocks;
+    bool companions = true;
     int progress_delay_ms = 500;  // how long a run works before its progress window shows
 };
 
@@ -62,6 +66,10 @@ private:
     void on_convert_description();
     void on_preview();
     void on_about();
+    // The Template page's camera clocks: the kept ones with those of the options at start,
+    // and the dialog that edits and keeps them.
+    void show_clocks(const std::vector<std::string>& given);
+    void on_clocks();
     // Runs `command` of `work` with a progress window that says `what`.
     void watched(WatchedWork& work, const QString& what, const std::function<void()>& command,
                  const QString& reading = {});

@@ -1,6 +1,7 @@
 #include "program_options.h"
 
 #include "presets.h"
+#include "engine/template/clock_corrections.h"
 
 #include <sys/stat.h>
 
@@ -16,7 +17,18 @@ struct OptionDefinition {
     // An option with a value, given as "--long=VALUE"; `value_name` is its name in the help.
     std::string ProgramOptions::*value = nullptr;
     std::string_view value_name = {};
+    // One that may be given again, each value kept.
+    std::vector<std::string> ProgramOptions::*values = nullptr;
+    // Why a value is refused; empty when it is taken.
+    std::string (*check)(const std::string& value) = nullptr;
 };
+
+std::string clock_refused(const std::string& value)
+{
+    ClockCorrection correction;
+    std::string error;
+    return ClockCorrections::parse_one(value, correction, error) ? std::string() : error;
+}
 
 constexpr std::string_view kEndOfOptions = "--";
 
@@ -47,16 +59,25 @@ const std::vector<OptionDefinition>& option_table()
         {"", "--restore", &ProgramOptions::restore,
          "open the window on the folder, page and pattern it showed when it last closed (the "
          "desktop menu's entry); a folder given instead wins"},
-        {"-h", "--help", &ProgramOptions::help, "print this text"},
+        {"", "--no-companions", &ProgramOptions::no_companions,
+         "with a template: rename each file alone, also a RAW and its JPEG or an image and its "
+         ".xmp sidecar that share a stem (they keep sharing one by default)"},
+        {"", "--clock", nullptr,
+         "with a template: shift the date taken of the photos and videos of camera MODEL, as "
+         "--clock=\"Canon EOS 80D=+1:00:00\"; repeatable; added to the corrections kept by "
+         "the window's Camera clocks dialog",
+         nullptr, "MODEL=±[D ]H:MM[:SS]", &ProgramOptions::clocks, clock_refused},
+        {"-h", "--help", &ProgramOptions::help, "print this text (--help template: the template's tokens)"},
         {"", "--version", &ProgramOptions::version, "print the version"},
     };
     return table;
 }
 
+
 const OptionDefinition* option_named(std::string_view word)
 {
     for (const OptionDefinition& option : option_table()) {
-        if (option.value) {
+        if (option.value || option.values) {
             if (word.substr(0, option.long_name.size()) == option.long_name &&
                 (word.size() == option.long_name.size() || word[option.long_name.size()] == '='))
                 return &option;
@@ -124,16 +145,22 @@ ProgramOptions read_options(const std::vector<std::string>& words)
         const OptionDefinition* option = option_named(words[first]);
         if (!option)
             break;
-        if (!option->value) {
+        if (option->flag) {
             options.*(option->flag) = true;
             continue;
         }
         const std::size_t equals = words[first].find('=');
-        std::string& value = options.*(option->value);
-        value = equals == std::string::npos ? std::string() : words[first].substr(equals + 1);
+        const std::string value = equals == std::string::npos ? std::string() : words[first].substr(equals + 1);
         if (value.empty() && options.refused.empty())
-            options.refused = std::string(option->long_name) + " needs a name: " + std::string(option->long_name) + "=" +
-                              std::string(option->value_name);
+            options.refused = std::string(option->long_name) + " needs a value: " + std::string(option->long_name) +
+                              "=" + std::string(option->value_name);
+        if (option->value)
+            options.*(option->value) = value;
+        else
+            (options.*(option->values)).push_back(value);
+        if (option->check && !value.empty() && options.refused.empty())
+            if (const std::string why = option->check(value); !why.empty())
+                options.refused = std::string(option->long_name) + ": " + why;
     }
     for (std::size_t i = first; i < words.size(); ++i) {
         if (i > first)
@@ -142,6 +169,8 @@ ProgramOptions read_options(const std::vector<std::string>& words)
         if (i > first && options.refused.empty() && (words[i] == kEndOfOptions || option_named(words[i])))
             options.refused = "'" + words[i] + "' follows the argument string: options come before it";
     }
+    if (options.help && options.argument_string == "template")
+        options.help_topic = "template";
     if (!options.refused.empty() || options.help || options.version)
         return options;
     const bool has_string = first < words.size();
@@ -177,9 +206,12 @@ std::string option_lines()
         if (!option.short_name.empty())
             line.append(option.short_name).append(", ");
         line.append(option.long_name);
-        if (option.value)
+        if (option.value || option.values)
             line.append("=").append(option.value_name);
-        line.append(kHelpColumn - line.size(), ' ');
+        if (line.size() + 1 >= kHelpColumn)
+            line.append("\n").append(kHelpColumn, ' ');
+        else
+            line.append(kHelpColumn - line.size(), ' ');
         std::size_t filled = kHelpColumn;
         std::string_view help = option.help;
         while (!help.empty()) {

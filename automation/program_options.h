@@ -22,8 +22,15 @@ struct ProgramOptions {
     bool restore = false;      // the window on its last folder, page and pattern
     std::string save_preset;   // the name to save the argument string under
     std::string preset;        // the name of the preset that makes the argument string
+    // The Template page: files that share a stem are renamed alone (its check box off).
+    bool no_companions = false;
+    // --clock=MODEL=±[D ]H:MM[:SS], each as given: camera clock corrections for this run,
+    // beside (and before) those kept in the settings.
+    std::vector<std::string> clocks;
 
     std::string argument_string;
+    // --help template: "template"; empty for the whole help.
+    std::string help_topic;
     // The only word is an existing directory and no option asks for a run: the window
     // opens in it (what a file manager's "Open with" hands over).
     std::string folder;

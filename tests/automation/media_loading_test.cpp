@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#ifndef NIMBREL_MEDIA_MODULE
-#error "NIMBREL_MEDIA_MODULE must name the media module the build makes"
+#if !defined(NIMBREL_MEDIA_MODULE) || !defined(NIMBREL_VIDEO_MODULE)
+#error "NIMBREL_MEDIA_MODULE and NIMBREL_VIDEO_MODULE must name the media modules the build makes"
 #endif
 
 namespace nimbrel::test {
@@ -101,6 +101,44 @@ TEST_F(Terminal, TheMediaLibrariesAreLoadedOnlyForARunThatReadsADateTakenOrATag)
         EXPECT_FALSE(holds(files, "nimbrel-media.so") && files.count(NIMBREL_MEDIA_MODULE) == 0) << result.err;
         const std::vector<std::string> names = dir.names("photos");
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.after);
+    }
+}
+
+// The video library comes with the first video read, not with photos or songs.
+TEST_F(Terminal, TheVideoLibrariesAreLoadedOnlyForARunThatReadsAVideo)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        bool loads_video;
+        bool loads_photo;
+    };
+    const std::vector<Case> cases = {
+        {"photos and songs", {"IMG_0001.jpg", "song.mp3"}, false, true},
+        {"a clip beside a photo", {"IMG_0001.jpg", "clip.mp4"}, true, true},
+        {"clips alone", {"clip.mp4", "clip.MOV"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : dir.names("photos"))
+            unlink((photos + "/" + name).c_str());
+        for (const std::string& name : c.files) {
+            if (name == "IMG_0001.jpg")
+                write_photo(photos + "/" + name, PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:00"}});
+            else if (name == "song.mp3")
+                write_audio(photos + "/" + name, AudioKind::Mp3, {{"ARTIST", "Kraut"}});
+            else
+                write_file(photos + "/" + name, clip_bytes(Clip{}));
+        }
+        ProgramCall started = call({"--dry-run", "t," + photos + ",*.*,{taken|modified}.{ext}"});
+        started.environment["LD_DEBUG"] = "files";
+        const ProgramResult result = run_program(started);
+        ASSERT_TRUE(result.finished) << result.err;
+        const std::set<std::string> files = loaded_files(result.err);
+        ASSERT_TRUE(holds(files, "libc.so")) << result.err;
+        EXPECT_EQ(files.count(NIMBREL_VIDEO_MODULE) == 1, c.loads_video) << result.err;
+        EXPECT_EQ(holds(files, "libavformat"), c.loads_video) << result.err;
+        EXPECT_EQ(holds(files, "libexiv2"), c.loads_photo) << result.err;
     }
 }
 

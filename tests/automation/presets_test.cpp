@@ -78,7 +78,9 @@ TEST_F(Presets, WhatCannotBeSavedOrRunIsRefusedWithItsReasonAndChangesNothing)
     };
     const std::vector<Case> cases = {
         {{"--save-preset=x"}, "--save-preset needs the argument string to save (LETTER,SEARCHPATTERN,...)"},
-        {{"--save-preset=", "e,*.jpg,a,b"}, "--save-preset needs a name: --save-preset=NAME"},
+        {{"--save-preset=", "e,*.jpg,a,b"}, "--save-preset needs a value: --save-preset=NAME"},
+        {{"--clock=", "e,.,*.jpg,a,b"}, "--clock needs a value: --clock=MODEL=±[D ]H:MM[:SS]"},
+        {{"--clock=Pixel 7=+25:00", "e,.,*.jpg,a,b"}, "--clock: "},
         {{"--save-preset=x", "e," + photos + ",*.jpg,a,b"},
          "cannot save the preset \"x\": \"e," + photos + ",*.jpg,a,b\" is not an argument string without its "
          "DIRECTORY: LETTER,SEARCHPATTERN,..."},

@@ -87,6 +87,7 @@ installed_files=(
     "$datadir/doc/nimbrel/changelog.gz"
     "$datadir/doc/nimbrel/template.md.gz"
     "$moduledir/nimbrel-media.so"
+    "$moduledir/nimbrel-video.so"
 )
 [ "$window_executable" = 1 ] && installed_files+=("$libexecdir/nimbrel/nimbrel-window")
 
@@ -334,9 +335,9 @@ check_package() {
     for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
         grep -Fqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
     done
-    # The media module's libraries, by their Debian names (the soname in each), PCRE2 and ICU,
+    # The media modules' libraries, by their Debian names (the soname in each), PCRE2 and ICU,
     # which the program loads itself for a template's regular expression or Unicode filter.
-    for library in 'libexiv2-[0-9]+' 'libtag(1v5|[0-9]+)' 'libpcre2-8-0' 'libicu[0-9]+'; do
+    for library in 'libexiv2-[0-9]+' 'libtag(1v5|[0-9]+)' 'libavformat[0-9]+' 'libpcre2-8-0' 'libicu[0-9]+'; do
         grep -Eqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
     done
     [ "$(dpkg-deb -f "$deb" Recommends)" = fonts-dejavu-extra ] ||
