@@ -2,8 +2,10 @@
 
 #include "gui/window_placement.h"
 
-#include "engine/fields.h"
+#include "engine/operations.h"
 #include "platform/version.h"
+
+#include "gui/qt_text.h"
 
 #include <QVBoxLayout>
 
@@ -13,7 +15,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
-    setObjectName(QString::fromUtf8(control::about_dialog.data(), control::about_dialog.size()));
+    setObjectName(qt_text(control::about_dialog));
     setWindowTitle("About Brasquil's Nimbrel");
     setModal(true);
 
@@ -25,7 +27,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     licence_line->setObjectName("licence_line");
     licence_line->setAlignment(Qt::AlignCenter);
     back_button = new QPushButton("Back to work !", this);
-    back_button->setObjectName(QString::fromUtf8(control::about_button.data(), control::about_button.size()));
+    back_button->setObjectName(qt_text(control::about_button));
     back_button->setFixedSize(121, 25);
     back_button->setDefault(true);
     connect(back_button, &QPushButton::clicked, this, &AboutDialog::on_back);

@@ -14,6 +14,8 @@
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
 
+#include "gui/qt_text.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
@@ -31,7 +33,7 @@ namespace {
 constexpr int kClientWidth = 736;
 constexpr int kClientHeight = 522;
 // The page in front when the window opens.
-constexpr Page kStartPage = Page::Exchange;
+constexpr Operation kStartPage = Operation::Exchange;
 
 } // namespace
 
@@ -45,7 +47,7 @@ MainWindow::MainWindow(WindowParts parts)
       drive_roots_(parts.drive_roots ? std::move(parts.drive_roots)
                                      : std::function<std::vector<std::string>()>([] { return mounted_roots(); }))
 {
-    setObjectName(QString::fromUtf8(control::main_window.data(), control::main_window.size()));
+    setObjectName(qt_text(control::main_window));
     setWindowTitle("Brasquil's Nimbrel 1.2");
 
     build_controls();
@@ -77,7 +79,7 @@ void MainWindow::build_controls()
             [this](const QByteArray& root) { switch_to_root(root.toStdString()); });
 
     QLabel* pattern_label = builder.add_label(client, control::pattern_label, "Filepattern:", 192, 10);
-    pattern_ = builder.add_edit(client, field(control::suchmuster));
+    pattern_ = builder.add_edit(client, field(control::search_pattern), field_layout(control::search_pattern));
     pattern_label->setBuddy(pattern_);
 
     directory_list_ = named_.add(new DirectoryList(client), control::directory_list);
@@ -100,7 +102,7 @@ void MainWindow::build_controls()
     pages_->setGeometry(384, 232, 352, 273);
     for (const OperationDefinition& operation : operations())
         builder.add_page(*pages_, operation);
-    pages_->setCurrentIndex(static_cast<int>(kStartPage));
+    pages_->setCurrentIndex(page_index(kStartPage));
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::fields_changed);
     labels_ = builder.labels();
 
@@ -112,7 +114,7 @@ void MainWindow::build_controls()
     show_lists(here);
 
     builder.set_tab_order(
-        {control::drive_box, control::directory_list, control::suchmuster, control::file_list, control::pages});
+        {control::drive_box, control::directory_list, control::search_pattern, control::file_list, control::pages});
 }
 
 void MainWindow::build_menu()
@@ -122,6 +124,8 @@ void MainWindow::build_menu()
     named_.add(extra->addAction("Undo last rename process"), control::undo_item);
     named_.add(extra->addAction("Convert ACDC description"), control::convert_item);
     named_.add(extra->addAction("Preview new names"), control::preview_item);
+    // Its items are the presets saved when it opens (WindowPresets).
+    named_.add(bar->addMenu("Presets"), kPresetsMenu);
     QMenu* info = named_.add(bar->addMenu("Info"), control::info_menu);
     named_.add(info->addAction("About Nimbrel"), control::about_item);
 }
@@ -155,11 +159,8 @@ QTimer* MainWindow::timer(std::string_view name) const { return named_.required<
 
 Operation MainWindow::operation_in_front() const
 {
-    const auto page = static_cast<Page>(pages_->currentIndex());
-    for (const OperationDefinition& operation : operations())
-        if (operation.page == page)
-            return operation.operation;
-    throw std::logic_error("no operation has the page in front");
+    // The pages were added in the order of the table.
+    return operations().at(static_cast<std::size_t>(pages_->currentIndex())).operation;
 }
 
 // ---------------------------------------------------------------------------------
@@ -240,16 +241,18 @@ bool MainWindow::close_requested()
     if (!session_.automated() && boxes_.ask(kCloseTitle, text, Buttons::OkCancel) != Answer::Ok)
         return false;
     if (files_.formed())
-        files_.delete_all(holder);  // deletes nothing while another process renames
+        (void)files_.delete_all(holder);  // deletes nothing while another process renames
     return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (close_requested())
+    if (close_requested()) {
         event->accept();
-    else
+        emit closing();
+    } else {
         event->ignore();
+    }
 }
 
 } // namespace nimbrel

@@ -1,6 +1,6 @@
 #pragma once
-// The main window: the drive box, the directory and file lists, the pattern, the four
-// operation pages made from the table of fields, and the menu. It shows the current
+// The main window: the drive box, the directory and file lists, the pattern, the operation
+// pages made from the tables of operations and fields and their layout, and the menu. It shows the current
 // directory and asks before it closes; what its fields, buttons and menu items do is
 // wired by the program (WindowProgram).
 #include "page_builder.h"
@@ -28,6 +28,9 @@ class MessageBoxes;
 class Session;
 class SpinButton;
 struct WorkingFiles;
+
+// The menu of the presets, beside Extra.
+inline constexpr std::string_view kPresetsMenu = "presets_menu";
 
 inline constexpr const char* kCloseTitle = "You have tried to end this application !";
 inline constexpr const char* kCloseText = "This will also delete all undo-files. Do you wish to proceed ?";
@@ -92,6 +95,8 @@ signals:
     void files_changed();
     // The window is shown for the first time.
     void first_shown();
+    // The close was confirmed: the window goes.
+    void closing();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,8 @@
 #include "gui/readable_text.h"
 #include "gui/spin_button.h"
 
+#include "gui/qt_text.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +26,6 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
 
 QRect rect_of(const Place& place) { return QRect(place.x, place.y, place.width, place.height); }
-
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 } // namespace
 
@@ -48,51 +48,51 @@ QLabel* PageBuilder::add_label(QWidget* parent, std::string_view name, const cha
     return label;
 }
 
-QLineEdit* PageBuilder::add_edit(QWidget* parent, const FieldDefinition& definition)
+QLineEdit* PageBuilder::add_edit(QWidget* parent, const FieldDefinition& definition, const FieldLayout& layout)
 {
-    auto* field = named_.add(new QLineEdit(qstring(definition.start_text), parent), definition.name);
-    field->setGeometry(rect_of(definition.place));
+    auto* field = named_.add(new QLineEdit(qt_text(definition.start_text), parent), definition.name);
+    field->setGeometry(rect_of(layout.place));
     QObject::connect(field, &QLineEdit::textChanged, owner_, changed_);
     return field;
 }
 
-void PageBuilder::add_field(QWidget* page, const FieldDefinition& definition)
+void PageBuilder::add_field(QWidget* page, const FieldDefinition& definition, const FieldLayout& layout)
 {
-    const auto items = [&definition] {
+    const auto items = [&layout] {
         QStringList list;
-        for (std::string_view item : definition.items)
-            list.append(qstring(item));
+        for (std::string_view item : layout.items)
+            list.append(qt_text(item));
         return list;
     };
     switch (definition.kind) {
     case FieldKind::Text: {
-        QLineEdit* field = add_edit(page, definition);
+        QLineEdit* field = add_edit(page, definition, layout);
         if (definition.upper > 0)
             new CharacterLimit(field, definition.upper);
         break;
     }
     case FieldKind::Number: {
-        QLineEdit* field = add_edit(page, definition);
+        QLineEdit* field = add_edit(page, definition, layout);
         auto* spin = named_.add(
             new SpinButton(field, definition.spin.lower, definition.spin.upper, field->text().toInt(), page),
             definition.spin.name);
         // The number fields are narrow: give their digits the field's inner margin too.
         field->setTextMargins(1 - kLineEditMargin, 0, -kLineEditMargin, 0);
-        spin->setGeometry(rect_of(definition.spin.place));
+        spin->setGeometry(rect_of(layout.spin_place));
         break;
     }
     case FieldKind::Radio: {
         auto* group =
-            named_.add(new RadioGroup(qstring(definition.caption), items(), definition.start_item, page), definition.name);
-        group->setGeometry(rect_of(definition.place));
+            named_.add(new RadioGroup(qt_text(layout.caption), items(), definition.start_item, page), definition.name);
+        group->setGeometry(rect_of(layout.place));
         for (int i = 0; i < group->count(); ++i)
             QObject::connect(group->item(i), &QRadioButton::toggled, owner_, changed_);
         break;
     }
     case FieldKind::Check: {
-        auto* box = named_.add(new QCheckBox(qstring(definition.caption), page), definition.name);
+        auto* box = named_.add(new QCheckBox(qt_text(layout.caption), page), definition.name);
         box->setChecked(definition.start_checked);
-        box->setGeometry(rect_of(definition.place));
+        box->setGeometry(rect_of(layout.place));
         QObject::connect(box, &QCheckBox::toggled, owner_, changed_);
         break;
     }
@@ -101,36 +101,36 @@ void PageBuilder::add_field(QWidget* page, const FieldDefinition& definition)
 
 void PageBuilder::add_page(PageControl& pages, const OperationDefinition& operation)
 {
+    const PageLayout& layout = page_layout(operation.operation);
     auto* page = named_.add(new QWidget, operation.page_name);
-    const QString caption = qstring(operation.caption);
+    const QString caption = qt_text(operation.caption);
     pages.addTab(page, caption);
 
     std::vector<std::pair<QLabel*, std::string_view>> field_labels;
     QString notice;
-    const auto add_text = [&](const LabelDefinition& label) {
+    const auto add_text = [&](const LabelLayout& label) {
         return add_label(page, label.name, std::string(label.caption).c_str(), label.x, label.y);
     };
-    for (const LabelDefinition& label : operation.labels) {
+    for (const LabelLayout& label : layout.labels) {
         QLabel* shown = add_text(label);
         if (!label.names.empty())
             field_labels.emplace_back(shown, label.names);
     }
-    for (const LabelDefinition& line : operation.notice) {
+    for (const LabelLayout& line : layout.notice) {
         show_readable(add_text(line), operation.changes_extension ? kGreen : kRed);
         // One sentence for screen readers: "file-" and "name" make one word again.
         if (!notice.isEmpty() && !notice.endsWith('-'))
             notice += ' ';
-        notice += qstring(line.caption);
+        notice += qt_text(line.caption);
     }
-    for (const FieldDefinition& definition : fields())
-        if (definition.page == operation.page)
-            add_field(page, definition);
+    for (const FieldLayout& field : layout.fields)
+        add_field(page, nimbrel::field(field.field), field);
     for (const auto& [label, field] : field_labels)
         label->setBuddy(named_.required<QWidget>("field", field));
 
-    const QString go_caption = qstring(operation.go_caption);
+    const QString go_caption = qt_text(layout.go_caption);
     auto* button = named_.add(new QPushButton(go_caption, page), operation.go_button);
-    button->setGeometry(rect_of(operation.go_place));
+    button->setGeometry(rect_of(layout.go_place));
     // Return presses it as Space does: the window is no dialog that would do so for it.
     button->setAutoDefault(true);
     button->setAccessibleName(go_caption + " " + caption);
@@ -143,13 +143,13 @@ void PageBuilder::add_page(PageControl& pages, const OperationDefinition& operat
 void PageBuilder::set_tab_order(std::vector<std::string_view> order) const
 {
     for (const OperationDefinition& operation : operations()) {
-        std::map<int, std::string_view> page_order{{operation.go_tab, operation.go_button}};
-        for (const FieldDefinition& definition : fields()) {
-            if (definition.page != operation.page)
-                continue;
-            page_order.emplace(definition.tab, definition.name);
-            if (!definition.spin.name.empty())
-                page_order.emplace(definition.spin.tab, definition.spin.name);
+        const PageLayout& layout = page_layout(operation.operation);
+        std::map<int, std::string_view> page_order{{layout.go_tab, operation.go_button}};
+        for (const FieldLayout& field : layout.fields) {
+            page_order.emplace(field.tab, field.field);
+            const std::string_view spin = nimbrel::field(field.field).spin.name;
+            if (!spin.empty())
+                page_order.emplace(field.spin_tab, spin);
         }
         for (const auto& [tab, name] : page_order)
             order.push_back(name);

@@ -1,8 +1,12 @@
 #pragma once
-// The window's controls made from the table of fields: each operation's page with its
-// labels, notices, fields, spin buttons, Go button and timer, every control under the
-// name the table gives it.
-#include "engine/fields.h"
+// The window's controls made from the tables of operations and fields and the window's
+// layout: each operation's page with its labels, notices, fields, spin buttons, Go button
+// and timer, every control under the name the table gives it.
+#include "page_layout.h"
+
+#include "engine/operations.h"
+
+#include "gui/qt_text.h"
 
 #include <QObject>
 #include <QString>
@@ -28,7 +32,7 @@ public:
     template <class T>
     T* add(T* object, std::string_view name)
     {
-        object->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        object->setObjectName(qt_text(name));
         named_.emplace(std::string(name), object);
         return object;
     }
@@ -64,8 +68,8 @@ public:
     }
 
     QLabel* add_label(QWidget* parent, std::string_view name, const char* caption, int x, int y);
-    QLineEdit* add_edit(QWidget* parent, const FieldDefinition& definition);
-    void add_field(QWidget* page, const FieldDefinition& definition);
+    QLineEdit* add_edit(QWidget* parent, const FieldDefinition& definition, const FieldLayout& layout);
+    void add_field(QWidget* page, const FieldDefinition& definition, const FieldLayout& layout);
     // The page of `operation`, added to `pages`.
     void add_page(PageControl& pages, const OperationDefinition& operation);
     // Tab visits the controls named in `window_order` first, then each page in its own

@@ -53,15 +53,7 @@ void PlanWorker::run()
 RenamePlan PlanWorker::plan(const Request& request)
 {
     try {
-        if (!directory_ || directory_->path() != request.directory ||
-            directory_generation_ != request.files_generation) {
-            if (directory_ && directory_->path() != request.directory)
-                kept_.clear();
-            directory_.reset();  // one directory in memory at a time
-            directory_ = std::make_unique<PlanDirectory>(request.directory);
-            directory_generation_ = request.files_generation;
-        }
-        return plan_rename(request.operation, request.fields, *directory_, &kept_);
+        return plans_.plan(request.operation, request.fields, request.directory, request.files_generation);
     } catch (const std::exception& error) {
         // Nothing that fails here may end the program: the preview says it instead.
         RenamePlan failed;

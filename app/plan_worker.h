@@ -1,12 +1,10 @@
 #pragma once
 // Makes rename plans on a thread of its own, so that planning a directory of 100 000 files
 // never holds up typing. It works on copies: the fields copied from the window, and the
-// directory read once and kept until its files change. What a template read from the files
-// (photo dates, audio tags) is kept while the files are unchanged, so that typing in the
-// template field does not read every file again.
+// directory read once and kept until its files change, and what planners read from the
+// files kept while they are unchanged (PreviewPlans).
 #include "engine/field_values.h"
-#include "engine/rename_plan.h"
-#include "engine/template/template_reads.h"
+#include "engine/preview_plans.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -57,10 +55,7 @@ private:
     std::condition_variable wake_;
     std::optional<Request> pending_;
     bool stopping_ = false;
-    // The worker's own: the directory last read and the generation of its files.
-    std::unique_ptr<PlanDirectory> directory_;
-    std::uint64_t directory_generation_ = 0;
-    KeptValues kept_;  // of the files of the directory last read
+    PreviewPlans plans_;  // the worker's own: the directory last read, the values kept
     std::thread thread_;  // last, so that it starts once everything it uses exists
 };
 

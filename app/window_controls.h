@@ -3,7 +3,7 @@
 // set by control name. A field's change handler that fails while the program sets its
 // text passes its error to the caller of set_text; while the user types, it is shown.
 #include "engine/controls.h"
-#include "engine/fields.h"
+#include "engine/operations.h"
 #include "platform/error_display.h"
 
 #include <exception>

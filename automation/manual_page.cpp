@@ -1,6 +1,6 @@
 #include "manual_page.h"
 
-#include "engine/fields.h"
+#include "engine/operations.h"
 
 #include <vector>
 

@@ -19,6 +19,7 @@
 #include "app/window_controls.h"
 #include "app/window_program.h"
 #include "engine/field_values.h"
+#include "engine/directory_snapshot.h"
 #include "engine/rename_plan.h"
 #include "gui/nimbrel_application.h"
 
@@ -109,8 +110,8 @@ int main(int argc, char** argv)
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    controls.set_text(nimbrel::control::text_exchange, "IMG");
-    controls.set_text(nimbrel::control::with_exchange, "Holiday");
+    controls.set_text(nimbrel::control::exchange_text, "IMG");
+    controls.set_text(nimbrel::control::exchange_with, "Holiday");
 
     const Clock::time_point opening = Clock::now();
     window.control_as<QAction>(nimbrel::control::preview_item)->trigger();
@@ -122,7 +123,7 @@ int main(int argc, char** argv)
     // Changes of the field: one character typed, or taken away again. The first rounds
     // are timed alone, the others watched for stalls of the window's thread (the watch
     // itself keeps that thread busy, so it is not on while timing).
-    QLineEdit* with = window.edit(nimbrel::control::with_exchange);
+    QLineEdit* with = window.edit(nimbrel::control::exchange_with);
     StallWatch stalls;
     std::vector<double> change_times;
     bool right_names = true;
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
     // The worker's parts alone, on this thread.
     const nimbrel::FieldValues fields = nimbrel::FieldValues::copy_of(controls);
     const Clock::time_point reading = Clock::now();
-    const nimbrel::PlanDirectory directory(controls.directory());
+    const nimbrel::DirectorySnapshot directory(controls.directory());
     const double read_ms = ms_since(reading);
     std::vector<double> plan_times;
     for (int i = 0; i < std::max(3, changes / 2); ++i) {

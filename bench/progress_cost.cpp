@@ -54,8 +54,8 @@ struct Pass {
     // One Exchange run as the window's Go runs it; false when it did not rename every file.
     bool exchange(const char* search, const char* with, bool watched)
     {
-        fields.set_text(nimbrel::control::text_exchange, search);
-        fields.set_text(nimbrel::control::with_exchange, with);
+        fields.set_text(nimbrel::control::exchange_text, search);
+        fields.set_text(nimbrel::control::exchange_with, with);
         boxes.shown.clear();
         {
             std::optional<nimbrel::WindowProgress> progress;
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         const nimbrel::WorkingFiles files = nimbrel::WorkingFiles::in_folder(nimbrel::private_temp_dir());
         nimbrel::FieldValues fields;
         fields.set_directory(argv[1]);
-        fields.set_text(nimbrel::control::suchmuster, "*.*");
+        fields.set_text(nimbrel::control::search_pattern, "*.*");
         nimbrel::ScriptedMessageBoxes boxes;
         nimbrel::Session session;
         nimbrel::RenameEngine engine(fields, boxes, session, files);

@@ -21,6 +21,7 @@
 #include "app/window_program.h"
 #include "engine/field_values.h"
 #include "engine/template/name_template.h"
+#include "engine/directory_snapshot.h"
 #include "engine/rename_plan.h"
 #include "engine/template/template_reads.h"
 #include "gui/nimbrel_application.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     window.show();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    window.pages()->setCurrentIndex(static_cast<int>(Page::Template));
+    window.pages()->setCurrentIndex(page_index(Operation::Template));
     QLineEdit* field = window.edit(control::template_text);
     field->setText(text);
     field->setFocus();
@@ -146,8 +147,8 @@ int main(int argc, char** argv)
     // The worker's part alone, on this thread: the plan of the Template page from the
     // fields as they are, the first reading the dates, the next from what it read.
     const FieldValues fields = FieldValues::copy_of(controls);
-    const PlanDirectory directory(controls.directory());
-    KeptValues kept;
+    const DirectorySnapshot directory(controls.directory());
+    std::unique_ptr<PlanCache> kept;
     Clock::time_point planning = Clock::now();
     plan_rename(Operation::Template, fields, directory, &kept);
     const double first_plan_ms = ms_since(planning);

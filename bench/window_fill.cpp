@@ -62,7 +62,7 @@ double directory_age_ms()
 bool type_keys(nimbrel::WindowProgram& program, const std::string& keys)
 {
     nimbrel::MainWindow& window = program.window();
-    auto* field = window.edit(nimbrel::control::suchmuster);
+    auto* field = window.edit(nimbrel::control::search_pattern);
     nimbrel::FileList* list = window.file_list();
     if (!field) {
         std::fprintf(stderr, "window_fill: no pattern field\n");

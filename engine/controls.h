@@ -24,7 +24,7 @@ public:
     virtual bool is_checked(std::string_view control) const = 0;
     virtual void set_checked(std::string_view control, bool checked) = 0;
 
-    // Spin buttons ("..._regler").
+    // Spin buttons.
     virtual void set_spin_position(std::string_view control, int position) = 0;
 
     // Timers ("..._timer").

@@ -46,60 +46,20 @@ std::vector<std::string> ToldOnce::lines() const
 {
     std::vector<std::string> lines;
     for (const Told& one : told_)
-        lines.push_back(one.more == 0 ? one.first
-                                      : one.first + " (and " + grouped(one.more) +
-                                            (one.more == 1 ? " more file)" : " more files)"));
+        lines.push_back(one.first + and_more_files(one.more));
     return lines;
+}
+
+std::string and_more_files(std::size_t more)
+{
+    if (more == 0)
+        return {};
+    return " (and " + grouped(more) + (more == 1 ? " more file)" : " more files)");
 }
 
 std::string name_taken_note(std::string_view new_name) { return std::string(new_name) + " already exists"; }
 
 std::string not_reached_note(const std::string& stop) { return "not reached: " + stop; }
-
-std::string template_note(const ValueSources& sources, std::string_view temporary, std::size_t cycle_files)
-{
-    std::string note;
-    const auto part = [&note](const std::string& text) {
-        if (!note.empty())
-            note += "; ";
-        note += text;
-    };
-    if (sources.used & kValueTaken) {
-        std::string taken = template_value_word(kValueTaken);
-        if (sources.taken_from && *sources.taken_from)
-            taken.append(": EXIF ").append(sources.taken_from);
-        part(taken);
-    }
-    std::string tags;
-    for (unsigned bit = 1; bit <= kTagValues; bit <<= 1) {
-        if ((sources.used & kTagValues & bit) == 0)
-            continue;
-        tags += tags.empty() ? "tags: " : ", ";
-        tags += template_value_word(static_cast<TemplateValue>(bit));
-    }
-    if (!tags.empty())
-        part(tags);
-    for (const TemplateValue value : {kValueModified, kValueName, kValueExt, kValueNumber, kValueToday})
-        if (sources.used & value)
-            part(template_value_word(value));
-    if (sources.missing) {
-        std::string missing;
-        for (unsigned bit = 1; bit <= sources.missing; bit <<= 1) {
-            if ((sources.missing & bit) == 0)
-                continue;
-            missing += missing.empty() ? "no " : " or ";
-            missing += template_value_word(static_cast<TemplateValue>(bit));
-        }
-        note += note.empty() ? missing : " (" + missing + ")";
-    }
-    // The way through a temporary name first: the column is cut at its right.
-    if (!temporary.empty()) {
-        const std::string way = (cycle_files == 2 ? std::string("a swap") : "a cycle of " + files_phrase(cycle_files)) +
-                                ", through the temporary name " + std::string(temporary);
-        note = note.empty() ? way : way + "; " + note;
-    }
-    return note;
-}
 
 std::string waiting_for_lock(long holder)
 {

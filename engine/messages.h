@@ -1,8 +1,7 @@
 #pragma once
 // The texts of the rename process's boxes, and the notes of the plan that say the same.
 #include "fields.h"
-#include "engine/template/name_template.h"
-#include "rename_loop.h"
+#include "plan.h"
 
 #include "platform/status.h"
 
@@ -21,7 +20,6 @@ inline constexpr const char* kStartOutsideStem = "The starting point of the acti
 inline constexpr const char* kNotEnoughDigits = "Not enough digits to number all files !";
 inline constexpr const char* kStartOutsideStemNote = "the starting point is not within the name";
 inline constexpr const char* kNotEnoughDigitsNote = "not enough digits to number all files";
-inline constexpr const char* kTooLongNote = "the name is too long for this file system";
 inline constexpr const char* kNoTemplate = "There is no template: enter the template of the new names first !";
 inline constexpr const char* kBadTemplate = "The template is not valid !";
 inline constexpr const char* kBadTemplateNote = "the template is not valid";
@@ -74,12 +72,6 @@ inline std::string cannot_rename(const std::string& name)
 std::string name_taken_note(std::string_view new_name);
 // The plan's note at the names a run would not reach, after why the run stops there.
 std::string not_reached_note(const std::string& stop);
-// The plan's note at a file the Template page renames: for a file of a cycle that goes
-// through a temporary name (`temporary`, empty for the others) the way it takes ("a swap,
-// through the temporary name .nimbrel-swap-1", "a cycle of 5 files, ..."), then where its
-// values came from ("date taken: EXIF DateTimeOriginal", "tags: artist, title",
-// "modification time (no date taken)"). Empty when there is nothing to tell.
-std::string template_note(const ValueSources& sources, std::string_view temporary, std::size_t cycle_files);
 
 // What an automated run tells while another process (`holder`, 0 when unknown) holds the
 // lock of the working files.
@@ -133,6 +125,8 @@ std::string more_pairs_failed(std::size_t more, const std::string& why);
 
 // 12 345: digits in groups of three, as the boxes show counts.
 std::string grouped(std::size_t number);
+// " (and 41 more files)" after the first file's reason; empty for none.
+std::string and_more_files(std::size_t more);
 // "1 file", "12 345 files".
 std::string files_phrase(std::size_t count);
 // How far a process that stops came, for the box that says it stops: "12 files were

@@ -1,5 +1,6 @@
 #include "rename_engine.h"
 
+#include "directory_snapshot.h"
 #include "messages.h"
 
 #include "platform/ascii.h"
@@ -18,6 +19,7 @@ namespace {
 class TempFileNames : public NameSource {
 public:
     explicit TempFileNames(TempFile& file) : file_(file) {}
+    std::uint32_t entry() const override { return file_.last_entry(); }
     Next next(std::string& name) override
     {
         switch (file_.read(name)) {
@@ -32,46 +34,40 @@ private:
     TempFile& file_;
 };
 
-// The real step: the rename step, with what the file was when it was listed or planned,
-// and the boxes of the rules.
-class RealStep : public NameStep {
+// The real step: the rename step, with what the file was when it was listed (or its values
+// read), and the boxes of the rules.
+class RealStep : public StepAction {
 public:
-    RealStep(RenameEngine& engine, MessageBoxes& boxes, const NameRule& rule)
-        : engine_(engine), boxes_(boxes), rule_(rule)
+    RealStep(RenameEngine& engine, MessageBoxes& boxes, const DirectorySnapshot& directory)
+        : engine_(engine), boxes_(boxes), directory_(directory)
     {
     }
-    StepResult rename(const std::string& old_name, const std::string& new_name) override
+    StepResult rename(const PlannedStep& step) override
     {
-        const ExpectedEntry* expected = rule_.expected_entry();
-        if (!expected && !rule_.plans()) {
-            // The name in hand is the one read last from the temp file.
-            listed_ = engine_.listed_entry();
-            expected = &listed_;
-        }
-        return engine_.rename_and_log(old_name, new_name, RenameEngine::GoneFiles::SayAtTheEnd, expected);
+        if (step.entry == kNoEntry)  // a file at a temporary name this process gave it
+            return engine_.rename_and_log(step.old_name, step.new_name, RenameEngine::GoneFiles::SayAtTheEnd);
+        const ExpectedEntry expected =
+            engine_.listed_entry(directory_.inode(step.entry), directory_.is_link(step.entry), step.read);
+        return engine_.rename_and_log(step.old_name, step.new_name, RenameEngine::GoneFiles::SayAtTheEnd, &expected);
     }
-    void rule_failed(const std::string& name, const RuleFailurePolicy& policy, const std::string& reason) override
+    void rule_failed(const PlannedStep& step, const RuleFailurePolicy& policy) override
     {
-        if (policy.action == OnRuleFailure::TellOnce) {
-            told_once_.add(name, reason.empty() ? policy.box(name) : reason);
-            return;
-        }
-        boxes_.error(reason.empty() ? policy.box(name) : policy.box(name) + "\n" + reason);
+        if (policy.action == OnRuleFailure::TellOnce)
+            return;  // the runner tells it once, at the end
+        const std::string box = policy.box(step.old_name);
+        boxes_.error(step.reason.empty() ? box : box + "\n" + step.reason);
     }
-    // The boxes held for the end of the process, each reason once.
-    void tell_held()
+    void tell_once(const std::vector<std::string>& lines) override
     {
-        for (const std::string& line : told_once_.lines())
+        for (const std::string& line : lines)
             boxes_.error(line);
-        told_once_ = ToldOnce();
     }
+    void refused(const std::string& text) override { boxes_.error(text); }
 
 private:
     RenameEngine& engine_;
     MessageBoxes& boxes_;
-    const NameRule& rule_;
-    ExpectedEntry listed_;
-    ToldOnce told_once_;
+    const DirectorySnapshot& directory_;
 };
 
 } // namespace
@@ -138,7 +134,7 @@ void RenameEngine::go(Operation operation)
         // order; after it (the done box) a signal ends the process as usual.
         SignalStops signal_stops;
         try {
-            run(operation);
+            (void)run(operation);  // how it ended is in summary_
         } catch (...) {
             report_gone_files();
             close_undo_file();  // the pairs logged before the error are kept in full
@@ -198,24 +194,27 @@ LoopEnd RenameEngine::run(Operation operation)
     if (!open_directory())
         return LoopEnd::Stopped;
     in_process_ = true;
-    if (temp_file_.write(start) == TempWrite::Failed)
+    // Read once: the temp file's names and what the planner learns of the directory.
+    const DirectorySnapshot directory(directory_.fd(), controls_.directory());
+    limits_ = directory.limits();
+    if (temp_file_.write(start, directory) == TempWrite::Failed)
         return LoopEnd::Stopped;
     if (start.order != NameOrder::Listed && temp_file_.sort(start.order) == TempWrite::Failed)
         return LoopEnd::Stopped;
     arm();
     // A rule may read a field once for the whole process here (the start number).
-    const auto rule = definition.make_rule(controls_, temp_file_.count());
+    const auto planner = make_planner(definition, {controls_, temp_file_.count()});
     // Names renamed in the order the directory lists them are checked against a second
     // reading just ahead of the renames; the others each against its own look.
     std::optional<ListingAhead> ahead;
-    if (start.order == NameOrder::Listed && !rule->plans())
+    if (start.order == NameOrder::Listed && definition.make_rule)
         ahead.emplace(here(), kListingAheadAge, identities_);
     listing_ahead_ = ahead ? &*ahead : nullptr;
     struct Forget {
         ListingAhead*& ahead;
         ~Forget() { ahead = nullptr; }
     } forget{listing_ahead_};
-    return real_loop(definition, *rule);
+    return real_loop(definition, *planner, directory);
 }
 
 bool RenameEngine::open_directory()
@@ -245,13 +244,13 @@ EntryLook RenameEngine::entry_now(const std::string& name, const ExpectedEntry* 
     return look_at_entry(here(), name, identities_);
 }
 
-ExpectedEntry RenameEngine::listed_entry() const
+ExpectedEntry RenameEngine::listed_entry(std::uint64_t inode, bool link, const ContentStamp& read) const
 {
-    const ListedEntry listed = temp_file_.last_listed();
     ExpectedEntry expected;
-    expected.type = listed.type;
+    expected.type = link ? EntryType::Link : EntryType::Regular;
     if (identities_)
-        expected.identity = {device_, listed.inode};
+        expected.identity = {device_, inode};
+    expected.read = read;
     return expected;
 }
 
@@ -277,9 +276,11 @@ void RenameEngine::arm()
     first_changed_.clear();
     changed_ = ToldOnce();
     changed_seen_[0] = changed_seen_[1] = false;
+    refused_ = VolumeRefusals();
 }
 
-LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& rule)
+LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, Planner& planner,
+                                const DirectorySnapshot& directory)
 {
     struct CloseReader {
         TempFile& file;
@@ -290,11 +291,19 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, NameRule& 
     summary_.left_out = temp_file_.left_out();
     summary_.counts = {};
     TempFileNames names(temp_file_);
-    RealStep step(*this, boxes_, rule);
-    const LoopEnd end = run_names(operation, names, rule, step, summary_.counts, progress_, summary_.listed);
-    step.tell_held();
+    RealStep step(*this, boxes_, directory);
+    const LoopEnd end =
+        run_plan(operation, planner, names, directory, step, summary_.counts, progress_, summary_.listed);
+    report_refused_names();
     report_gone_files();
     return end;
+}
+
+void RenameEngine::report_refused_names()
+{
+    for (const std::string& box : refused_.boxes())
+        boxes_.error(box);
+    refused_ = VolumeRefusals();
 }
 
 void RenameEngine::report_gone_files()
@@ -339,8 +348,11 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
         const std::string directory = controls_.directory();
         // A directory line broken in two would send the undo elsewhere: no undo file then.
         // A rename step outside a process (a test's) works where it is now.
-        if (!in_process_ && !open_directory())
-            return StepResult::NoUndoFile;
+        if (!in_process_) {
+            if (!open_directory())
+                return StepResult::NoUndoFile;
+            limits_ = name_limits_of(here());
+        }
         if (holds_line_break(directory)) {
             boxes_.error(std::string(kCannotOpenUndoFile) + "\n" + kDirectoryWithLineBreak);
             return StepResult::NoUndoFile;
@@ -356,7 +368,7 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
             failed_file = files_.directory_record_path;
         }
         if (!created) {
-            undo_log_.close();
+            (void)undo_log_.close();  // the failure told is the creation's
             if (set_aside_) {
                 set_aside_ = false;
                 files_.put_undo_files_back();
@@ -371,9 +383,17 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
     if (!undo_log_.is_open())
         return StepResult::NoUndoFile;  // never rename what cannot be recorded
 
-    // A name holding a line break could not be read back from the undo file.
-    if (holds_line_break(new_name)) {
-        boxes_.error(cannot_rename(old_name) + "\n" + kLineBreakInNewName);
+    // The one check of a new name: a name no file can have is never tried (one that holds a
+    // line break could not be read back from the undo file).
+    if (const NameCheck check = check_new_name(new_name, limits_); !check.ok() && old_name != new_name) {
+        // A name the volume would refuse (or silently change) is told once per reason at the end.
+        if (check.verdict == NameVerdict::Unfit) {
+            refused_.add(old_name, check.fit);
+            if (gone == GoneFiles::SayAtOnce)
+                report_refused_names();
+        } else {
+            boxes_.error(cannot_rename(old_name) + "\n" + check.reason());
+        }
         return StepResult::NotRenamed;
     }
     // The entry under the old name, through the directory's handle: the file listed (or

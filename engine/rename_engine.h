@@ -2,9 +2,9 @@
 // The rename process: the Go sequence, the temp file, the rename step with its undo file,
 // and each operation of the table run through the per-name loop.
 #include "controls.h"
-#include "fields.h"
-#include "name_rules.h"
-#include "rename_loop.h"
+#include "new_name_check.h"
+#include "operations.h"
+#include "plan_runner.h"
 #include "session.h"
 #include "temp_file.h"
 #include "undo_log.h"
@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/progress.h"
 #include "platform/run_lock.h"
+#include "volume_rules.h"
 
 #include <chrono>
 #include <cstdint>
@@ -86,8 +87,9 @@ public:
     enum class GoneFiles { SayAtOnce, SayAtTheEnd };
     StepResult rename_and_log(const std::string& old_name, const std::string& new_name,
                               GoneFiles gone = GoneFiles::SayAtOnce, const ExpectedEntry* expected = nullptr);
-    // What the name read last from the temp file was when it was listed.
-    ExpectedEntry listed_entry() const;
+    // What a file listed with `inode` (a link or a regular file) and read as `read` is
+    // expected to be at its rename.
+    ExpectedEntry listed_entry(std::uint64_t inode, bool link, const ContentStamp& read) const;
     // The next rename step creates a new undo file.
     void start_undo_file() { first_rename = true; }
 
@@ -96,7 +98,7 @@ private:
     void arm();
     // The per-name loop over the armed temp file with the real step. The temp file's
     // reading stream is closed on every way out, an exception included.
-    LoopEnd real_loop(const OperationDefinition& operation, NameRule& rule);
+    LoopEnd real_loop(const OperationDefinition& operation, Planner& planner, const DirectorySnapshot& directory);
     bool take_lock(RunLock& lock);
     // Opens the current directory as the one every rename of the process goes through
     // (false, with its box, when it cannot be opened).
@@ -105,6 +107,8 @@ private:
     // The one box for the files that were gone when their turn came (the stop box when the
     // directory has gone with them), and one for each cause of files that changed.
     void report_gone_files();
+    // One box per reason for the names the volume would refuse.
+    void report_refused_names();
     // Closes the undo file; where no name changed, the last process's undo files (set
     // aside) take its place, and no failure of the undo file is told.
     void close_undo_file();
@@ -127,6 +131,7 @@ private:
     bool kept_last_way_back_ = false;  // the process ended without a changed name, set aside
     bool step_stopped_ = false;        // the rename step stopped the process
     DirectoryHandle directory_;  // from the process's start to its end
+    NameLimits limits_;          // of its volume
     bool in_process_ = false;    // run() opened directory_
     bool identities_ = false;    // the directory's volume keeps inode numbers
     ListingAhead* listing_ahead_ = nullptr;  // while run() renames in the listed order
@@ -140,6 +145,7 @@ private:
     std::vector<std::string> first_changed_;
     ToldOnce changed_;
     bool changed_seen_[2] = {false, false};  // since listed, since read
+    VolumeRefusals refused_;    // names the volume would refuse, told at the end
     bool running_ = false;
 };
 

@@ -131,7 +131,7 @@ SafeOrder safe_order(const std::vector<PlannedRename>& plan, const std::vector<s
         if (cycle) {
             temporary = free_temporary();
             order.steps.push_back({i, StepKind::ToTemporary, std::string(plan[i].old_name), temporary, path.size()});
-            ++order.temporaries;
+            ++order.cycles;
         }
         for (std::size_t k = path.size(); k-- > (cycle ? 1 : 0);) {
             const PlannedRename& rename = plan[path[k]];
@@ -143,7 +143,7 @@ SafeOrder safe_order(const std::vector<PlannedRename>& plan, const std::vector<s
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (state[i] == State::Blocked) {
-            order.steps.push_back({i, StepKind::Blocked, std::string(plan[i].old_name), std::string(plan[i].new_name)});
+            order.steps.push_back({i, StepKind::Rename, std::string(plan[i].old_name), std::string(plan[i].new_name), 0, true});
             ++order.blocked;
         }
     }

@@ -5,6 +5,8 @@
 // temporary name. Every step is an ordinary rename of one name to another, so the undo
 // file records it as any rename and the undo, last pair first, reverses it.
 // Pure: the caller lists the names; nothing is renamed here.
+#include "plan.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,27 +21,22 @@ struct PlannedRename {
     std::string_view new_name;
 };
 
-enum class StepKind {
-    Rename,         // old name to new name
-    ToTemporary,    // the first file of a cycle steps aside to a free name
-    FromTemporary,  // and takes its new name once the cycle has moved on
-    Blocked,        // the new name stays taken (by a file outside the run, a file of the run
-                    // that keeps its name, or an earlier file given the same name): tried
-                    // last, it fails as any rename to a taken name does
-};
-
 struct RenameStep {
     std::size_t entry;  // index in the plan
-    StepKind kind;
+    StepKind kind;      // Rename, or the steps to and from a temporary name of a cycle
     std::string old_name;
     std::string new_name;
     std::size_t cycle = 0;  // the files of the cycle, for the steps to and from a temporary name
+    // The new name stays taken (by a file outside the run, a file of the run that keeps its
+    // name, or an earlier file given the same name): tried last, the step fails as any
+    // rename to a taken name does.
+    bool blocked = false;
 };
 
 struct SafeOrder {
     std::vector<RenameStep> steps;  // every file with a new name, blocked ones last
     std::size_t blocked = 0;        // steps that will fail
-    std::size_t temporaries = 0;    // cycles gone through a temporary name
+    std::size_t cycles = 0;  // cycles gone through a temporary name
 };
 
 // `others`: the names of the directory that are not in the run. `ignores_case`: names

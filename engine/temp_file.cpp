@@ -1,8 +1,8 @@
 #include "temp_file.h"
 
+#include "directory_snapshot.h"
 #include "messages.h"
 
-#include "platform/dir_search.h"
 #include "platform/file_ops.h"
 
 #include <algorithm>
@@ -10,26 +10,24 @@
 
 namespace nimbrel {
 
-TempWrite TempFile::write(const RunStart& start)
+TempWrite TempFile::write(const RunStart& start, const DirectorySnapshot& directory)
 {
     if (const Status opened = writer_.open(path_); !opened) {
         boxes_.error(failure_text(kCannotCreateTempFile, path_, opened));
         return TempWrite::Failed;
     }
     if (start.pattern_refused) {
-        writer_.close();
+        (void)writer_.close();  // an empty list: nothing to lose
         boxes_.error(start.pattern_refused);
         return TempWrite::Failed;
     }
     count_ = 0;
-    inodes_.clear();
-    types_.clear();
-    left_out_ = search_directory_entries(start.pattern, [this](std::string_view name, const ListedEntry& entry) {
-        writer_.write_line(name);
-        inodes_.push_back(entry.inode);
-        types_.push_back(entry.type);
+    entries_ = directory.taken_entries(start.pattern, NameOrder::Listed);
+    for (const std::uint32_t entry : entries_) {
+        writer_.write_line(directory.name(entry));
         ++count_;
-    });
+    }
+    left_out_ = directory.left_out(start.pattern);
     return close_written();
 }
 
@@ -71,11 +69,11 @@ TempRead TempFile::read(std::string& name)
     return TempRead::End;
 }
 
-ListedEntry TempFile::last_listed() const
+std::uint32_t TempFile::last_entry() const
 {
-    if (read_ == 0 || read_ > inodes_.size())
-        return {};
-    return {inodes_[read_ - 1], types_[read_ - 1]};
+    if (read_ == 0 || read_ > entries_.size())
+        return kNoEntry;
+    return entries_[read_ - 1];
 }
 
 TempWrite TempFile::sort(NameOrder order)
@@ -104,17 +102,13 @@ TempWrite TempFile::sort(NameOrder order)
         boxes_.error(failure_text(kCannotCreateTempFile, path_, opened));
         return TempWrite::Failed;
     }
-    std::vector<std::uint64_t> inodes;
-    std::vector<EntryType> types;
-    inodes.reserve(names.size());
-    types.reserve(names.size());
+    std::vector<std::uint32_t> entries;
+    entries.reserve(names.size());
     for (const Listed& sorted : names) {
         writer_.write_line(sorted.name);
-        inodes.push_back(sorted.index < inodes_.size() ? inodes_[sorted.index] : 0);
-        types.push_back(sorted.index < types_.size() ? types_[sorted.index] : EntryType::Unknown);
+        entries.push_back(sorted.index < entries_.size() ? entries_[sorted.index] : kNoEntry);
     }
-    inodes_.swap(inodes);
-    types_.swap(types);
+    entries_.swap(entries);
     return close_written();
 }
 

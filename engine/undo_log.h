@@ -79,7 +79,7 @@ EntryIdentity identity_from_line(const std::string& line);
 // an undo never renames in another directory that took its path.
 Status write_directory_record(const std::string& record_path, const std::string& directory, int handle);
 
-enum class DirectoryCheck {
+enum class [[nodiscard]] DirectoryCheck {
     NoRecord,        // no record for this directory (an older undo file): undo as ever
     Same,            // `handle` is the directory the files were renamed in
     OtherDirectory,  // the path named another directory when `handle` was opened

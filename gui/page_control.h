@@ -1,5 +1,5 @@
 #pragma once
-// The page control of the main window: its four tab captions share a narrow fixed width,
+// The page control of the main window: its tab captions share a narrow fixed width,
 // so the tabs give each caption only a few pixels on either side, whatever padding the
 // style would give it.
 #include <QTabBar>

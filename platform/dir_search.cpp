@@ -64,7 +64,7 @@ std::size_t walk_directory(const std::string& directory, std::string_view patter
             continue;
         const unsigned char type = resolved_type(dir_fd, entry);
         if (type == DT_REG && taken_if_file)
-            take_file(view, ListedEntry{static_cast<std::uint64_t>(entry->d_ino), listed_type(entry->d_type)});
+            take_file(view, ListedEntry{{}, true, static_cast<std::uint64_t>(entry->d_ino), listed_type(entry->d_type)});
         else if (type == DT_REG && left_out_if_file)
             ++left_out;
         else if (type == DT_DIR && take_subdirectory)
@@ -94,16 +94,34 @@ std::size_t list_directory(const std::string& directory, std::string_view patter
 
 void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take)
 {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir)
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    const int dir_fd = dirfd(dir);
+    list_entries_at(fd, [&take](const ListedEntry& entry) { take(entry.name, entry.file); });
+    close(fd);
+}
+
+void list_entries_at(int directory, const std::function<void(const ListedEntry& entry)>& take)
+{
+    // A handle of its own: closedir closes it, and the reading starts at the beginning.
+    const int own = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return;
+    DIR* dir = fdopendir(own);
+    if (!dir) {
+        close(own);
+        return;
+    }
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        const std::string_view view(name, std::strlen(name));
-        take(view, candidate_name(view) && resolved_type(dir_fd, entry) == DT_REG);
+        ListedEntry listed;
+        listed.name = std::string_view(name, std::strlen(name));
+        listed.file = candidate_name(listed.name) && resolved_type(own, entry) == DT_REG;
+        listed.inode = entry->d_ino;
+        listed.type = listed_type(entry->d_type);
+        take(listed);
     }
     closedir(dir);
 }
@@ -167,7 +185,7 @@ void read_entries(int directory, const std::function<void(std::string_view name,
             const auto* raw = reinterpret_cast<const RawEntry*>(bytes.data() + at);
             const std::string_view name(raw->d_name);
             if (name != "." && name != "..")
-                take(name, ListedEntry{raw->d_ino, listed_type(raw->d_type)});
+                take(name, ListedEntry{{}, false, raw->d_ino, listed_type(raw->d_type)});
             at += raw->d_reclen;
         }
     }
@@ -205,7 +223,7 @@ bool ListingAhead::read_chunk()
         const auto* raw = reinterpret_cast<const RawEntry*>(chunk.bytes.data() + at);
         const std::string_view name(raw->d_name);
         if (name != "." && name != "..")
-            chunk.entries.push_back({name, {raw->d_ino, listed_type(raw->d_type)}});
+            chunk.entries.push_back({name, ListedEntry{{}, false, raw->d_ino, listed_type(raw->d_type)}});
         at += raw->d_reclen;
     }
     // The chunk read last is the newer one; a search that had not left the dropped chunk

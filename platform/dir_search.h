@@ -26,7 +26,11 @@ std::size_t search_directory(std::string_view pattern, const std::function<void(
 // An entry as the listing gives it, without a stat: its inode number (as the volume tells
 // it, which only volumes that keep their numbers make the file's, see inode_numbers_last)
 // and its own type (a link is a Link; Unknown where the volume does not say).
+// list_entries_at gives the name and `file` as list_entries tells it; the other readings give
+// only what follows the name.
 struct ListedEntry {
+    std::string_view name;
+    bool file = false;
     std::uint64_t inode = 0;
     EntryType type = EntryType::Unknown;
 };
@@ -99,6 +103,9 @@ std::size_t list_directory(const std::string& directory, std::string_view patter
 // decides the rest (pattern_takes): search_directory takes exactly the entries with
 // `file` whose name the pattern takes, in this order.
 void list_entries(const std::string& directory, const std::function<void(std::string_view name, bool file)>& take);
+
+// list_entries through the open directory `directory` (which stays open), read from its start.
+void list_entries_at(int directory, const std::function<void(const ListedEntry& entry)>& take);
 
 // Whether a rename process with `pattern` takes the file `name` (a file as list_entries
 // tells it): the name is no hidden one, holds no line break and matches the pattern.

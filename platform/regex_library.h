@@ -1,6 +1,6 @@
 #pragma once
 // PCRE2, loaded by the first template that holds a regular expression, so that a start that
-// needs none (a `--version`, the four pages, most templates) does not load it. Only its C
+// needs none (a `--version`, the four classic pages, most templates) does not load it. Only its C
 // functions cross, through a table of pointers; pcre2.h serves for their types and constants.
 #ifndef PCRE2_CODE_UNIT_WIDTH
 #define PCRE2_CODE_UNIT_WIDTH 8

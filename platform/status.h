@@ -5,7 +5,7 @@
 
 namespace nimbrel {
 
-struct Status {
+struct [[nodiscard]] Status {
     int error = 0;       // errno; 0 for success
     std::string detail;  // said instead of the error number's text when not empty
 

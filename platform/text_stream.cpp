@@ -80,11 +80,11 @@ int open_empty_regular_file(const std::string& path, int flags, Links links, Sta
     return fd;
 }
 
-TextWriter::~TextWriter() { close(); }
+TextWriter::~TextWriter() { (void)close(); }
 
 Status TextWriter::open(const std::string& path, Links links)
 {
-    close();
+    (void)close();
     failure_ = Status::success();
     buffer_.clear();
     buffer_.reserve(kBufferSize + 2);

@@ -50,8 +50,8 @@ private:
     std::vector<char> buffer_;
 };
 
-enum class ReadResult { Line, End, Failed };
-enum class ByteRead { Byte, End, Failed };
+enum class [[nodiscard]] ReadResult { Line, End, Failed };
+enum class [[nodiscard]] ByteRead { Byte, End, Failed };
 
 class TextReader {
 public:

@@ -23,7 +23,7 @@ inline constexpr const char* kDescriptionFileName = "descript.ion";
 
 // How a command, or a step of one, ended: Done; Failed (its box has been shown); Stopped
 // part way by the user or a stop signal.
-enum class Outcome { Done, Failed, Stopped };
+enum class [[nodiscard]] Outcome { Done, Failed, Stopped };
 
 // Copy of one file to another, byte for byte, saved atomically: the destination is replaced
 // whole or stays as it was. For each end `Links` says whether a symbolic link there is

@@ -3,7 +3,9 @@
 // file's new name (or why it gets none), the counters, and the safe order of the renames.
 // The preview, the dry run and the real run all take it from here.
 #include "engine/template/name_template.h"
+#include "engine/new_name_check.h"
 #include "engine/safe_order.h"
+#include "engine/template/clock_corrections.h"
 #include "engine/template/template_reads.h"
 
 #include "platform/progress.h"
@@ -19,16 +21,17 @@ struct TemplatePlanInput {
     std::string directory;
     std::vector<std::string> names;       // the run's files, in the page's order ({n} counts in it)
     std::vector<std::string_view> others;  // the directory's other names
-    bool ignores_case = false;             // the volume takes names equal but for a-z/A-Z as one
-    std::size_t name_max = 255;            // the longest name the volume takes, in bytes
+    NameLimits limits;                     // what the volume takes
     std::tm today{};
     KeptValues* kept = nullptr;            // values read for earlier plans (the preview's)
+    const ClockCorrections* clocks = nullptr;  // camera clocks' corrections of the date taken
+    // A RAW and its JPEG, an image and its sidecar, that share a stem keep sharing one.
+    bool companions = false;
 };
 
 struct TemplatePlan {
-    // One per input name. A name no file can have (empty, "." or "..", a '/', a line
-    // break, too long) is kept as made, for the run to refuse as on every page; the order
-    // takes such a file as one that keeps its name.
+    // One per input name. A name no file can have (check_new_name) is kept as made, for the
+    // run to refuse as on every page; the order takes such a file as one that keeps its name.
     std::vector<TemplateName> names;
     SafeOrder order;
     bool stopped = false;             // the reading was stopped: no names, no order
@@ -39,8 +42,22 @@ struct TemplatePlan {
 // files)"), in the order they first occur.
 std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std::vector<std::string>& names);
 
-// Whether a file can get the name: made, acceptable, no line break, not too long.
-bool name_possible(const TemplateName& name, std::size_t name_max);
+// The plan's note at a file the Template page renames: for a file of a cycle that goes
+// through a temporary name (`temporary`, empty for the others) the way it takes ("a swap,
+// through the temporary name .nimbrel-swap-1", "a cycle of 5 files, ..."), then where its
+// values came from ("date taken: EXIF DateTimeOriginal", "tags: artist, title",
+// "modification time (no date taken)"). Empty when there is nothing to tell.
+std::string template_note(const ValueSources& sources, std::string_view temporary, std::size_t cycle_files);
+
+// What a file is to the files that travel with it, by its extension (any case).
+enum class CompanionKind {
+    None,     // travels alone
+    Raw,      // CR2, CR3, NEF, NRW, ARW, DNG, ORF, RW2, RAF, PEF, SRW
+    Image,    // JPG, JPEG, HEIC, HEIF, AVIF, TIF, TIFF, PNG
+    Video,    // MOV, MP4 (a live photo's motion)
+    Sidecar,  // XMP
+};
+CompanionKind companion_kind(std::string_view name);
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress = nullptr,
                            unsigned threads = 0);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,8 +74,8 @@ protected:
     {
         dir.write("work/a.txt", "a");
         PreviewWindow& preview = open_preview();
-        controls().set_text(control::text_exchange, "a");
-        controls().set_text(control::with_exchange, "b");
+        controls().set_text(control::exchange_text, "a");
+        controls().set_text(control::exchange_with, "b");
         wait_for_plan(preview);
         EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}}));
         return preview;
@@ -202,6 +203,44 @@ TEST_F(PreviewTest, PlacedToTheRightWhereTheScreenAllowsOtherwiseWhereItFits)
     EXPECT_EQ(PreviewWindow::place_beside({0, 0, 300, 300}, 100, frame, QRect(0, 0, 500, 800)), QPoint(0, 0));
 }
 
+TEST(PreviewPlace, NarrowerBesideTheMainWindowRatherThanOverIt)
+{
+    // 1600 pixels, the main window centred: 422 beside it on either side.
+    const QRect main{430, 200, 740, 560};
+    const QRect screen(0, 0, 1600, 900);
+    EXPECT_EQ(PreviewWindow::width_beside(main, 560, screen), 422);
+    const QSize narrowed(422, 560);
+    EXPECT_EQ(PreviewWindow::place_beside(main, main.left() + 384, narrowed, screen), QPoint(main.right() + 1 + 8, 200));
+    // Room enough: as wanted; too little for a table: as wanted too (then over the lists).
+    EXPECT_EQ(PreviewWindow::width_beside(main, 560, QRect(0, 0, 1920, 1080)), 560);
+    EXPECT_EQ(PreviewWindow::width_beside({272, 224, 740, 560}, 560, QRect(0, 0, 1280, 1024)), 560);
+}
+
+TEST_F(PreviewTest, NameColumnsShowTheWholeNamesUntilTheUserSetsAWidth)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/IMG_2.jpg", "2");
+    PreviewWindow& preview = open_preview();
+    const QFontMetrics metrics(preview.table()->font());
+    const auto column_width = [&](int column) { return preview.table()->header()->sectionSize(column); };
+    const std::string long_text = "a holiday by the lake with the whole family and the dog";
+    controls().set_text(control::exchange_text, "IMG");
+    controls().set_text(control::exchange_with, long_text);
+    wait_for_plan(preview);
+    const QString longest = QString::fromStdString(long_text + "_1.jpg");
+    EXPECT_GE(column_width(PlanTable::NewName), metrics.horizontalAdvance(longest));
+    EXPECT_LT(column_width(PlanTable::OldName), metrics.horizontalAdvance(longest));
+    // Its text is shown whole, not elided.
+    const QModelIndex cell = preview.table()->model()->index(0, PlanTable::NewName);
+    EXPECT_GE(preview.table()->visualRect(cell).width(), metrics.horizontalAdvance(cell.data().toString()));
+
+    // A width the user set stays through the next plans.
+    preview.table()->header()->resizeSection(PlanTable::NewName, 120);
+    controls().set_text(control::exchange_with, long_text + " again");
+    wait_for_plan(preview);
+    EXPECT_EQ(column_width(PlanTable::NewName), 120);
+}
+
 TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
 {
     dir.write("work/IMG_1.jpg", "1");
@@ -213,33 +252,33 @@ TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)
     MainWindow& w = program->window();
 
     // Typed: the plan waits for the pause, then follows.
-    type_into(w, control::text_exchange, "IMG");
+    type_into(w, control::exchange_text, "IMG");
     EXPECT_FALSE(preview.up_to_date());
-    type_into(w, control::with_exchange, "Holiday");
+    type_into(w, control::exchange_with, "Holiday");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"IMG_1.jpg", "Holiday_1.jpg", ""},
                                                {"IMG_2.jpg", "Holiday_2.jpg", ""},
                                                {"notes.txt", "notes.txt", "unchanged"}}));
     EXPECT_EQ(count_line(preview), "2 to rename, 0 will fail, 1 unchanged");
 
-    controls().set_text(control::suchmuster, "*.jpg");
+    controls().set_text(control::search_pattern, "*.jpg");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"IMG_1.jpg", "Holiday_1.jpg", ""}, {"IMG_2.jpg", "Holiday_2.jpg", ""}}));
 
     // The Number page, in the order numbering takes the names; then its check box.
-    w.pages()->setCurrentIndex(static_cast<int>(Page::Number));
+    w.pages()->setCurrentIndex(page_index(Operation::Number));
     wait_for_plan(preview);
     EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "01IMG_1.jpg", ""}, {"IMG_2.jpg", "02IMG_2.jpg", ""}}));
-    controls().set_text(control::position_number, "4");
-    controls().set_checked(control::replace_number, true);
+    controls().set_text(control::number_position, "4");
+    controls().set_checked(control::number_replace_old, true);
     wait_for_plan(preview);
     EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "IMG_01.jpg", ""}, {"IMG_2.jpg", "IMG_02.jpg", ""}}));
-    controls().set_item_index(control::radio_number, 1);  // from the right: 4 characters of "IMG_1" stay behind
+    controls().set_item_index(control::number_counting, 1);  // from the right: 4 characters of "IMG_1" stay behind
     wait_for_plan(preview);
     EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_1.jpg", "IM01G_1.jpg", ""}, {"IMG_2.jpg", "IM02G_2.jpg", ""}}));
 
     // Another directory.
-    controls().set_text(control::suchmuster, "*.*");
+    controls().set_text(control::search_pattern, "*.*");
     controls().set_directory(dir / "work/other");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"x.txt", "01x.txt", ""}}));  // a stem too short: in front
@@ -250,7 +289,7 @@ TEST_F(PreviewTest, FollowsTheFilesAfterARenameProcess)
     PreviewWindow& preview = preview_of_a_to_b();
     MainWindow& w = program->window();
 
-    w.control_as<QPushButton>(control::ok_exchange)->click();
+    w.control_as<QPushButton>(control::go_exchange)->click();
     ASSERT_EQ(dir.names("work"), std::vector<std::string>{"b.txt"});
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"b.txt", "b.txt", "unchanged"}}));
@@ -264,7 +303,7 @@ TEST_F(PreviewTest, FollowsFilesAnotherProgramAddedOnceThePatternChanges)
     // preview plans on that reading too.
     QTest::qWait(30);  // past the tick within which the file list cannot see a change
     dir.write("work/ca.txt", "c");
-    controls().set_text(control::suchmuster, "*.txt");
+    controls().set_text(control::search_pattern, "*.txt");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", ""}, {"ca.txt", "cb.txt", ""}}));
 }
@@ -311,8 +350,8 @@ TEST_F(PreviewTest, ColumnsSortByAClickOnTheirTitle)
     for (const char* name : {"ma.txt", "ab.txt", "q.txt", "ya.txt", "c.txt"})
         dir.write(std::string("work/") + name, "x");
     PreviewWindow& preview = open_preview();
-    controls().set_text(control::text_exchange, "a");
-    controls().set_text(control::with_exchange, "z");
+    controls().set_text(control::exchange_text, "a");
+    controls().set_text(control::exchange_with, "z");
     wait_for_plan(preview);
     const std::vector<Row> run_order = rows_in_order(preview);
     ASSERT_EQ(rows(preview), (std::vector<Row>{{"ab.txt", "zb.txt", ""},
@@ -347,7 +386,7 @@ TEST_F(PreviewTest, ColumnsSortByAClickOnTheirTitle)
 
     // Sorted, the table stays sorted through a new plan.
     click(1);
-    controls().set_text(control::with_exchange, "b");
+    controls().set_text(control::exchange_with, "b");
     wait_for_plan(preview);
     EXPECT_EQ(column_of(rows_in_order(preview), 1),
               (std::vector<std::string>{"bb.txt", "c.txt", "mb.txt", "q.txt", "yb.txt"}));
@@ -364,8 +403,8 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
     const QColor muted = preview.rows()->muted_colour();
 
     // A name that is taken.
-    controls().set_text(control::text_exchange, "a");
-    controls().set_text(control::with_exchange, "b");
+    controls().set_text(control::exchange_text, "a");
+    controls().set_text(control::exchange_with, "b");
     wait_for_plan(preview);
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "b.txt", "already exists"},
                                                {"b.txt", "b.txt", "unchanged"},
@@ -375,8 +414,8 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
     EXPECT_EQ(count_line(preview), "0 to rename, 1 will fail, 2 unchanged");
 
     // Delete with a start outside the stem of two names.
-    w.pages()->setCurrentIndex(static_cast<int>(Page::Delete));
-    controls().set_text(control::position_delete, "2");
+    w.pages()->setCurrentIndex(page_index(Operation::Delete));
+    controls().set_text(control::delete_position, "2");
     wait_for_plan(preview);
     const std::string outside = "the starting point is not within the name";
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "", outside}, {"b.txt", "", outside}, {"xyz.txt", "xz.txt", ""}}));
@@ -386,8 +425,8 @@ TEST_F(PreviewTest, MarksNamesThatFailInRedWithTheirReasonAndGreysTheOthers)
     EXPECT_EQ(count_line(preview), "1 to rename, 2 will fail");
 
     // A field that holds no number: the names are not reached, and the count says why.
-    ASSERT_THROW(controls().set_text(control::anzahl_delete, ""), ConversionError);
-    controls().set_text(control::position_delete, "1");
+    ASSERT_THROW(controls().set_text(control::delete_count, ""), ConversionError);
+    controls().set_text(control::delete_position, "1");
     wait_for_plan(preview);
     const std::string not_reached = "not reached: '' is not a valid integer value";
     EXPECT_EQ(rows(preview),
@@ -465,7 +504,7 @@ TEST_F(PreviewTest, TemplateRowsSayWhereValuesCameFromAndWhichFileGoesThroughATe
 
     PreviewWindow& preview = open_preview();
     MainWindow& w = program->window();
-    w.pages()->setCurrentIndex(static_cast<int>(Page::Template));
+    w.pages()->setCurrentIndex(page_index(Operation::Template));
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -531,8 +570,8 @@ TEST(PlanWorker, PlansTheLatestRequestAndReadsTheDirectoryAgainOnlyForNewFiles)
         PlanWorker::Request r;
         r.id = id;
         r.operation = Operation::Exchange;
-        r.fields.texts[std::string(control::text_exchange)] = "IMG";
-        r.fields.texts[std::string(control::with_exchange)] = with;
+        r.fields.texts[std::string(control::exchange_text)] = "IMG";
+        r.fields.texts[std::string(control::exchange_with)] = with;
         r.directory = dir.path();
         r.files_generation = generation;
         return r;

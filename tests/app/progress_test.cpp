@@ -76,15 +76,15 @@ private:
 TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
 {
     MainWindow& w = start();
-    controls().set_text(control::text_exchange, "IMG");
-    controls().set_text(control::with_exchange, "Pic");
+    controls().set_text(control::exchange_text, "IMG");
+    controls().set_text(control::exchange_with, "Pic");
     stop_on_second_look();
     bool progress_under_the_box = true;
     boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
         const auto dialogs = w.findChildren<QDialog*>(kProgressWindowName);
         progress_under_the_box = std::any_of(dialogs.begin(), dialogs.end(), [](QDialog* d) { return d->isVisible(); });
     };
-    w.control_as<QPushButton>(control::ok_exchange)->click();
+    w.control_as<QPushButton>(control::go_exchange)->click();
 
     ASSERT_GE(renamed_at_stop, 0) << "the progress window never showed";
     EXPECT_FALSE(progress_under_the_box) << "the done box must stand alone";
@@ -125,10 +125,10 @@ TEST_F(LongRun, StopEndsTheRunAfterTheFileInHandAndTheUndoGivesEveryNameBack)
 TEST_F(LongRun, EscapeOnTheProgressWindowStopsTheRunAsStopDoes)
 {
     MainWindow& w = start();
-    controls().set_text(control::text_exchange, "IMG");
-    controls().set_text(control::with_exchange, "Pic");
+    controls().set_text(control::exchange_text, "IMG");
+    controls().set_text(control::exchange_with, "Pic");
     stop_on_second_look(true);
-    w.control_as<QPushButton>(control::ok_exchange)->click();
+    w.control_as<QPushButton>(control::go_exchange)->click();
 
     ASSERT_GE(renamed_at_stop, 0) << "the progress window never showed";
     const int renamed = renamed_now();
@@ -161,7 +161,7 @@ TEST_F(LongRun, ATemplateRunShowsItsReadingBeforeItsRenamesWithABarBesideTheCoun
             texts.push_back(text);
     });
     watcher.start();
-    w.control_as<QPushButton>(control::ok_template)->click();
+    w.control_as<QPushButton>(control::go_template)->click();
     watcher.stop();
 
     const std::vector<std::string> names = dir.names("work");
@@ -185,10 +185,10 @@ TEST_F(LongRun, ATemplateRunShowsItsReadingBeforeItsRenamesWithABarBesideTheCoun
 TEST_F(LongRun, StoppedUndoLeavesTheRestForTheNextUndo)
 {
     MainWindow& w = start();
-    controls().set_text(control::text_exchange, "IMG");
-    controls().set_text(control::with_exchange, "Pic");
+    controls().set_text(control::exchange_text, "IMG");
+    controls().set_text(control::exchange_with, "Pic");
     progress_delay_ms = 500;
-    w.control_as<QPushButton>(control::ok_exchange)->click();
+    w.control_as<QPushButton>(control::go_exchange)->click();
     ASSERT_EQ(renamed_now(), kFiles);
 
     program.reset();

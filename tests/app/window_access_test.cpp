@@ -68,31 +68,31 @@ TEST_F(WindowTest, ScreenReadersFindEveryControlByItsLabelOrItsOwnName)
         {control::drive_box, "Volume", QAccessible::ComboBox},
         {control::directory_list, "Directory", QAccessible::List},
         {control::file_list, "Files matching the pattern", QAccessible::List},
-        {control::suchmuster, "Filepattern:", QAccessible::EditableText},
-        {control::position_delete, "Start with character number:", QAccessible::EditableText},
-        {control::position_delete_regler, "Start with character number:", QAccessible::SpinBox},
-        {control::anzahl_delete, "Number of characters to remove:", QAccessible::EditableText},
-        {control::anzahl_delete_regler, "Number of characters to remove:", QAccessible::SpinBox},
-        {control::radio_delete_count, "Start counting", QAccessible::Grouping},
-        {control::radio_delete_direction, "Delete from first character", QAccessible::Grouping},
-        {control::text_add, "Charakters to add:", QAccessible::EditableText},
-        {control::position_add, "Add after character:", QAccessible::EditableText},
-        {control::position_add_regler, "Add after character:", QAccessible::SpinBox},
-        {control::radio_add, "Start counting", QAccessible::Grouping},
-        {control::digits_number, "Digits", QAccessible::EditableText},
-        {control::digits_number_regler, "Digits", QAccessible::SpinBox},
-        {control::position_number, "Add after character:", QAccessible::EditableText},
-        {control::position_number_regler, "Add after character:", QAccessible::SpinBox},
-        {control::radio_number, "Start counting", QAccessible::Grouping},
-        {control::replace_number, "Remove old numbers", QAccessible::CheckBox},
-        {control::start_number, "Number to start with", QAccessible::EditableText},
-        {control::start_regler, "Number to start with", QAccessible::SpinBox},
-        {control::text_exchange, "Exchange:", QAccessible::EditableText},
-        {control::with_exchange, "With:", QAccessible::EditableText},
-        {control::ok_delete, "Go ! Delete Characters", QAccessible::Button},
-        {control::ok_add, "Go ! Add Characters", QAccessible::Button},
-        {control::ok_number, "Go ! Number", QAccessible::Button},
-        {control::ok_exchange, "Go ! Exchange Characters", QAccessible::Button},
+        {control::search_pattern, "Filepattern:", QAccessible::EditableText},
+        {control::delete_position, "Start with character number:", QAccessible::EditableText},
+        {control::delete_position_spin, "Start with character number:", QAccessible::SpinBox},
+        {control::delete_count, "Number of characters to remove:", QAccessible::EditableText},
+        {control::delete_count_spin, "Number of characters to remove:", QAccessible::SpinBox},
+        {control::delete_counting, "Start counting", QAccessible::Grouping},
+        {control::delete_direction, "Delete from first character", QAccessible::Grouping},
+        {control::add_text, "Charakters to add:", QAccessible::EditableText},
+        {control::add_position, "Add after character:", QAccessible::EditableText},
+        {control::add_position_spin, "Add after character:", QAccessible::SpinBox},
+        {control::add_counting, "Start counting", QAccessible::Grouping},
+        {control::number_digits, "Digits", QAccessible::EditableText},
+        {control::number_digits_spin, "Digits", QAccessible::SpinBox},
+        {control::number_position, "Add after character:", QAccessible::EditableText},
+        {control::number_position_spin, "Add after character:", QAccessible::SpinBox},
+        {control::number_counting, "Start counting", QAccessible::Grouping},
+        {control::number_replace_old, "Remove old numbers", QAccessible::CheckBox},
+        {control::number_start, "Number to start with", QAccessible::EditableText},
+        {control::number_start_spin, "Number to start with", QAccessible::SpinBox},
+        {control::exchange_text, "Exchange:", QAccessible::EditableText},
+        {control::exchange_with, "With:", QAccessible::EditableText},
+        {control::go_delete, "Go ! Delete Characters", QAccessible::Button},
+        {control::go_add, "Go ! Add Characters", QAccessible::Button},
+        {control::go_number, "Go ! Number", QAccessible::Button},
+        {control::go_exchange, "Go ! Exchange Characters", QAccessible::Button},
     };
     MainWindow& w = start();
     for (const NameCase& c : cases) {
@@ -104,11 +104,11 @@ TEST_F(WindowTest, ScreenReadersFindEveryControlByItsLabelOrItsOwnName)
         }
     }
     // The Go buttons still show "Go !" and tell what the page does to the extension.
-    for (std::string_view go : {control::ok_delete, control::ok_add, control::ok_number, control::ok_exchange})
+    for (std::string_view go : {control::go_delete, control::go_add, control::go_number, control::go_exchange})
         EXPECT_EQ(w.control_as<QPushButton>(go)->text(), "Go !") << go;
-    EXPECT_EQ(read(w.control(control::ok_delete), QAccessible::Description),
+    EXPECT_EQ(read(w.control(control::go_delete), QAccessible::Description),
               "This function does't change or count the filename extension (.jpg, .bmp ...) !");
-    EXPECT_EQ(read(w.control(control::ok_exchange), QAccessible::Description),
+    EXPECT_EQ(read(w.control(control::go_exchange), QAccessible::Description),
               "This function can change the file-name extension (.jpg, .bmp ...) !");
 
     // Nothing the keyboard can reach in the window is left without a name.
@@ -133,9 +133,9 @@ struct SpinCase {
 TEST_F(WindowTest, SpinButtonsAreSpinBoxesThatReadTheirFieldAndStepItForScreenReaders)
 {
     const std::vector<SpinCase> cases = {
-        {control::position_delete_regler, 1, 1, 255}, {control::anzahl_delete_regler, 1, 1, 254},
-        {control::position_add_regler, 0, 0, 254},    {control::digits_number_regler, 2, 1, 6},
-        {control::position_number_regler, 0, 0, 254}, {control::start_regler, 1, 1, 32767},
+        {control::delete_position_spin, 1, 1, 255}, {control::delete_count_spin, 1, 1, 254},
+        {control::add_position_spin, 0, 0, 254},    {control::number_digits_spin, 2, 1, 6},
+        {control::number_position_spin, 0, 0, 254}, {control::number_start_spin, 1, 1, 32767},
     };
     MainWindow& w = start();
     for (const SpinCase& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(WindowTest, ReturnAndEnterPressTheFocusedGoButton)
     MainWindow& w = start();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto* go = w.control_as<QPushButton>(control::ok_exchange);
+    auto* go = w.control_as<QPushButton>(control::go_exchange);
 
     struct KeyCase {
         Qt::Key key;
@@ -193,8 +193,8 @@ TEST_F(WindowTest, ReturnAndEnterPressTheFocusedGoButton)
     };
     for (const KeyCase& c : cases) {
         boxes.shown.clear();
-        controls().set_text(control::text_exchange, c.from);
-        controls().set_text(control::with_exchange, c.to);
+        controls().set_text(control::exchange_text, c.from);
+        controls().set_text(control::exchange_with, c.to);
         go->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(go->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
@@ -222,13 +222,13 @@ TEST_F(WindowTest, WheelOverTheDriveBoxSwitchesTheVolumeOnlyWhileTheBoxHasTheFoc
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     DriveBox* box = w.drive_box();
-    w.edit(control::suchmuster)->setFocus();
+    w.edit(control::search_pattern)->setFocus();
 
     turn_wheel(box, 15);
     EXPECT_EQ(current_directory(), work);
     EXPECT_EQ(box->shown_root(), "/");
     EXPECT_FALSE(box->hasFocus());
-    EXPECT_TRUE(w.edit(control::suchmuster)->hasFocus());
+    EXPECT_TRUE(w.edit(control::search_pattern)->hasFocus());
 
     // Working in the box, the wheel is a choice like the arrow keys.
     box->setFocus(Qt::TabFocusReason);
@@ -267,7 +267,7 @@ int visibly_changed_pixels(const QImage& before, const QImage& after)
 
 struct FocusCase {
     std::string_view control;
-    Page page;
+    Operation page;
     std::string_view resting;  // another control of the page, which holds the focus before
     const char* pattern = "*.*";
 };
@@ -279,16 +279,16 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
     StyleForTest fusion("Fusion");
     dir.write("work/a.txt", "a");
     const std::vector<FocusCase> cases = {
-        {control::drive_box, Page::Delete, control::position_delete},
-        {control::directory_list, Page::Delete, control::position_delete},
-        {control::file_list, Page::Delete, control::position_delete},
-        {control::file_list, Page::Delete, control::position_delete, "*.none"},
-        {control::suchmuster, Page::Delete, control::position_delete},
-        {control::pages, Page::Delete, control::position_delete},
-        {control::position_delete_regler, Page::Delete, control::position_delete},
-        {control::radio_delete_count, Page::Delete, control::position_delete},
-        {control::ok_delete, Page::Delete, control::position_delete},
-        {control::replace_number, Page::Number, control::start_number},
+        {control::drive_box, Operation::Delete, control::delete_position},
+        {control::directory_list, Operation::Delete, control::delete_position},
+        {control::file_list, Operation::Delete, control::delete_position},
+        {control::file_list, Operation::Delete, control::delete_position, "*.none"},
+        {control::search_pattern, Operation::Delete, control::delete_position},
+        {control::pages, Operation::Delete, control::delete_position},
+        {control::delete_position_spin, Operation::Delete, control::delete_position},
+        {control::delete_counting, Operation::Delete, control::delete_position},
+        {control::go_delete, Operation::Delete, control::delete_position},
+        {control::number_replace_old, Operation::Number, control::number_start},
     };
     MainWindow& w = start();
     w.activateWindow();
@@ -303,8 +303,8 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
             QApplication::processEvents();
             return w.grab(QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size())).toImage();
         };
-        controls().set_text(control::suchmuster, c.pattern);
-        w.pages()->setCurrentIndex(static_cast<int>(c.page));
+        controls().set_text(control::search_pattern, c.pattern);
+        w.pages()->setCurrentIndex(page_index(c.page));
         w.control_as<QWidget>(c.resting)->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(w.control_as<QWidget>(c.resting)->hasFocus()) << c.control;
         const QImage without = looks();
@@ -333,16 +333,16 @@ TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
     EXPECT_TRUE(w.menuBar()->isVisible());
     dir.write("work/IMG_1.jpg", "1");
     controls().refresh_directory_controls();
-    controls().set_text(control::text_exchange, "IMG");
-    controls().set_text(control::with_exchange, "Photo");
-    auto* go = w.control_as<QPushButton>(control::ok_exchange);
+    controls().set_text(control::exchange_text, "IMG");
+    controls().set_text(control::exchange_with, "Photo");
+    auto* go = w.control_as<QPushButton>(control::go_exchange);
     scroll->ensureWidgetVisible(go);
     const QRect shown(go->mapTo(scroll->viewport(), QPoint(0, 0)), go->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the Go button cannot be brought into sight";
     go->click();
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"Photo_1.jpg"});
     // The controls are found by name as before.
-    EXPECT_EQ(controls().text(control::with_exchange), "Photo");
+    EXPECT_EQ(controls().text(control::exchange_with), "Photo");
 }
 
 } // namespace

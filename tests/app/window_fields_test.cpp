@@ -21,12 +21,12 @@ struct FieldCase {
 TEST_F(WindowTest, NumberFieldsBringTheProgramsTextWithinTheirLimits)
 {
     const std::vector<FieldCase> cases = {
-        {control::anzahl_delete, "0", "1"},       {control::anzahl_delete, "300", "254"},     {control::anzahl_delete, "254", "254"},
-        {control::position_delete, "255", "254"}, {control::position_delete, "0", "1"},       {control::position_delete, "17", "17"},
-        {control::position_add, "-5", "0"},       {control::position_add, "255", "254"},      {control::position_add, "0", "0"},
-        {control::digits_number, "9", "6"},       {control::digits_number, "007", "6"},       {control::digits_number, "05", "05"},
-        {control::digits_number, "0", "1"},       {control::position_number, "-5", "0"},      {control::position_number, "999", "254"},
-        {control::start_number, "0", "1"},        {control::start_number, "40000", "32767"},  {control::start_number, "1000", "1000"},
+        {control::delete_count, "0", "1"},       {control::delete_count, "300", "254"},     {control::delete_count, "254", "254"},
+        {control::delete_position, "255", "254"}, {control::delete_position, "0", "1"},       {control::delete_position, "17", "17"},
+        {control::add_position, "-5", "0"},       {control::add_position, "255", "254"},      {control::add_position, "0", "0"},
+        {control::number_digits, "9", "6"},       {control::number_digits, "007", "6"},       {control::number_digits, "05", "05"},
+        {control::number_digits, "0", "1"},       {control::number_position, "-5", "0"},      {control::number_position, "999", "254"},
+        {control::number_start, "0", "1"},        {control::number_start, "40000", "32767"},  {control::number_start, "1000", "1000"},
     };
     start();
     for (const FieldCase& c : cases) {
@@ -39,7 +39,7 @@ TEST_F(WindowTest, NumberFieldsBringTheProgramsTextWithinTheirLimits)
 TEST_F(WindowTest, NumberFieldThatHoldsNoNumberRaisesTheConversionErrorAndKeepsTheText)
 {
     start();
-    for (std::string_view field : {control::position_add, control::start_number, control::anzahl_delete}) {
+    for (std::string_view field : {control::add_position, control::number_start, control::delete_count}) {
         for (const char* text : {"-", "", "abc"}) {
             try {
                 controls().set_text(field, text);
@@ -57,25 +57,25 @@ TEST_F(WindowTest, NumberFieldThatHoldsNoNumberRaisesTheConversionErrorAndKeepsT
 TEST_F(WindowTest, TypingShowsTheConversionErrorAndKeepsTheFieldWithinItsLimits)
 {
     MainWindow& w = start();
-    QLineEdit* anzahl = w.edit(control::anzahl_delete);
-    anzahl->selectAll();
-    QTest::keyClicks(anzahl, "300");
-    EXPECT_EQ(anzahl->text(), "254");
+    QLineEdit* count = w.edit(control::delete_count);
+    count->selectAll();
+    QTest::keyClicks(count, "300");
+    EXPECT_EQ(count->text(), "254");
     EXPECT_TRUE(boxes.shown.empty());
 
     // Emptying the field shows the error at once; the field stays empty.
-    anzahl->selectAll();
-    QTest::keyClick(anzahl, Qt::Key_Backspace);
-    EXPECT_EQ(anzahl->text(), "");
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_Backspace);
+    EXPECT_EQ(count->text(), "");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_EQ(boxes.shown[0].text, "'' is not a valid integer value");
     EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
-    QTest::keyClicks(anzahl, "7");
-    EXPECT_EQ(anzahl->text(), "7");
+    QTest::keyClicks(count, "7");
+    EXPECT_EQ(count->text(), "7");
 
     // A minus sign alone on the way to -5 is no number yet.
-    QLineEdit* position = w.edit(control::position_add);
+    QLineEdit* position = w.edit(control::add_position);
     position->selectAll();
     QTest::keyClicks(position, "-5");
     EXPECT_EQ(position->text(), "0");
@@ -87,29 +87,29 @@ TEST_F(WindowTest, FieldReadsFollowEveryChangeOfTheText)
 {
     MainWindow& w = start();
     const auto agrees = [&](std::string_view name) { EXPECT_EQ(controls().text(name), w.edit(name)->text().toStdString()) << name; };
-    for (std::string_view name : {control::suchmuster, control::position_delete, control::anzahl_delete, control::text_add, control::position_add,
-                             control::digits_number, control::position_number, control::start_number, control::text_exchange, control::with_exchange})
+    for (std::string_view name : {control::search_pattern, control::delete_position, control::delete_count, control::add_text, control::add_position,
+                             control::number_digits, control::number_position, control::number_start, control::exchange_text, control::exchange_with})
         agrees(name);
 
-    QLineEdit* with = w.edit(control::with_exchange);
+    QLineEdit* with = w.edit(control::exchange_with);
     QTest::keyClicks(with, "Holiday \xc3\x84");  // typed
-    agrees(control::with_exchange);
+    agrees(control::exchange_with);
     with->setText("direct");  // set on the field itself
-    agrees(control::with_exchange);
+    agrees(control::exchange_with);
     QTest::keyClick(with, Qt::Key_Backspace);
-    agrees(control::with_exchange);
+    agrees(control::exchange_with);
     with->undo();
-    agrees(control::with_exchange);
+    agrees(control::exchange_with);
 
-    QLineEdit* digits = w.edit(control::digits_number);
+    QLineEdit* digits = w.edit(control::number_digits);
     digits->selectAll();
     QTest::keyClicks(digits, "9");  // kept within its limits by its change handler
-    EXPECT_EQ(controls().text(control::digits_number), "6");
-    agrees(control::digits_number);
-    controls().set_text(control::text_add, std::string(300, 'x'));  // longer than typing allows
-    agrees(control::text_add);
+    EXPECT_EQ(controls().text(control::number_digits), "6");
+    agrees(control::number_digits);
+    controls().set_text(control::add_text, std::string(300, 'x'));  // longer than typing allows
+    agrees(control::add_text);
 
-    EXPECT_THROW(controls().text(control::ok_delete), std::invalid_argument);
+    EXPECT_THROW(controls().text(control::go_delete), std::invalid_argument);
     EXPECT_THROW(controls().text("no_such_field"), std::invalid_argument);
 }
 
@@ -123,35 +123,35 @@ TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
     };
 
     // The spin button goes to 255, the field's handler brings it back to 254.
-    controls().set_text(control::position_delete, "253");
-    click(control::position_delete_regler, 1);
-    EXPECT_EQ(controls().text(control::position_delete), "254");
-    click(control::position_delete_regler, 1);
-    EXPECT_EQ(controls().text(control::position_delete), "254");
-    click(control::position_delete_regler, -1);
-    EXPECT_EQ(controls().text(control::position_delete), "253");
+    controls().set_text(control::delete_position, "253");
+    click(control::delete_position_spin, 1);
+    EXPECT_EQ(controls().text(control::delete_position), "254");
+    click(control::delete_position_spin, 1);
+    EXPECT_EQ(controls().text(control::delete_position), "254");
+    click(control::delete_position_spin, -1);
+    EXPECT_EQ(controls().text(control::delete_position), "253");
 
     // Plain decimal digits, never a thousands separator.
-    controls().set_text(control::start_number, "999");
-    click(control::start_regler, 1);
-    EXPECT_EQ(controls().text(control::start_number), "1000");
+    controls().set_text(control::number_start, "999");
+    click(control::number_start_spin, 1);
+    EXPECT_EQ(controls().text(control::number_start), "1000");
 
     // No wrapping at either end.
-    controls().set_text(control::position_add, "0");
-    click(control::position_add_regler, -1);
-    EXPECT_EQ(controls().text(control::position_add), "0");
-    controls().set_text(control::digits_number, "6");
-    click(control::digits_number_regler, 1);
-    EXPECT_EQ(controls().text(control::digits_number), "6");
+    controls().set_text(control::add_position, "0");
+    click(control::add_position_spin, -1);
+    EXPECT_EQ(controls().text(control::add_position), "0");
+    controls().set_text(control::number_digits, "6");
+    click(control::number_digits_spin, 1);
+    EXPECT_EQ(controls().text(control::number_digits), "6");
 
     // The Up and Down keys in the field step it too.
-    QLineEdit* position_number = w.edit(control::position_number);
-    controls().set_text(control::position_number, "5");
-    QTest::keyClick(position_number, Qt::Key_Up);
-    QTest::keyClick(position_number, Qt::Key_Up);
-    EXPECT_EQ(controls().text(control::position_number), "7");
-    QTest::keyClick(position_number, Qt::Key_Down);
-    EXPECT_EQ(controls().text(control::position_number), "6");
+    QLineEdit* number_position = w.edit(control::number_position);
+    controls().set_text(control::number_position, "5");
+    QTest::keyClick(number_position, Qt::Key_Up);
+    QTest::keyClick(number_position, Qt::Key_Up);
+    EXPECT_EQ(controls().text(control::number_position), "7");
+    QTest::keyClick(number_position, Qt::Key_Down);
+    EXPECT_EQ(controls().text(control::number_position), "6");
     QLocale::setDefault(QLocale::c());
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -159,22 +159,22 @@ TEST_F(WindowTest, SpinButtonsStepTheFieldWithinTheirOwnLimitsWithoutWrapping)
 TEST_F(WindowTest, SpinButtonPositionSetByTheProgramIsWhereAStepStartsWhenTheFieldHoldsNoNumber)
 {
     MainWindow& w = start();
-    controls().set_text(control::position_number, "05");
-    controls().set_spin_position(control::position_number_regler, 5);
-    EXPECT_EQ(controls().text(control::position_number), "05");  // setting the position writes nothing
-    EXPECT_THROW(controls().set_text(control::position_number, "x"), ConversionError);
-    QTest::keyClick(w.edit(control::position_number), Qt::Key_Up);
-    EXPECT_EQ(controls().text(control::position_number), "6");
+    controls().set_text(control::number_position, "05");
+    controls().set_spin_position(control::number_position_spin, 5);
+    EXPECT_EQ(controls().text(control::number_position), "05");  // setting the position writes nothing
+    EXPECT_THROW(controls().set_text(control::number_position, "x"), ConversionError);
+    QTest::keyClick(w.edit(control::number_position), Qt::Key_Up);
+    EXPECT_EQ(controls().text(control::number_position), "6");
 
     // A position outside the spin button's range is kept within it.
-    controls().set_spin_position(control::digits_number_regler, 40);
-    EXPECT_EQ(w.spin(control::digits_number_regler)->position(), 6);
+    controls().set_spin_position(control::number_digits_spin, 40);
+    EXPECT_EQ(w.spin(control::number_digits_spin)->position(), 6);
 }
 
 TEST_F(WindowTest, TextFieldsTakeAtMost254TypedCharactersButKeepTheProgramsTextWhole)
 {
     MainWindow& w = start();
-    for (std::string_view name : {control::text_add, control::text_exchange, control::with_exchange}) {
+    for (std::string_view name : {control::add_text, control::exchange_text, control::exchange_with}) {
         QLineEdit* field = w.edit(name);
         field->clear();
         QTest::keyClicks(field, QString(300, QChar(u'x')));
@@ -206,26 +206,26 @@ TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
 {
     MainWindow& w = start();
     const std::vector<std::pair<std::string_view, const char*>> texts = {
-        {control::suchmuster, "*.*"},     {control::position_delete, "1"},         {control::anzahl_delete, "1"},
-        {control::text_add, "Enter text here"}, {control::position_add, "0"},     {control::digits_number, "2"},
-        {control::position_number, "0"},  {control::start_number, "1"},           {control::text_exchange, ""},
-        {control::with_exchange, ""}};
+        {control::search_pattern, "*.*"},     {control::delete_position, "1"},         {control::delete_count, "1"},
+        {control::add_text, "Enter text here"}, {control::add_position, "0"},     {control::number_digits, "2"},
+        {control::number_position, "0"},  {control::number_start, "1"},           {control::exchange_text, ""},
+        {control::exchange_with, ""}};
     for (const auto& [name, text] : texts)
         EXPECT_EQ(controls().text(name), text) << name;
     const std::vector<std::pair<std::string_view, int>> items = {
-        {control::radio_delete_count, 0}, {control::radio_delete_direction, 1}, {control::radio_add, 0}, {control::radio_number, 0}};
+        {control::delete_counting, 0}, {control::delete_direction, 1}, {control::add_counting, 0}, {control::number_counting, 0}};
     for (const auto& [name, index] : items)
         EXPECT_EQ(controls().item_index(name), index) << name;
-    EXPECT_FALSE(controls().is_checked(control::replace_number));
-    controls().set_item_index(control::radio_add, 1);
-    EXPECT_EQ(controls().item_index(control::radio_add), 1);
-    controls().set_checked(control::replace_number, true);
-    EXPECT_TRUE(controls().is_checked(control::replace_number));
+    EXPECT_FALSE(controls().is_checked(control::number_replace_old));
+    controls().set_item_index(control::add_counting, 1);
+    EXPECT_EQ(controls().item_index(control::add_counting), 1);
+    controls().set_checked(control::number_replace_old, true);
+    EXPECT_TRUE(controls().is_checked(control::number_replace_old));
 
     const std::vector<std::tuple<std::string_view, int, int, int>> spins = {
-        {control::position_delete_regler, 1, 255, 1}, {control::anzahl_delete_regler, 1, 254, 1},
-        {control::position_add_regler, 0, 254, 0},    {control::digits_number_regler, 1, 6, 2},
-        {control::position_number_regler, 0, 254, 0}, {control::start_regler, 1, 32767, 1}};
+        {control::delete_position_spin, 1, 255, 1}, {control::delete_count_spin, 1, 254, 1},
+        {control::add_position_spin, 0, 254, 0},    {control::number_digits_spin, 1, 6, 2},
+        {control::number_position_spin, 0, 254, 0}, {control::number_start_spin, 1, 32767, 1}};
     for (const auto& [name, minimum, maximum, position] : spins) {
         SpinButton* spin = w.spin(name);
         EXPECT_EQ(spin->minimum(), minimum) << name;
@@ -257,10 +257,10 @@ TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
                                   number_notice_second,
                                   exchange_notice_first,
                                   exchange_notice_second,
-                                  ok_delete,
-                                  ok_add,
-                                  ok_number,
-                                  ok_exchange,
+                                  go_delete,
+                                  go_add,
+                                  go_number,
+                                  go_exchange,
                                   main_menu,
                                   extra_menu,
                                   info_menu,
@@ -269,7 +269,7 @@ TEST_F(WindowTest, ControlsAreFoundByTheirNamesWithTheirStartValues)
                                   about_item})
         EXPECT_NE(w.control(name), nullptr) << name;
     EXPECT_EQ(w.control("no_such_control"), nullptr);
-    EXPECT_THROW(controls().text(control::ok_delete), std::invalid_argument);
+    EXPECT_THROW(controls().text(control::go_delete), std::invalid_argument);
 }
 
 } // namespace

@@ -60,12 +60,12 @@ TEST_F(WindowTest, FileListShowsTheFilesThatThePatternTakes)
         {"*.*", {"a.txt", "b.TXT", "link.txt", "photo.jpg", "README"}},
     };
     for (const PatternCase& c : cases) {
-        controls().set_text(control::suchmuster, c.pattern);
+        controls().set_text(control::search_pattern, c.pattern);
         EXPECT_EQ(shown_files(w), c.shown) << c.pattern;
     }
 
     // Typed by the user, the pattern works the same way.
-    QLineEdit* pattern = w.edit(control::suchmuster);
+    QLineEdit* pattern = w.edit(control::search_pattern);
     pattern->selectAll();
     QTest::keyClicks(pattern, "R*");
     EXPECT_EQ(shown_files(w), QStringList({"README"}));
@@ -240,7 +240,7 @@ TEST_F(WindowTest, UnsafeTemporaryFolderAtShowIsReportedAndNoOperationRuns)
     EXPECT_NE(boxes.shown[0].text.find(working_folder()), std::string::npos) << boxes.shown[0].text;
     EXPECT_FALSE(w.working_files().formed());
 
-    w.control_as<QPushButton>(control::ok_exchange)->click();
+    w.control_as<QPushButton>(control::go_exchange)->click();
     EXPECT_EQ(dir.names("work"), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(dir.names("elsewhere"), std::vector<std::string>{});
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -355,9 +355,9 @@ TEST_F(WindowTest, GoButtonRunsTheRenameProcessThenTheDoneBoxAndTheFileListShows
     dir.write("work/IMG_1.jpg", "1");
     dir.write("work/IMG_2.jpg", "2");
     MainWindow& w = start();
-    controls().set_text(control::text_exchange, "IMG_");
-    controls().set_text(control::with_exchange, "Holiday_");
-    w.control_as<QPushButton>(control::ok_exchange)->click();
+    controls().set_text(control::exchange_text, "IMG_");
+    controls().set_text(control::exchange_with, "Holiday_");
+    w.control_as<QPushButton>(control::go_exchange)->click();
     EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Holiday_1.jpg", "Holiday_2.jpg"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "I'm done !\n2 files renamed");
@@ -374,8 +374,8 @@ TEST_F(WindowTest, FieldThatHoldsNoNumberStopsTheGoWithTheErrorDisplayAndNoDoneB
 {
     dir.write("work/abc.txt", "x");
     MainWindow& w = start();
-    EXPECT_THROW(controls().set_text(control::position_delete, "x"), ConversionError);
-    w.control_as<QPushButton>(control::ok_delete)->click();
+    EXPECT_THROW(controls().set_text(control::delete_position, "x"), ConversionError);
+    w.control_as<QPushButton>(control::go_delete)->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorDisplayTitle);
     EXPECT_EQ(boxes.shown[0].text, "'x' is not a valid integer value");
@@ -391,7 +391,7 @@ TEST_F(WindowTest, TimerTickRunsItsPageOnceAndEndsAnAutomatedRun)
         EXPECT_FALSE(w.timer(name)->isActive()) << name;
         EXPECT_EQ(w.timer(name)->interval(), 10) << name;
     }
-    controls().set_text(control::text_add, "x");
+    controls().set_text(control::add_text, "x");
     w.session().set_automation_letter('a');
     controls().start_timer(control::add_timer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exit_codes.empty(); }, 10000));

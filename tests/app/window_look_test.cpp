@@ -46,20 +46,20 @@ TEST_F(WindowTest, WindowHasItsCaptionFixedClientSizeNoMaximiseButtonAndOpensCen
 TEST_F(WindowTest, ControlsStandAtTheirPlaces)
 {
     const std::vector<std::pair<std::string_view, QRect>> places = {
-        {control::drive_box, {8, 8, 177, 19}},          {control::suchmuster, {248, 8, 121, 21}},
+        {control::drive_box, {8, 8, 177, 19}},          {control::search_pattern, {248, 8, 121, 21}},
         {control::directory_list, {8, 32, 721, 193}},     {control::file_list, {8, 232, 361, 273}},
-        {control::position_delete, {8, 32, 25, 21}},   {control::position_delete_regler, {33, 32, 15, 21}},
-        {control::anzahl_delete, {184, 32, 25, 21}},   {control::anzahl_delete_regler, {209, 32, 15, 21}},
-        {control::radio_delete_count, {8, 72, 105, 65}}, {control::radio_delete_direction, {184, 72, 145, 65}},
-        {control::ok_delete, {232, 176, 89, 33}},      {control::text_add, {8, 44, 121, 21}},
-        {control::position_add, {8, 100, 25, 21}},     {control::position_add_regler, {33, 100, 15, 21}},
-        {control::radio_add, {8, 144, 113, 65}},       {control::ok_add, {232, 176, 89, 33}},
-        {control::digits_number, {16, 32, 33, 21}},    {control::digits_number_regler, {49, 32, 15, 21}},
-        {control::position_number, {16, 100, 25, 21}}, {control::position_number_regler, {41, 100, 15, 21}},
-        {control::radio_number, {16, 144, 113, 65}},   {control::replace_number, {192, 32, 121, 17}},
-        {control::start_number, {192, 88, 33, 21}},    {control::start_regler, {225, 88, 15, 21}},
-        {control::ok_number, {232, 176, 89, 33}},      {control::text_exchange, {8, 32, 113, 21}},
-        {control::with_exchange, {8, 96, 113, 21}},    {control::ok_exchange, {232, 176, 89, 33}},
+        {control::delete_position, {8, 32, 25, 21}},   {control::delete_position_spin, {33, 32, 15, 21}},
+        {control::delete_count, {184, 32, 25, 21}},   {control::delete_count_spin, {209, 32, 15, 21}},
+        {control::delete_counting, {8, 72, 105, 65}}, {control::delete_direction, {184, 72, 145, 65}},
+        {control::go_delete, {232, 176, 89, 33}},      {control::add_text, {8, 44, 121, 21}},
+        {control::add_position, {8, 100, 25, 21}},     {control::add_position_spin, {33, 100, 15, 21}},
+        {control::add_counting, {8, 144, 113, 65}},       {control::go_add, {232, 176, 89, 33}},
+        {control::number_digits, {16, 32, 33, 21}},    {control::number_digits_spin, {49, 32, 15, 21}},
+        {control::number_position, {16, 100, 25, 21}}, {control::number_position_spin, {41, 100, 15, 21}},
+        {control::number_counting, {16, 144, 113, 65}},   {control::number_replace_old, {192, 32, 121, 17}},
+        {control::number_start, {192, 88, 33, 21}},    {control::number_start_spin, {225, 88, 15, 21}},
+        {control::go_number, {232, 176, 89, 33}},      {control::exchange_text, {8, 32, 113, 21}},
+        {control::exchange_with, {8, 96, 113, 21}},    {control::go_exchange, {232, 176, 89, 33}},
     };
     MainWindow& w = start();
     for (const auto& [name, place] : places)
@@ -102,13 +102,13 @@ TEST_F(WindowTest, TabOrderFollowsTheWindowThenEachPage)
 {
     MainWindow& w = start();
     const std::vector<std::string_view> names = {
-        control::drive_box, control::directory_list, control::suchmuster, control::file_list, control::pages,
-        control::position_delete, control::position_delete_regler, control::anzahl_delete, control::anzahl_delete_regler,
-        control::radio_delete_count, control::radio_delete_direction, control::ok_delete,
-        control::text_add, control::position_add, control::position_add_regler, control::radio_add, control::ok_add,
-        control::digits_number, control::digits_number_regler, control::position_number, control::position_number_regler, control::radio_number,
-        control::replace_number, control::ok_number, control::start_number, control::start_regler,
-        control::text_exchange, control::with_exchange, control::ok_exchange};
+        control::drive_box, control::directory_list, control::search_pattern, control::file_list, control::pages,
+        control::delete_position, control::delete_position_spin, control::delete_count, control::delete_count_spin,
+        control::delete_counting, control::delete_direction, control::go_delete,
+        control::add_text, control::add_position, control::add_position_spin, control::add_counting, control::go_add,
+        control::number_digits, control::number_digits_spin, control::number_position, control::number_position_spin, control::number_counting,
+        control::number_replace_old, control::go_number, control::number_start, control::number_start_spin,
+        control::exchange_text, control::exchange_with, control::go_exchange};
     const std::vector<std::string> order(names.begin(), names.end());
     std::vector<std::string> chain;
     QWidget* first = w.control_as<QWidget>(control::drive_box);
@@ -191,7 +191,7 @@ TEST_F(WindowTest, NoCaptionLabelRadioItemOrNumberIsClipped)
         }
     }
     const auto* pattern_label = w.control_as<QLabel>(control::pattern_label);
-    EXPECT_LT(pattern_label->geometry().right(), w.edit(control::suchmuster)->x());
+    EXPECT_LT(pattern_label->geometry().right(), w.edit(control::search_pattern)->x());
 }
 
 } // namespace

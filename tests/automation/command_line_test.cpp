@@ -280,112 +280,112 @@ TEST_F(AutomationExamine, FillsThePageOfTheOperation)
     const std::vector<FillCase> cases = {
         {"exchange",
          "e," + photos + ",*.jpg,IMG_,Holiday_",
-         {{control::suchmuster, "*.jpg"}, {control::text_exchange, "IMG_"}, {control::with_exchange, "Holiday_"}},
+         {{control::search_pattern, "*.jpg"}, {control::exchange_text, "IMG_"}, {control::exchange_with, "Holiday_"}},
          {},
          {},
          {},
          control::exchange_timer},
         {"exchange keeps blanks and quotes",
          "e," + photos + ", *.txt ,\"a b\", c\t",
-         {{control::suchmuster, " *.txt "}, {control::text_exchange, "\"a b\""}, {control::with_exchange, " c\t"}},
+         {{control::search_pattern, " *.txt "}, {control::exchange_text, "\"a b\""}, {control::exchange_with, " c\t"}},
          {},
          {},
          {},
          control::exchange_timer},
         {"exchange with empty fields",
          "e," + photos + ",,,",
-         {{control::suchmuster, ""}},
+         {{control::search_pattern, ""}},
          {},
          {},
          {},
          control::exchange_timer},
         {"delete from the left, to the right",
          "delete," + photos + ",*.*,1,l,2,r",
-         {{control::position_delete, "1"}, {control::anzahl_delete, "2"}},
-         {{control::radio_delete_count, 0}, {control::radio_delete_direction, 1}},
+         {{control::delete_position, "1"}, {control::delete_count, "2"}},
+         {{control::delete_counting, 0}, {control::delete_direction, 1}},
          {},
-         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         {{control::delete_position_spin, 1}, {control::delete_count_spin, 2}},
          control::delete_timer},
         {"delete from the right, to the left",
          "d," + photos + ",*.txt,5,r,3,l",
-         {{control::suchmuster, "*.txt"}, {control::position_delete, "5"}, {control::anzahl_delete, "3"}},
-         {{control::radio_delete_count, 1}, {control::radio_delete_direction, 0}},
+         {{control::search_pattern, "*.txt"}, {control::delete_position, "5"}, {control::delete_count, "3"}},
+         {{control::delete_counting, 1}, {control::delete_direction, 0}},
          {},
-         {{control::position_delete_regler, 5}, {control::anzahl_delete_regler, 3}},
+         {{control::delete_position_spin, 5}, {control::delete_count_spin, 3}},
          control::delete_timer},
         {"choices by their first lowercase letter",
          "d," + photos + ",*.*,1,right,2,left",
-         {{control::anzahl_delete, "2"}},
-         {{control::radio_delete_count, 1}, {control::radio_delete_direction, 0}},
+         {{control::delete_count, "2"}},
+         {{control::delete_counting, 1}, {control::delete_direction, 0}},
          {},
-         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         {{control::delete_position_spin, 1}, {control::delete_count_spin, 2}},
          control::delete_timer},
         {"other choices keep the defaults",
          "d," + photos + ",*.*,1,R,2,L",
-         {{control::anzahl_delete, "2"}},
-         {{control::radio_delete_count, 0}, {control::radio_delete_direction, 1}},
+         {{control::delete_count, "2"}},
+         {{control::delete_counting, 0}, {control::delete_direction, 1}},
          {},
-         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         {{control::delete_position_spin, 1}, {control::delete_count_spin, 2}},
          control::delete_timer},
         {"empty choices keep the defaults",
          "d," + photos + ",*.*,1,,2,",
-         {{control::anzahl_delete, "2"}},
-         {{control::radio_delete_count, 0}, {control::radio_delete_direction, 1}},
+         {{control::delete_count, "2"}},
+         {{control::delete_counting, 0}, {control::delete_direction, 1}},
          {},
-         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 2}},
+         {{control::delete_position_spin, 1}, {control::delete_count_spin, 2}},
          control::delete_timer},
         {"add with the date",
          "a," + photos + ",*.*,\\DATE_,0,l",
-         {{control::text_add, "2001-01-15_"}, {control::position_add, "0"}},
-         {{control::radio_add, 0}},
+         {{control::add_text, "2001-01-15_"}, {control::add_position, "0"}},
+         {{control::add_counting, 0}},
          {},
-         {{control::position_add_regler, 0}},
+         {{control::add_position_spin, 0}},
          control::add_timer},
         {"add from the right",
          "a," + photos + ",*.*,_x,3,r",
-         {{control::text_add, "_x"}, {control::position_add, "3"}},
-         {{control::radio_add, 1}},
+         {{control::add_text, "_x"}, {control::add_position, "3"}},
+         {{control::add_counting, 1}},
          {},
-         {{control::position_add_regler, 3}},
+         {{control::add_position_spin, 3}},
          control::add_timer},
         {"add an empty text",
          "a," + photos + ",*.*,,0,l",
-         {{control::text_add, ""}},
+         {{control::add_text, ""}},
          {},
          {},
-         {{control::position_add_regler, 0}},
+         {{control::add_position_spin, 0}},
          control::add_timer},
         {"number",
          "n," + photos + ",*.*,3,0,l,y,5",
-         {{control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "5"}},
-         {{control::radio_number, 0}},
-         {{control::replace_number, true}},
-         {{control::digits_number_regler, 3}, {control::position_number_regler, 0}, {control::start_regler, 5}},
+         {{control::number_digits, "3"}, {control::number_position, "0"}, {control::number_start, "5"}},
+         {{control::number_counting, 0}},
+         {{control::number_replace_old, true}},
+         {{control::number_digits_spin, 3}, {control::number_position_spin, 0}, {control::number_start_spin, 5}},
          control::number_timer},
         {"number from the right keeping old numbers",
          "n," + photos + ",*.*,4,2,r,n,+12",
-         {{control::digits_number, "4"}, {control::position_number, "2"}, {control::start_number, "+12"}},
-         {{control::radio_number, 1}},
-         {{control::replace_number, false}},
-         {{control::digits_number_regler, 4}, {control::position_number_regler, 2}, {control::start_regler, 12}},
+         {{control::number_digits, "4"}, {control::number_position, "2"}, {control::number_start, "+12"}},
+         {{control::number_counting, 1}},
+         {{control::number_replace_old, false}},
+         {{control::number_digits_spin, 4}, {control::number_position_spin, 2}, {control::number_start_spin, 12}},
          control::number_timer},
         {"yes as a word",
          "n," + photos + ",*.*,1,0,l,yes,1",
-         {{control::digits_number, "1"}},
+         {{control::number_digits, "1"}},
          {},
-         {{control::replace_number, true}},
-         {{control::digits_number_regler, 1}, {control::position_number_regler, 0}, {control::start_regler, 1}},
+         {{control::number_replace_old, true}},
+         {{control::number_digits_spin, 1}, {control::number_position_spin, 0}, {control::number_start_spin, 1}},
          control::number_timer},
         {"uppercase Y keeps the default",
          "n," + photos + ",*.*,1,0,l,Y,1",
-         {{control::digits_number, "1"}},
+         {{control::number_digits, "1"}},
          {},
-         {{control::replace_number, false}},
-         {{control::digits_number_regler, 1}, {control::position_number_regler, 0}, {control::start_regler, 1}},
+         {{control::number_replace_old, false}},
+         {{control::number_digits_spin, 1}, {control::number_position_spin, 0}, {control::number_start_spin, 1}},
          control::number_timer},
         {"template",
          "t," + photos + ",*.JPG,{taken:%Y%m%d}{c}.{ext|lower}",
-         {{control::suchmuster, "*.JPG"}, {control::template_text, "{taken:%Y%m%d}{c}.{ext|lower}"}},
+         {{control::search_pattern, "*.JPG"}, {control::template_text, "{taken:%Y%m%d}{c}.{ext|lower}"}},
          {},
          {},
          {},
@@ -418,7 +418,7 @@ TEST_F(AutomationExamine, EmptyDirectoryFieldStaysInTheCurrentDirectory)
     dir.enter("photos");
     EXPECT_EQ(examine("e,,*.txt,a,b"), std::nullopt);
     EXPECT_EQ(current_directory(), photos);
-    EXPECT_EQ(value_of(controls.texts, control::suchmuster), "*.txt");
+    EXPECT_EQ(value_of(controls.texts, control::search_pattern), "*.txt");
     EXPECT_EQ(controls.started_timers, std::vector<std::string>{std::string(control::exchange_timer)});
 }
 
@@ -453,15 +453,15 @@ TEST_F(AutomationExamine, DateSubstitution)
         controls = FakeControls();
         date = c.date;
         EXPECT_EQ(examine("a," + photos + ",*.*," + c.field + ",0,l"), std::nullopt) << c.field;
-        EXPECT_EQ(value_of(controls.texts, control::text_add), c.text) << c.field;
+        EXPECT_EQ(value_of(controls.texts, control::add_text), c.text) << c.field;
     }
 }
 
 TEST_F(AutomationExamine, OnlyTheAddTextIsSubstituted)
 {
     EXPECT_EQ(examine("e," + photos + ",*.*,\\date,\\date"), std::nullopt);
-    EXPECT_EQ(value_of(controls.texts, control::text_exchange), "\\date");
-    EXPECT_EQ(value_of(controls.texts, control::with_exchange), "\\date");
+    EXPECT_EQ(value_of(controls.texts, control::exchange_text), "\\date");
+    EXPECT_EQ(value_of(controls.texts, control::exchange_with), "\\date");
 }
 
 TEST(AutomationToday, IsTheLocalCalendarDate)
@@ -489,15 +489,15 @@ TEST_F(AutomationExamine, SpinButtonsFollowTheClampedText)
     };
     const std::vector<Case> cases = {
         {"d," + photos + ",*.*,0,r,999,l",
-         {{control::position_delete, "1"}, {control::anzahl_delete, "254"}},
-         {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 254}}},
+         {{control::delete_position, "1"}, {control::delete_count, "254"}},
+         {{control::delete_position_spin, 1}, {control::delete_count_spin, 254}}},
         {"d," + photos + ",*.*,255,r,007,l",
-         {{control::position_delete, "254"}, {control::anzahl_delete, "007"}},
-         {{control::position_delete_regler, 254}, {control::anzahl_delete_regler, 7}}},
-        {"a," + photos + ",*.*,x,-5,l", {{control::position_add, "0"}}, {{control::position_add_regler, 0}}},
+         {{control::delete_position, "254"}, {control::delete_count, "007"}},
+         {{control::delete_position_spin, 254}, {control::delete_count_spin, 7}}},
+        {"a," + photos + ",*.*,x,-5,l", {{control::add_position, "0"}}, {{control::add_position_spin, 0}}},
         {"n," + photos + ",*.*,9,300,l,n,40000",
-         {{control::digits_number, "6"}, {control::position_number, "254"}, {control::start_number, "32767"}},
-         {{control::digits_number_regler, 6}, {control::position_number_regler, 254}, {control::start_regler, 32767}}},
+         {{control::number_digits, "6"}, {control::number_position, "254"}, {control::number_start, "32767"}},
+         {{control::number_digits_spin, 6}, {control::number_position_spin, 254}, {control::number_start_spin, 32767}}},
     };
     for (const Case& c : cases) {
         // The fields' own change handlers bring the numbers within their bounds.
@@ -524,11 +524,11 @@ TEST_F(AutomationExamine, FieldThatIsNoNumberStopsTheFillAtThatStep)
     EXPECT_TRUE(boxes.shown.empty());
     // The steps before it are done ...
     EXPECT_EQ(current_directory(), photos);
-    EXPECT_EQ(value_of(controls.texts, control::suchmuster), "*.txt");
-    EXPECT_EQ(value_of(controls.texts, control::position_delete), "abc");
+    EXPECT_EQ(value_of(controls.texts, control::search_pattern), "*.txt");
+    EXPECT_EQ(value_of(controls.texts, control::delete_position), "abc");
     // ... the later ones are not, and nothing starts by itself.
     const FakeControls defaults;
-    EXPECT_EQ(value_of(controls.texts, control::anzahl_delete), value_of(defaults.texts, control::anzahl_delete));
+    EXPECT_EQ(value_of(controls.texts, control::delete_count), value_of(defaults.texts, control::delete_count));
     EXPECT_EQ(controls.items, defaults.items);
     EXPECT_TRUE(controls.spins.empty());
     EXPECT_TRUE(controls.started_timers.empty());
@@ -550,28 +550,28 @@ TEST_F(AutomationExamine, FailedFillLeavesLaterFieldsOfEveryPageAlone)
     const std::vector<Case> cases = {
         {"n," + photos + ",*.*,,0,r,y,5",
          "'' is not a valid integer value",
-         {{control::digits_number, ""}},
+         {{control::number_digits, ""}},
          {},
          {},
          {}},
         {"n," + photos + ",*.*,3,0,r,y,5x",
          "'5x' is not a valid integer value",
-         {{control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "5x"}},
-         {{control::radio_number, 1}},
-         {{control::replace_number, true}},
-         {{control::digits_number_regler, 3}, {control::position_number_regler, 0}}},
+         {{control::number_digits, "3"}, {control::number_position, "0"}, {control::number_start, "5x"}},
+         {{control::number_counting, 1}},
+         {{control::number_replace_old, true}},
+         {{control::number_digits_spin, 3}, {control::number_position_spin, 0}}},
         {"a," + photos + ",*.*,\\date, 1,r",
          "' 1' is not a valid integer value",
-         {{control::text_add, "2001-01-15"}, {control::position_add, " 1"}},
+         {{control::add_text, "2001-01-15"}, {control::add_position, " 1"}},
          {},
          {},
          {}},
         {"d," + photos + ",*.*,2,r,99999999999,l",
          "'99999999999' is not a valid integer value",
-         {{control::position_delete, "2"}, {control::anzahl_delete, "99999999999"}},
-         {{control::radio_delete_count, 1}},
+         {{control::delete_position, "2"}, {control::delete_count, "99999999999"}},
+         {{control::delete_counting, 1}},
          {},
-         {{control::position_delete_regler, 2}}},
+         {{control::delete_position_spin, 2}}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(chdir(start_directory.c_str()), 0);

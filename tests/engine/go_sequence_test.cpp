@@ -17,8 +17,8 @@ const Operation kOperations[] = {Operation::Delete, Operation::Add, Operation::N
 // A process that renames nothing keeps the previous process's way back.
 TEST_F(GoSequence, NoMatchKeepsThePreviousUndoFilesAndShowsTheDoneBox)
 {
-    value_of(controls.texts, control::suchmuster) = "*.xyz";
-    value_of(controls.texts, control::text_exchange) = "a";
+    value_of(controls.texts, control::search_pattern) = "*.xyz";
+    value_of(controls.texts, control::exchange_text) = "a";
     for (Operation operation : kOperations) {
         write_file(files.undo_file_path, "previous\r\n");
         write_file(files.acdc_undo_file_path, "previous\r\n");
@@ -40,7 +40,7 @@ TEST_F(GoSequence, NoMatchKeepsThePreviousUndoFilesAndShowsTheDoneBox)
 TEST_F(GoSequence, TempFileThatCannotBeCreatedIsReportedBeforeTheDoneBox)
 {
     ASSERT_EQ(mkdir(files.temp_file_path.c_str(), 0700), 0);
-    value_of(controls.texts, control::text_exchange) = "a";
+    value_of(controls.texts, control::exchange_text) = "a";
     for (Operation operation : kOperations) {
         const auto result = go_over(operation, {"a.txt", "b.txt"});
         EXPECT_EQ(result, (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
@@ -68,7 +68,7 @@ TEST_F(GoSequence, EmptyExchangeTextRefusesTheRunAndKeepsThePreviousUndoFile)
 
 TEST_F(GoSequence, NextGoDiscardsTheUndoFilesOfThePreviousProcess)
 {
-    value_of(controls.texts, control::text_add) = "x";
+    value_of(controls.texts, control::add_text) = "x";
     const std::string first = fresh_folder({"a"});
     engine.go(Operation::Add);
     EXPECT_EQ(undo_bytes(), crlf_lines({dir / first, "a", "xa"}));
@@ -90,26 +90,26 @@ TEST_F(GoSequence, FieldsAreReadAtTheirMoments)
     };
     using namespace control;
 
-    value_of(controls.texts, position_delete) = "5";
-    EXPECT_EQ(reads_of(Operation::Delete, {"ab.txt"}), (Reads{suchmuster, position_delete}));
-    EXPECT_EQ(reads_of(Operation::Delete, {"abcdef.txt"}), (Reads{suchmuster, position_delete, anzahl_delete}));
+    value_of(controls.texts, delete_position) = "5";
+    EXPECT_EQ(reads_of(Operation::Delete, {"ab.txt"}), (Reads{search_pattern, delete_position}));
+    EXPECT_EQ(reads_of(Operation::Delete, {"abcdef.txt"}), (Reads{search_pattern, delete_position, delete_count}));
     EXPECT_EQ(reads_of(Operation::Add, {"a", "b"}),
-              (Reads{suchmuster, position_add, text_add, position_add, text_add}));
+              (Reads{search_pattern, add_position, add_text, add_position, add_text}));
     EXPECT_EQ(reads_of(Operation::Number, {"a", "b", "c"}),
-              (Reads{suchmuster, start_number, position_number, digits_number, position_number, digits_number,
-                     position_number, digits_number}));
-    value_of(controls.texts, text_exchange) = "q";
+              (Reads{search_pattern, number_start, number_position, number_digits, number_position, number_digits,
+                     number_position, number_digits}));
+    value_of(controls.texts, exchange_text) = "q";
     EXPECT_EQ(reads_of(Operation::Exchange, {"a", "b"}),
-              (Reads{text_exchange, suchmuster, text_exchange, with_exchange, text_exchange, with_exchange}));
+              (Reads{exchange_text, search_pattern, exchange_text, exchange_with, exchange_text, exchange_with}));
 }
 
 TEST_F(GoSequence, FieldChangedDuringTheRunCountsFromTheNextName)
 {
-    value_of(controls.texts, control::text_add) = "1";
+    value_of(controls.texts, control::add_text) = "1";
     int reads = 0;
     controls.on_text_read = [&](std::string_view name) {
-        if (name == control::text_add && ++reads == 2)
-            value_of(controls.texts, control::text_add) = "2";
+        if (name == control::add_text && ++reads == 2)
+            value_of(controls.texts, control::add_text) = "2";
     };
     const auto result = go_over(Operation::Add, {"a", "b"});
     ASSERT_EQ(result.size(), 2u);
@@ -121,7 +121,7 @@ TEST_F(GoSequence, FieldChangedDuringTheRunCountsFromTheNextName)
 // at the end for all of them, before the done box, never one per file.
 TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
 {
-    value_of(controls.texts, control::text_add) = "x";
+    value_of(controls.texts, control::add_text) = "x";
     struct Case {
         std::vector<std::string> deleted;  // when the first new name is made
         std::string box_end;               // the box after its first line
@@ -140,7 +140,7 @@ TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
         files.delete_undo_files();
         int reads = 0;
         controls.on_text_read = [&](std::string_view name) {
-            if (name == control::text_add && ++reads == 1)
+            if (name == control::add_text && ++reads == 1)
                 for (const std::string& file : c.deleted)
                     std::remove(file.c_str());
         };
@@ -161,11 +161,11 @@ TEST_F(GoSequence, FilesGoneDuringTheRunGetOneBoxAtTheEnd)
 TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
 {
     const std::string sub = fresh_folder({"a", "b", "c"});
-    value_of(controls.texts, control::text_add) = "x";
+    value_of(controls.texts, control::add_text) = "x";
     int reads = 0;
     controls.on_text_read = [&](std::string_view name) {
-        if (name == control::position_add && ++reads == 2)
-            value_of(controls.texts, control::position_add) = "abc";
+        if (name == control::add_position && ++reads == 2)
+            value_of(controls.texts, control::add_position) = "abc";
     };
     const int descriptors = open_descriptors();
 
@@ -193,8 +193,8 @@ TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
 
     // The next Go works as usual.
     controls.on_text_read = nullptr;
-    value_of(controls.texts, control::position_add) = "0";
-    value_of(controls.texts, control::text_add) = "y";
+    value_of(controls.texts, control::add_position) = "0";
+    value_of(controls.texts, control::add_text) = "y";
     engine.go(Operation::Add);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box("3 files renamed")});
     for (const auto& [name, origin] : after)
@@ -204,7 +204,7 @@ TEST_F(GoSequence, ConversionErrorEndsTheProcessAtThatName)
 
 TEST_F(GoSequence, ConversionErrorInTheStartNumberRenamesNothing)
 {
-    value_of(controls.texts, control::start_number) = "";
+    value_of(controls.texts, control::number_start) = "";
     const std::string sub = fresh_folder({"a", "b"});
     EXPECT_THROW(engine.go(Operation::Number), ConversionError);
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"a", "b"}));
@@ -227,7 +227,7 @@ TEST_F(GoSequence, NumberingPassesTheNumberOfAFailedRenameOn)
 
 TEST_F(GoSequence, DigitsCheckStopsBeforeTheFirstRename)
 {
-    value_of(controls.texts, control::digits_number) = "1";
+    value_of(controls.texts, control::number_digits) = "1";
     std::vector<std::string> names;
     for (char c = 'a'; c <= 'j'; ++c)
         names.emplace_back(1, c);
@@ -245,8 +245,8 @@ TEST_F(GoSequence, DigitsCheckStopsBeforeTheFirstRename)
 
 TEST_F(GoSequence, NeverStartsInsideItself)
 {
-    value_of(controls.texts, control::text_exchange) = "a";
-    value_of(controls.texts, control::with_exchange) = "b";
+    value_of(controls.texts, control::exchange_text) = "a";
+    value_of(controls.texts, control::exchange_with) = "b";
     int nested = 0;
     boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
         EXPECT_TRUE(engine.running());
@@ -268,8 +268,8 @@ TEST_F(GoSequence, NeverStartsInsideItself)
 TEST_F(GoSequence, AutomatedRunEndsWithExitCodeOneOnceTheUndoFileIsComplete)
 {
     session.set_automation_letter('e');
-    value_of(controls.texts, control::text_exchange) = "a";
-    value_of(controls.texts, control::with_exchange) = "b";
+    value_of(controls.texts, control::exchange_text) = "a";
+    value_of(controls.texts, control::exchange_with) = "b";
     std::string undo_at_exit;
     session.end_process = [&](int code) {
         exit_codes.push_back(code);
@@ -290,7 +290,7 @@ TEST_F(GoSequence, AutomatedRunLeavesTheEndOfTheProcessToItsCaller)
 {
     session.set_automation_letter('a');
     session.end_process = nullptr;
-    value_of(controls.texts, control::text_add) = "x";
+    value_of(controls.texts, control::add_text) = "x";
     const std::string sub = fresh_folder({"a"});
 
     engine.go(Operation::Add);  // returns: only the program's top level ends the process
@@ -316,10 +316,10 @@ TEST_F(GoSequence, TheDoneBoxCountsUnchangedNamesApartAndTellsTheNamesLeftOut)
          "1 file renamed, 1 unchanged; 3 files with a line break in their name were left out"},
         {"a", {"a.txt", "l\nb.txt"}, "1 file renamed; 1 file with a line break in its name was left out"},
     };
-    value_of(controls.texts, control::with_exchange) = "z";
+    value_of(controls.texts, control::exchange_with) = "z";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done);
-        value_of(controls.texts, control::text_exchange) = c.exchange;
+        value_of(controls.texts, control::exchange_text) = c.exchange;
         go_over(Operation::Exchange, c.names);
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{done_box(c.done)});
     }

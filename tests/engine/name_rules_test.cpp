@@ -72,8 +72,8 @@ TEST_F(NameRules, ExchangeReplacesEveryMatchFromTheLeftFoldingOnlyAToZ)
 
 TEST_F(NameRules, ExchangeThatEmptiesANameFailsThatRenameAndGoesOn)
 {
-    value_of(controls.texts, control::text_exchange) = "abc";
-    value_of(controls.texts, control::with_exchange) = "";
+    value_of(controls.texts, control::exchange_text) = "abc";
+    value_of(controls.texts, control::exchange_with) = "";
     const auto result = go_over(Operation::Exchange, {"abc", "xabc"});
     EXPECT_EQ(result, renamed({"abc", "xabc"}, {"abc", "x"}));
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("abc") + "\na file cannot have that name",
@@ -123,7 +123,7 @@ TEST_F(NameRules, DeleteRemovesOneRunFromTheStem)
 
 TEST_F(NameRules, DeleteOfAWholeNameWithoutExtensionFailsLikeARefusedName)
 {
-    value_of(controls.texts, control::anzahl_delete) = "254";
+    value_of(controls.texts, control::delete_count) = "254";
     EXPECT_EQ(go_over(Operation::Delete, {"README"}), renamed({"README"}, {"README"}));
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("README") + "\na file cannot have that name",
                                                        done_box("0 files renamed, 1 failed")}));
@@ -131,7 +131,7 @@ TEST_F(NameRules, DeleteOfAWholeNameWithoutExtensionFailsLikeARefusedName)
 
 TEST_F(NameRules, DeleteReportsOnlyTheNamesWhoseStemIsTooShort)
 {
-    value_of(controls.texts, control::position_delete) = "5";
+    value_of(controls.texts, control::delete_position) = "5";
     const auto result = go_over(Operation::Delete, {"ab.txt", "abcdef.txt"});
     EXPECT_EQ(result, renamed({"ab.txt", "abcdef.txt"}, {"ab.txt", "abcdf.txt"}));
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{kStartOutsideStem + std::string("ab.txt"),
@@ -263,7 +263,7 @@ TEST_F(NameRules, NumberNeedsEnoughDigitsForTheNamesNotForTheStartNumber)
         std::vector<std::string> names;
         for (int i = 0; i < row.names; ++i)
             names.push_back("f" + std::to_string(1000 + i));
-        value_of(controls.texts, control::digits_number) = row.digits;
+        value_of(controls.texts, control::number_digits) = row.digits;
         write_file(files.undo_file_path, "previous\r\n");
         const auto result = go_over(Operation::Number, names);
         if (row.enough) {
@@ -284,8 +284,8 @@ TEST_F(NameRules, NumberNeedsEnoughDigitsForTheNamesNotForTheStartNumber)
         names.push_back(std::string(1, static_cast<char>('a' + i)));
         results.push_back(std::to_string(95 + i) + names.back());
     }
-    value_of(controls.texts, control::digits_number) = "2";
-    value_of(controls.texts, control::start_number) = "95";
+    value_of(controls.texts, control::number_digits) = "2";
+    value_of(controls.texts, control::number_start) = "95";
     EXPECT_EQ(go_over(Operation::Number, names), renamed(names, results));
 }
 

@@ -2,10 +2,13 @@
 // real Go in the same directory does exactly what the plan foresaw, name by name.
 #include "engine_fixture.h"
 
-#include "engine/rename_loop.h"
+#include "engine/per_name_planner.h"
+#include "engine/plan_runner.h"
 #include "engine/template/name_template.h"
 #include "engine/rename_plan.h"
 #include "engine/safe_order.h"
+#include "engine/volume_rules.h"
+#include "platform/file_ops.h"
 #include "platform/ascii.h"
 #include "platform/errors.h"
 
@@ -45,8 +48,8 @@ protected:
 TEST_F(RenamePlanTest, NameTakenWhenTheRunReachesItFails)
 {
     fresh_folder({"a.txt", "b.txt"});
-    value_of(controls.texts, control::text_exchange) = "a";
-    value_of(controls.texts, control::with_exchange) = "b";
+    value_of(controls.texts, control::exchange_text) = "a";
+    value_of(controls.texts, control::exchange_with) = "b";
 
     const RenamePlan plan = plan_of(Operation::Exchange);
 
@@ -68,8 +71,8 @@ TEST_F(RenamePlanTest, HiddenFilesAndSubdirectoriesTakeNamesWithoutBeingListed)
     const std::string sub = fresh_folder({"a", "b", "c"});
     dir.write(sub + "/.xa", "hidden");
     dir.make_dir(sub + "/xb");
-    value_of(controls.texts, control::text_add) = "x";
-    value_of(controls.texts, control::position_add) = "0";
+    value_of(controls.texts, control::add_text) = "x";
+    value_of(controls.texts, control::add_position) = "0";
 
     const RenamePlan plan = plan_of(Operation::Add);
 
@@ -83,9 +86,9 @@ TEST_F(RenamePlanTest, ChainTakesTheNameThatAnEarlierRenameFrees)
 {
     // Numbering in sorted order, the old number replaced: f2 becomes f1 and frees f2 for f3.
     fresh_folder({"f3", "f2"});
-    value_of(controls.texts, control::digits_number) = "1";
-    value_of(controls.texts, control::position_number) = "1";
-    value_of(controls.checks, control::replace_number) = true;
+    value_of(controls.texts, control::number_digits) = "1";
+    value_of(controls.texts, control::number_position) = "1";
+    value_of(controls.checks, control::number_replace_old) = true;
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -101,7 +104,7 @@ TEST_F(RenamePlanTest, NumberOfAFailedRenamePassesToTheNextFile)
 {
     const std::string sub = fresh_folder({"a", "b", "c"});
     dir.make_dir(sub + "/2b");
-    value_of(controls.texts, control::digits_number) = "1";
+    value_of(controls.texts, control::number_digits) = "1";
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -116,8 +119,8 @@ TEST_F(RenamePlanTest, NumberOfAFailedRenamePassesToTheNextFile)
 TEST_F(RenamePlanTest, RuleThatFailsAndNameNoFileCanHaveAreMarkedWithTheirReason)
 {
     fresh_folder({"ab.txt", "abc", "x.txt"});
-    value_of(controls.texts, control::position_delete) = "2";
-    value_of(controls.texts, control::anzahl_delete) = "5";
+    value_of(controls.texts, control::delete_position) = "2";
+    value_of(controls.texts, control::delete_count) = "5";
 
     const RenamePlan plan = plan_of(Operation::Delete);
 
@@ -129,7 +132,7 @@ TEST_F(RenamePlanTest, RuleThatFailsAndNameNoFileCanHaveAreMarkedWithTheirReason
     EXPECT_EQ(entry_of(plan, "abc").new_name, "a");
     EXPECT_EQ(plan.failed, 1u);
 
-    value_of(controls.texts, control::position_delete) = "1";
+    value_of(controls.texts, control::delete_position) = "1";
     const RenamePlan emptied = plan_of(Operation::Delete);
     const PlanEntry& empty = entry_of(emptied, "abc");
     EXPECT_EQ(empty.outcome, PlanOutcome::RefusedName);
@@ -145,7 +148,7 @@ TEST_F(RenamePlanTest, NotEnoughDigitsStopsAtTheFirstName)
     for (char c = 'a'; c <= 'j'; ++c)
         names.emplace_back(1, c);
     fresh_folder(names);
-    value_of(controls.texts, control::digits_number) = "1";
+    value_of(controls.texts, control::number_digits) = "1";
 
     const RenamePlan plan = plan_of(Operation::Number);
 
@@ -163,8 +166,8 @@ TEST_F(RenamePlanTest, NotEnoughDigitsStopsAtTheFirstName)
 TEST_F(RenamePlanTest, EmptyExchangeTextStopsBeforeTheFirstNameAndListsThemNotReached)
 {
     fresh_folder({"a.txt", "b.txt"});
-    value_of(controls.texts, control::text_exchange) = "";
-    value_of(controls.texts, control::with_exchange) = "x";
+    value_of(controls.texts, control::exchange_text) = "";
+    value_of(controls.texts, control::exchange_with) = "x";
 
     const RenamePlan plan = plan_of(Operation::Exchange);
 
@@ -181,7 +184,7 @@ TEST_F(RenamePlanTest, EmptyExchangeTextStopsBeforeTheFirstNameAndListsThemNotRe
 TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
 {
     fresh_folder({"a", "b", "c"});
-    value_of(controls.texts, control::start_number) = "x1";
+    value_of(controls.texts, control::number_start) = "x1";
     const RenamePlan numbered = plan_of(Operation::Number);
     EXPECT_EQ(numbered.stop, "'x1' is not a valid integer value");
     EXPECT_EQ(numbered.entries.size(), 3u);
@@ -191,8 +194,8 @@ TEST_F(RenamePlanTest, ConversionErrorInAFieldStopsTheRunWhereItIsRead)
     // Delete reads the count only for a name whose start lies within it: the names before
     // the first such name fail by the rule, that name and all after it are not reached.
     fresh_folder({"a", "b", "long", "c"});
-    value_of(controls.texts, control::position_delete) = "2";
-    value_of(controls.texts, control::anzahl_delete) = "";
+    value_of(controls.texts, control::delete_position) = "2";
+    value_of(controls.texts, control::delete_count) = "";
     const RenamePlan deleted = plan_of(Operation::Delete);
     EXPECT_EQ(deleted.stop, "'' is not a valid integer value");
     ASSERT_EQ(deleted.entries.size(), 4u);
@@ -227,13 +230,13 @@ TEST(PlanSummary, CountsEachKindOfEntryOnce)
 {
     RenamePlan plan;
     const auto add = [&](int count, PlanOutcome outcome, std::string_view old_name, std::string_view new_name,
-                         TemporaryStep through = TemporaryStep::None) {
+                         StepKind kind = StepKind::Rename) {
         for (int i = 0; i < count; ++i) {
             PlanEntry entry;
             entry.old_name = old_name;
             entry.new_name = new_name;
             entry.outcome = outcome;
-            entry.through = through;
+            entry.kind = kind;
             plan.entries.push_back(entry);
         }
     };
@@ -246,8 +249,8 @@ TEST(PlanSummary, CountsEachKindOfEntryOnce)
     add(5, PlanOutcome::NotReached, "g", "");
     EXPECT_EQ(plan_summary(plan), "1 204 to rename, 3 will fail, 2 unchanged, 5 not reached");
     // A file through a temporary name is one file to rename in two steps.
-    add(1, PlanOutcome::Renamed, "h", ".nimbrel-swap-1", TemporaryStep::Aside);
-    add(1, PlanOutcome::Renamed, ".nimbrel-swap-1", "i", TemporaryStep::Back);
+    add(1, PlanOutcome::Renamed, "h", ".nimbrel-swap-1", StepKind::ToTemporary);
+    add(1, PlanOutcome::Renamed, ".nimbrel-swap-1", "i", StepKind::FromTemporary);
     EXPECT_EQ(plan_summary(plan), "1 205 to rename, 3 will fail, 2 unchanged, 5 not reached");
     EXPECT_EQ(plan_summary(RenamePlan{}), "0 to rename, 0 will fail");
 }
@@ -365,18 +368,18 @@ Case random_case(Random& random, std::optional<Operation> only = std::nullopt)
             c.files.push_back(name);
     }
     const std::vector<std::string> patterns = {"*.*", "*.*", "*.*", "*", "*.txt", "a*", "?", "*1*", "??*"};
-    c.texts.emplace_back(control::suchmuster, random.one_in(60) ? std::string(260, '*') : random.of(patterns));
+    c.texts.emplace_back(control::search_pattern, random.one_in(60) ? std::string(260, '*') : random.of(patterns));
     const std::vector<std::string> small = {"0", "1", "2", "3", "4", "5", "6"};
     c.operation = static_cast<Operation>(random.below(5));
     if (only)
         c.operation = *only;
     switch (c.operation) {
     case Operation::Delete:
-        c.texts.emplace_back(control::position_delete,
+        c.texts.emplace_back(control::delete_position,
                              number_field_text(random, {"1", "1", "2", "3", "4", "6", "254"}));
-        c.texts.emplace_back(control::anzahl_delete, number_field_text(random, {"1", "2", "3", "4", "254", "254"}));
-        c.items.emplace_back(control::radio_delete_count, random.between(0, 1));
-        c.items.emplace_back(control::radio_delete_direction, random.between(0, 1));
+        c.texts.emplace_back(control::delete_count, number_field_text(random, {"1", "2", "3", "4", "254", "254"}));
+        c.items.emplace_back(control::delete_counting, random.between(0, 1));
+        c.items.emplace_back(control::delete_direction, random.between(0, 1));
         break;
     case Operation::Add: {
         const std::vector<std::string> texts = {"x", "_", "1", "Ä", "日", "/", "", ".", ".", "IMG", "\r"};
@@ -384,24 +387,24 @@ Case random_case(Random& random, std::optional<Operation> only = std::nullopt)
         if (random.one_in(6))
             for (int i = random.between(40, 130); i > 0; --i)
                 text += "é";  // makes names longer than the volume allows
-        c.texts.emplace_back(control::text_add, text);
-        c.texts.emplace_back(control::position_add,
+        c.texts.emplace_back(control::add_text, text);
+        c.texts.emplace_back(control::add_position,
                              number_field_text(random, random.one_in(3) ? std::vector<std::string>{"0"} : small));
-        c.items.emplace_back(control::radio_add, random.between(0, 1));
+        c.items.emplace_back(control::add_counting, random.between(0, 1));
         break;
     }
     case Operation::Number:
-        c.texts.emplace_back(control::digits_number, number_field_text(random, {"1", "1", "2", "3"}));
-        c.texts.emplace_back(control::position_number, number_field_text(random, small));
-        c.texts.emplace_back(control::start_number,
+        c.texts.emplace_back(control::number_digits, number_field_text(random, {"1", "1", "2", "3"}));
+        c.texts.emplace_back(control::number_position, number_field_text(random, small));
+        c.texts.emplace_back(control::number_start,
                              number_field_text(random, {"1", "1", "2", "9", "10", "99", "32767"}));
-        c.items.emplace_back(control::radio_number, random.between(0, 1));
-        c.checks.emplace_back(control::replace_number, random.one_in(2));
+        c.items.emplace_back(control::number_counting, random.between(0, 1));
+        c.checks.emplace_back(control::number_replace_old, random.one_in(2));
         break;
     case Operation::Exchange:
-        c.texts.emplace_back(control::text_exchange,
+        c.texts.emplace_back(control::exchange_text,
                              random.of(std::vector<std::string>{"", "a", "A", "1", ".", "IMG", "é", "x"}));
-        c.texts.emplace_back(control::with_exchange,
+        c.texts.emplace_back(control::exchange_with,
                              random.of(std::vector<std::string>{"", "b", "1", "2", ".", "/", "..", "\r", "A", "aa"}));
         break;
     case Operation::Template:
@@ -507,6 +510,9 @@ public:
         if (bad_template)
             expected_boxes.push_back(plan.stop);
         ToldOnce told_once;
+        // Names the volume refuses are told once per reason after those.
+        VolumeRefusals refused_by_volume;
+        const FileSystem volume = file_system_of(dir / sub);
         for (const PlanEntry& entry : plan.entries) {
             switch (entry.outcome) {
             case PlanOutcome::Renamed: {
@@ -524,6 +530,12 @@ public:
             case PlanOutcome::NameTooLong:
                 undo_file_made = true;
                 ++failed;
+                if (const NameFit fit = fit_on_volume(volume, entry.new_name);
+                    !fit && acceptable_name(entry.new_name) && !holds_line_break(entry.new_name)) {
+                    EXPECT_EQ(entry.reason, fit.reason);
+                    refused_by_volume.add(std::string(entry.old_name), fit);
+                    break;
+                }
                 expected_boxes.push_back(cannot_rename(std::string(entry.old_name)) + "\n" + std::string(entry.reason));
                 break;
             case PlanOutcome::RuleFailed:
@@ -542,6 +554,8 @@ public:
         }
         for (const std::string& line : told_once.lines())
             expected_boxes.push_back(line);
+        for (const std::string& box : refused_by_volume.boxes())
+            expected_boxes.push_back(box);
         check_files(plan, file_contents(dir, sub), expected_files);
         const bool box_stop = plan.stop == kNothingToExchange || plan.stop == kPatternTooLong ||
                               plan.stop == kNotEnoughDigits || plan.stop == kNoTemplate || bad_template;
@@ -596,8 +610,8 @@ public:
             if (file.last != file.first) {
                 ++through_temporary;
                 EXPECT_TRUE(covered.insert(file.last).second) << last.old_name;
-                EXPECT_EQ(first.through, TemporaryStep::Aside);
-                EXPECT_EQ(last.through, TemporaryStep::Back);
+                EXPECT_EQ(first.kind, StepKind::ToTemporary);
+                EXPECT_EQ(last.kind, StepKind::FromTemporary);
                 EXPECT_EQ(first.new_name, last.old_name);
             }
             const std::string name(first.old_name);
@@ -609,7 +623,7 @@ public:
             EXPECT_EQ(found->second, before.at(name)) << name << " -> " << now;
         }
         EXPECT_EQ(covered.size(), plan.entries.size());
-        EXPECT_EQ(through_temporary, plan.steps_aside);
+        EXPECT_EQ(through_temporary, plan.temporary_steps);
     }
 
     std::vector<std::string> subdirectories(const std::string& sub) const

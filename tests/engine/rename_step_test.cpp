@@ -22,8 +22,8 @@ TEST_F(RenameStep, WorkedExampleWritesTheUndoFileByteForByte)
     mkdir("Holiday_002.JPG", 0755);  // takes the name, and is never listed itself
     std::vector<std::string> search_order;
     search_directory("*.*", [&](std::string_view name) { search_order.emplace_back(name); });
-    value_of(controls.texts, control::text_exchange) = "IMG";
-    value_of(controls.texts, control::with_exchange) = "Holiday";
+    value_of(controls.texts, control::exchange_text) = "IMG";
+    value_of(controls.texts, control::exchange_with) = "Holiday";
 
     engine.go(Operation::Exchange);
 
@@ -98,8 +98,9 @@ TEST_F(SingleSteps, NameTooLongForTheFileSystemFailsWithTheWholeOldName)
     const std::string long_name(255, 'n');
     const std::string sub = fresh_folder({long_name, "b"});
     EXPECT_EQ(steps({{long_name, long_name + "x"}, {"b", "c"}}), (std::vector<StepResult>{kNotRenamed, kRenamed}));
+    // Refused before the system is asked, with the lengths.
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename(long_name) +
-                                                      "\nthe name is too long for this file system"});
+                                                      "\ntoo long for this volume: 256 of 255 bytes"});
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"c", long_name}));
 }
 
@@ -136,8 +137,8 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
 {
     const std::string sub = fresh_folder({"a.txt", "b.txt", "c.txt"});
     ASSERT_EQ(mkdir(files.undo_file_path.c_str(), 0700), 0);
-    value_of(controls.texts, control::text_exchange) = ".txt";
-    value_of(controls.texts, control::with_exchange) = ".doc";
+    value_of(controls.texts, control::exchange_text) = ".txt";
+    value_of(controls.texts, control::exchange_with) = ".doc";
     const int descriptors = open_descriptors();
 
     EXPECT_EQ(engine.run(Operation::Exchange), LoopEnd::Stopped);
@@ -158,7 +159,7 @@ TEST_F(WholeProcess, UndoFileThatCannotBeCreatedStopsBeforeAnyRename)
 
 TEST_F(WholeProcess, SecondNameWithTheSameNewNameFailsAndTheRunGoesOn)
 {
-    value_of(controls.texts, control::position_delete) = "2";
+    value_of(controls.texts, control::delete_position) = "2";
     const auto result = go_over(Operation::Delete, {"x1.txt", "x2.txt", "y3.txt"});
 
     ASSERT_EQ(result.size(), 3u);
@@ -178,12 +179,12 @@ TEST_F(WholeProcess, TextsWithASlashNeverMoveAFileOutOfItsDirectory)
         std::string_view field;
         const char* value;
     };
-    const Row rows[] = {{Operation::Add, control::text_add, "sub/"},
-                        {Operation::Add, control::text_add, "../"},
-                        {Operation::Exchange, control::with_exchange, "../"},
-                        {Operation::Exchange, control::with_exchange, "sub/"}};
-    value_of(controls.texts, control::text_exchange) = "a";
-    value_of(controls.texts, control::position_add) = "0";
+    const Row rows[] = {{Operation::Add, control::add_text, "sub/"},
+                        {Operation::Add, control::add_text, "../"},
+                        {Operation::Exchange, control::exchange_with, "../"},
+                        {Operation::Exchange, control::exchange_with, "sub/"}};
+    value_of(controls.texts, control::exchange_text) = "a";
+    value_of(controls.texts, control::add_position) = "0";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
         value_of(controls.texts, row.field) = row.value;

@@ -114,10 +114,10 @@ std::vector<std::pair<std::string, std::string>> run_in_model(Model& model, cons
         if (held == model.end())
             continue;
         if (from != to && model.count(to)) {
-            EXPECT_EQ(step.kind, StepKind::Blocked) << step.old_name << " -> " << step.new_name << " is taken";
+            EXPECT_TRUE(step.blocked) << step.old_name << " -> " << step.new_name << " is taken";
             continue;
         }
-        EXPECT_NE(step.kind, StepKind::Blocked) << step.old_name << " -> " << step.new_name << " would succeed";
+        EXPECT_FALSE(step.blocked) << step.old_name << " -> " << step.new_name << " would succeed";
         const std::string file = held->second;
         model.erase(held);
         model[to] = file;
@@ -146,7 +146,7 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
     const std::set<std::size_t> blocked = expected_blocked(plan, ignores_case);
     std::set<std::size_t> said_blocked;
     for (const RenameStep& step : order.steps)
-        if (step.kind == StepKind::Blocked)
+        if (step.blocked)
             said_blocked.insert(step.entry);
     EXPECT_EQ(said_blocked, blocked);
     EXPECT_EQ(order.blocked, blocked.size());
@@ -154,7 +154,7 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
     // files, and both count the cycle's files.
     for (std::size_t k = 0; k < order.steps.size(); ++k) {
         const RenameStep& step = order.steps[k];
-        if (step.kind == StepKind::Rename || step.kind == StepKind::Blocked) {
+        if (step.kind == StepKind::Rename) {
             EXPECT_EQ(step.cycle, 0u) << step.old_name;
         }
         if (step.kind != StepKind::ToTemporary)
@@ -194,7 +194,7 @@ void check_on_disk(const Plan& plan)
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const RenameStep& step : order.steps) {
         const Status moved = move_file(step.old_name, step.new_name);
-        if (step.kind == StepKind::Blocked) {
+        if (step.blocked) {
             EXPECT_EQ(moved.error, EEXIST) << step.old_name << " -> " << step.new_name;
         } else {
             EXPECT_TRUE(moved.ok()) << step.old_name << " -> " << step.new_name << ": " << moved.reason();
@@ -233,7 +233,7 @@ TEST(SafeOrder, RenumberingUpFromTwo)
     // The chain goes from its free end back: 05 to 06 first.
     ASSERT_EQ(order.steps.size(), 5u);
     EXPECT_EQ(order.steps.front().old_name, photo(5));
-    EXPECT_EQ(order.temporaries, 0u);
+    EXPECT_EQ(order.cycles, 0u);
 }
 
 TEST(SafeOrder, RenumberingDownAndAChainEnteredInTheMiddle)
@@ -264,7 +264,7 @@ TEST(SafeOrder, SwappingTwoNamesGoesThroughAFreeName)
     EXPECT_EQ(order.steps[0].kind, StepKind::ToTemporary);
     EXPECT_EQ(order.steps[0].new_name, std::string(kTemporaryPrefix) + "2");
     EXPECT_EQ(order.steps[2].kind, StepKind::FromTemporary);
-    EXPECT_EQ(order.temporaries, 1u);
+    EXPECT_EQ(order.cycles, 1u);
 }
 
 TEST(SafeOrder, AThousandNameCycle)
@@ -277,7 +277,7 @@ TEST(SafeOrder, AThousandNameCycle)
     const SafeOrder order = check_in_model(plan, false);
     check_on_disk(plan);
     EXPECT_EQ(order.steps.size(), 1001u);
-    EXPECT_EQ(order.temporaries, 1u);
+    EXPECT_EQ(order.cycles, 1u);
 }
 
 TEST(SafeOrder, NamesThatStayTakenBlockTheirChains)
@@ -313,7 +313,7 @@ TEST(SafeOrder, OnAVolumeThatIgnoresCase)
     plan.names = {"IMG.JPG", "A", "B", "c"};
     plan.new_names = {"img.jpg", "b", "a", "C"};
     const SafeOrder order = check_in_model(plan, true);
-    EXPECT_EQ(order.temporaries, 1u);
+    EXPECT_EQ(order.cycles, 1u);
     EXPECT_EQ(order.blocked, 0u);
     plan.others = {"X"};
     plan.names = {"q"};

@@ -144,8 +144,8 @@ TEST_F(SetAside, AProcessThatChangesNoNameKeepsTheLastWayBack)
             files.delete_undo_files();
             if (last)
                 lay_out(kLastWayBack);
-            value_of(controls.texts, control::text_exchange) = c.exchange;
-            value_of(controls.texts, control::with_exchange) = c.with;
+            value_of(controls.texts, control::exchange_text) = c.exchange;
+            value_of(controls.texts, control::exchange_with) = c.with;
             boxes.on_show = [&](const ScriptedMessageBoxes::Shown&) {
                 if (c.box_throws)
                     throw std::runtime_error("no box");
@@ -189,15 +189,15 @@ TEST_F(SetAside, AProcessThatChangesNoNameKeepsTheLastWayBack)
 TEST_F(SetAside, TheFirstChangedNameGivesTheLastWayBackUp)
 {
     lay_out(kLastWayBack);
-    value_of(controls.texts, control::text_exchange) = "q";
-    value_of(controls.texts, control::with_exchange) = "y";
+    value_of(controls.texts, control::exchange_text) = "q";
+    value_of(controls.texts, control::exchange_with) = "y";
     const std::string sub = fresh_folder({"x1", "x2", "x3"});
     int reads = 0;
     std::vector<std::string> listed;
     controls.on_text_read = [&](std::string_view control) {
         // Read once by the start checks, then once for each name: the last name changes.
-        if (control == control::text_exchange && ++reads == 4)
-            value_of(controls.texts, control::text_exchange) = "x";
+        if (control == control::exchange_text && ++reads == 4)
+            value_of(controls.texts, control::exchange_text) = "x";
     };
     session.renamed = [&](const std::string& old_name, const std::string&) { listed.push_back(old_name); };
     engine.go(Operation::Exchange);
@@ -222,8 +222,8 @@ TEST_F(SetAside, AStopSignalBeforeAChangedNameKeepsTheLastWayBack)
         files.delete_undo_files();
         if (last)
             lay_out(kLastWayBack);
-        value_of(controls.texts, control::text_exchange) = "q";
-        value_of(controls.texts, control::with_exchange) = "z";
+        value_of(controls.texts, control::exchange_text) = "q";
+        value_of(controls.texts, control::exchange_with) = "z";
         const std::string told = dir / "told";
         const std::string sub = fresh_folder({"a", "b", "c"});
 
@@ -231,7 +231,7 @@ TEST_F(SetAside, AStopSignalBeforeAChangedNameKeepsTheLastWayBack)
             install_stop_signals();
             int reads = 0;
             controls.on_text_read = [&](std::string_view control) {
-                if (control == control::text_exchange && ++reads == 3)  // the second name's
+                if (control == control::exchange_text && ++reads == 3)  // the second name's
                     std::raise(SIGTERM);
             };
             session.tell = [&](const std::string& text) { write_file(told, text); };
@@ -261,8 +261,8 @@ TEST_F(SetAside, AStopSignalBeforeAChangedNameKeepsTheLastWayBack)
 TEST_F(SetAside, AnUndoFileThatCannotBeMadeLeavesTheLastWayBack)
 {
     lay_out(kLastWayBack);
-    value_of(controls.texts, control::text_exchange) = "a";
-    value_of(controls.texts, control::with_exchange) = "b";
+    value_of(controls.texts, control::exchange_text) = "a";
+    value_of(controls.texts, control::exchange_with) = "b";
     const std::string sub = fresh_folder({"a1", "a2"});
     const std::string told = dir / "told";
 
@@ -270,7 +270,7 @@ TEST_F(SetAside, AnUndoFileThatCannotBeMadeLeavesTheLastWayBack)
         std::signal(SIGXFSZ, SIG_IGN);
         int reads = 0;
         controls.on_text_read = [&](std::string_view control) {
-            if (control == control::text_exchange && ++reads == 2) {  // the first name's, the temp file written
+            if (control == control::exchange_text && ++reads == 2) {  // the first name's, the temp file written
                 const rlimit limit{1, RLIM_INFINITY};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }

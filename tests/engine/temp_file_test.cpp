@@ -1,6 +1,7 @@
 // The temp file: listing the matching names, reading them back, sorting them.
 #include "engine_fixture.h"
 
+#include "engine/directory_snapshot.h"
 #include "engine/temp_file.h"
 
 #include <algorithm>
@@ -15,7 +16,8 @@ protected:
     // The temp file as a process of the pattern field makes it.
     bool make_temp_file()
     {
-        return temp.write(start_run(operation_definition(Operation::Delete), controls)) == TempWrite::Written;
+        return temp.write(start_run(operation_definition(Operation::Delete), controls), DirectorySnapshot(".")) ==
+               TempWrite::Written;
     }
     bool sort_temp_file() { return temp.sort(NameOrder::Sorted) == TempWrite::Written; }
 
@@ -112,7 +114,7 @@ TEST_F(TempFiles, NoMatchGivesAnEmptyFileThatTheFirstReadDeletes)
     for (const char* pattern : {"*.xyz", ""}) {
         SCOPED_TRACE(std::string("pattern '") + pattern + "'");
         fresh_folder({"a.txt", "README"});
-        value_of(controls.texts, control::suchmuster) = pattern;
+        value_of(controls.texts, control::search_pattern) = pattern;
         ASSERT_TRUE(make_temp_file());
         EXPECT_EQ(temp.count(), 0);
         EXPECT_EQ(read_file(files.temp_file_path), "");
@@ -173,7 +175,8 @@ TEST_F(TempFiles, FollowsTheWorkingFilesFormedAfterIt)
     TempFile file(later.temp_file_path, boxes);
     later = WorkingFiles::in_folder(dir.make_dir("later") + "/");
     fresh_folder({"a.txt"});
-    ASSERT_EQ(file.write(start_run(operation_definition(Operation::Delete), controls)), TempWrite::Written);
+    ASSERT_EQ(file.write(start_run(operation_definition(Operation::Delete), controls), DirectorySnapshot(".")),
+              TempWrite::Written);
     EXPECT_EQ(read_file(later.temp_file_path), "a.txt\r\n");
     EXPECT_FALSE(exists(files.temp_file_path));
 }
@@ -222,12 +225,12 @@ TEST_F(TempFiles, SortOfAFileCutShortFromOutsideKeepsTheNamesItStillHeld)
 TEST_F(TempFiles, PatternLongerThanItsBufferIsRefused)
 {
     fresh_folder({"a.txt"});
-    value_of(controls.texts, control::suchmuster) = std::string(259, '*');
+    value_of(controls.texts, control::search_pattern) = std::string(259, '*');
     ASSERT_TRUE(make_temp_file());
     EXPECT_EQ(temp.count(), 1);
     EXPECT_TRUE(boxes.shown.empty());
 
-    value_of(controls.texts, control::suchmuster) = std::string(260, '*');
+    value_of(controls.texts, control::search_pattern) = std::string(260, '*');
     EXPECT_FALSE(make_temp_file());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, kErrorTitle);

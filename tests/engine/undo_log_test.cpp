@@ -59,13 +59,13 @@ TEST_F(UndoLogTest, APairTakenBackIsGoneAndOnlyTheLastOneIsTakenBack)
     ASSERT_TRUE(log.create(path, lines[0]).ok());
     record(log, 1);
     ASSERT_TRUE(log.record("failed", "rename").ok());
-    log.take_back();
+    ASSERT_TRUE(log.take_back().ok());
     EXPECT_EQ(read_back(path), lines) << "while open";
-    log.take_back();  // nothing more: the pair before stays
+    ASSERT_TRUE(log.take_back().ok());  // nothing more: the pair before stays
     EXPECT_EQ(read_back(path), lines);
     record(log, 2);
     ASSERT_TRUE(log.record("longer name of a failed rename", "x").ok());
-    log.take_back();
+    ASSERT_TRUE(log.take_back().ok());
     record(log, 3);
     ASSERT_TRUE(log.close().ok());
     EXPECT_EQ(read_file(path), crlf_lines(lines));
@@ -123,7 +123,8 @@ TEST_F(UndoLogTest, AFileLeftByAKilledWriterHoldsExactlyTheRecordedPairs)
             }
             if (!log.record("never", "renamed").ok())
                 return 5;
-            log.take_back();
+            if (!log.take_back().ok())
+                return 6;
             ready();
             for (;;)
                 pause();
@@ -158,8 +159,8 @@ TEST_F(UndoLogTest, AWriterKilledWhileItCopiesAPairLeavesOnlyWholePairs)
                 const auto [old_name, new_name] = pair_number(i % 4000, kWidth);
                 if (!log.record(old_name, new_name).ok())
                     return 4;
-                if (i % 2 == 1)
-                    log.take_back();  // a rename that failed
+                if (i % 2 == 1 && !log.take_back().ok())  // a rename that failed
+                    return 5;
             }
         });
         ASSERT_TRUE(writer.wait_ready()) << "the writer failed";

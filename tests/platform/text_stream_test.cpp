@@ -76,7 +76,7 @@ TEST(TextStreams, LongLinesAreReadWholeAcrossBuffers)
     ASSERT_TRUE(writer.open(dir / "long.txt"));
     writer.write_line(long_line);
     writer.write_line("next");
-    writer.close();
+    ASSERT_TRUE(writer.close());
     EXPECT_EQ(read_lines(dir / "long.txt"), (std::vector<std::string>{long_line, "next"}));
 }
 

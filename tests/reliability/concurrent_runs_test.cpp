@@ -136,9 +136,9 @@ TEST(ConcurrentRuns, InteractiveCommandsRefuseWhileAnotherProcessRenames)
         {"Go",
          [&] {
              FakeControls controls;
-             value_of(controls.texts, control::suchmuster) = "*.*";
-             value_of(controls.texts, control::text_exchange) = "IMG";
-             value_of(controls.texts, control::with_exchange) = "New";
+             value_of(controls.texts, control::search_pattern) = "*.*";
+             value_of(controls.texts, control::exchange_text) = "IMG";
+             value_of(controls.texts, control::exchange_with) = "New";
              ScriptedMessageBoxes boxes;
              Session session;  // interactive: no automation letter
              session.end_process = [](int code) { ADD_FAILURE() << "the window's Go ended the process: " << code; };

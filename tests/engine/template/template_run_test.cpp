@@ -154,7 +154,7 @@ TEST_F(TemplateRun, ThePlanOfSwapsAndCyclesHasOneFilePerName)
                                                                         {"c2.txt", "c3.txt"},
                                                                         {cycle_temporary, "c2.txt"},
                                                                         {"d.txt", "d.txt"}}));
-    EXPECT_EQ(plan.steps_aside, 2u);
+    EXPECT_EQ(plan.temporary_steps, 2u);
     EXPECT_EQ(plan.renamed, 6u);
     EXPECT_EQ(plan_summary(plan), "5 to rename, 0 will fail, 1 unchanged");
 

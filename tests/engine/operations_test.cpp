@@ -1,7 +1,7 @@
-// The table of fields: its rules hold together, the limits the number fields keep, and
-// the fields without a window.
+// The tables of fields and operations: their rows hold together, the limits the number
+// fields keep, and the fields without a window.
 #include "engine/field_values.h"
-#include "engine/fields.h"
+#include "engine/operations.h"
 
 #include "platform/errors.h"
 
@@ -51,7 +51,7 @@ TEST(RangeLimits, TextThatIsNoWholeNumberRaisesTheConversionErrorNamingIt)
     }
 }
 
-TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
+TEST(FieldTable, EveryFieldHasOneNameAndEveryArgumentFieldItsPlace)
 {
     std::set<std::string_view> names;
     for (const FieldDefinition& definition : fields()) {
@@ -64,22 +64,6 @@ TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
     }
     for (const OperationDefinition& operation : operations()) {
         SCOPED_TRACE(std::string(operation.caption));
-        // Tab positions 0, 1, 2 ... without a gap or a double, the Go button among them.
-        std::set<int> tabs{operation.go_tab};
-        int stops = 1;
-        for (const FieldDefinition& definition : fields()) {
-            if (definition.page != operation.page)
-                continue;
-            tabs.insert(definition.tab);
-            ++stops;
-            if (!definition.spin.name.empty()) {
-                tabs.insert(definition.spin.tab);
-                ++stops;
-            }
-        }
-        EXPECT_EQ(static_cast<int>(tabs.size()), stops);
-        EXPECT_EQ(*tabs.begin(), 0);
-        EXPECT_EQ(*tabs.rbegin(), stops - 1);
         // The argument string: fields 3 .. count-1, each set by exactly one control.
         const auto rows = argument_fields(operation.operation);
         ASSERT_EQ(static_cast<int>(rows.size()), operation.field_count - 3);
@@ -91,40 +75,36 @@ TEST(FieldTable, EveryPageHasOneTabOrderAndEveryArgumentFieldItsPlace)
     EXPECT_THROW(field("no_such_field"), std::logic_error);
 }
 
-TEST(OperationTable, EachRowHoldsItsPageUsageStartAndPolicyWhole)
+TEST(OperationTable, EachRowHoldsItsUsageStartAndPolicyWholeAndItsPageIsItsPlace)
 {
     std::set<std::string_view> names;
     for (const FieldDefinition& definition : fields())
         names.insert(definition.name);
-    std::set<int> pages;
-    for (const OperationDefinition& operation : operations()) {
+    const std::vector<OperationDefinition>& table = operations();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const OperationDefinition& operation = table[i];
         SCOPED_TRACE(std::string(operation.caption));
-        EXPECT_TRUE(pages.insert(static_cast<int>(operation.page)).second);
-        // Every name on the page is unique in the window, every label names a field of its page.
+        // The page of an operation is its place in the table.
+        EXPECT_EQ(page_index(operation.operation), static_cast<int>(i));
+        EXPECT_EQ(&operation_definition(operation.operation), &operation);
         for (std::string_view own : {operation.page_name, operation.go_button, operation.timer})
             EXPECT_TRUE(names.insert(own).second) << own;
-        for (const LabelDefinition& label : operation.labels) {
-            EXPECT_TRUE(names.insert(label.name).second) << label.name;
-            if (!label.names.empty()) {
-                EXPECT_EQ(field(label.names).page, operation.page) << label.name;
-            }
-        }
-        for (const LabelDefinition& line : operation.notice) {
-            EXPECT_TRUE(names.insert(line.name).second) << line.name;
-            EXPECT_FALSE(line.caption.empty());
-        }
-        EXPECT_GT(operation.go_place.width, 0);
         // The usage line names as many fields as the argument string has.
         const std::string usage = usage_line(operation);
         EXPECT_EQ(usage.rfind(std::string("nimbrel ") + operation.letter + ",", 0), 0u) << usage;
         EXPECT_EQ(std::count(usage.begin(), usage.end(), ',') + 1, operation.field_count) << usage;
         // A required field is a text field of the page; every policy has its words.
         for (const RequiredField& required : operation.required) {
-            EXPECT_EQ(field(required.field).page, operation.page);
+            EXPECT_EQ(field(required.field).page, operation.operation);
             EXPECT_EQ(field(required.field).kind, FieldKind::Text);
             EXPECT_NE(std::string(required.box), "");
         }
-        ASSERT_NE(operation.make_rule, nullptr);
+        // It makes its names one way: a per-name rule or a planner of the whole process,
+        // and a planner that may refuse says with which box.
+        EXPECT_NE(operation.make_rule == nullptr, operation.make_planner == nullptr);
+        if (operation.make_planner) {
+            EXPECT_NE(operation.refused_box, nullptr);
+        }
         for (const RuleFailurePolicy& policy : operation.failures) {
             EXPECT_NE(policy.failure, RuleFailure::None);
             EXPECT_EQ(&rule_failure_policy(operation, policy.failure), &policy);
@@ -133,7 +113,6 @@ TEST(OperationTable, EachRowHoldsItsPageUsageStartAndPolicyWhole)
         }
         EXPECT_THROW(rule_failure_policy(operation, RuleFailure::None), std::logic_error);
     }
-    EXPECT_EQ(pages.size(), operations().size());
 }
 
 TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)
@@ -154,16 +133,16 @@ TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)
             break;
         }
     }
-    values.set_text(control::position_delete, "255");
-    EXPECT_EQ(values.text(control::position_delete), "254");
-    values.set_text(control::digits_number, "05");
-    EXPECT_EQ(values.text(control::digits_number), "05");
-    values.set_text(control::text_add, std::string(300, 'x'));  // the program's text is kept whole
-    EXPECT_EQ(values.text(control::text_add).size(), 300u);
-    EXPECT_THROW(values.set_text(control::start_number, "abc"), ConversionError);
-    EXPECT_EQ(values.text(control::start_number), "abc");  // kept, as the window keeps it
-    values.set_spin_position(control::position_delete_regler, 999);
-    EXPECT_EQ(values.spins[std::string(control::position_delete_regler)], 255);
+    values.set_text(control::delete_position, "255");
+    EXPECT_EQ(values.text(control::delete_position), "254");
+    values.set_text(control::number_digits, "05");
+    EXPECT_EQ(values.text(control::number_digits), "05");
+    values.set_text(control::add_text, std::string(300, 'x'));  // the program's text is kept whole
+    EXPECT_EQ(values.text(control::add_text).size(), 300u);
+    EXPECT_THROW(values.set_text(control::number_start, "abc"), ConversionError);
+    EXPECT_EQ(values.text(control::number_start), "abc");  // kept, as the window keeps it
+    values.set_spin_position(control::delete_position_spin, 999);
+    EXPECT_EQ(values.spins[std::string(control::delete_position_spin)], 255);
     EXPECT_THROW(values.text("no_such_field"), std::logic_error);
     EXPECT_THROW(values.set_spin_position("no_such_regler", 1), std::logic_error);
 }
@@ -192,11 +171,11 @@ TEST(FieldValues, CopyHoldsEveryFieldAsTheControlsHoldThemAndStaysApart)
     EXPECT_EQ(copy.items, source.items);
     EXPECT_EQ(copy.checks, source.checks);
 
-    const std::string copied_text = source.text(control::text_add);
-    source.texts[std::string(control::text_add)] = "later";
-    source.items[std::string(control::radio_add)] = 0;
-    EXPECT_EQ(copy.text(control::text_add), copied_text);
-    EXPECT_EQ(copy.item_index(control::radio_add), 1);
+    const std::string copied_text = source.text(control::add_text);
+    source.texts[std::string(control::add_text)] = "later";
+    source.items[std::string(control::add_counting)] = 0;
+    EXPECT_EQ(copy.text(control::add_text), copied_text);
+    EXPECT_EQ(copy.item_index(control::add_counting), 1);
 }
 
 } // namespace

@@ -118,33 +118,33 @@ TEST_F(AutomationWindow, FillBringsValuesWithinTheFieldsBoundsAndRunsOnce)
 {
     const std::vector<FillCase> cases = {
         {"delete clamped", "d,%,*.none,0,r,999,l", control::delete_timer,
-         {{{control::suchmuster, "*.none"}, {control::position_delete, "1"}, {control::anzahl_delete, "254"}},
-          {{control::radio_delete_count, 1}, {control::radio_delete_direction, 0}},
+         {{{control::search_pattern, "*.none"}, {control::delete_position, "1"}, {control::delete_count, "254"}},
+          {{control::delete_counting, 1}, {control::delete_direction, 0}},
           {},
-          {{control::position_delete_regler, 1}, {control::anzahl_delete_regler, 254}}}},
+          {{control::delete_position_spin, 1}, {control::delete_count_spin, 254}}}},
         {"delete within bounds kept as typed", "delete,%,*.none,255,l,007,r", control::delete_timer,
-         {{{control::suchmuster, "*.none"}, {control::position_delete, "254"}, {control::anzahl_delete, "007"}},
+         {{{control::search_pattern, "*.none"}, {control::delete_position, "254"}, {control::delete_count, "007"}},
           {},
           {},
-          {{control::position_delete_regler, 254}, {control::anzahl_delete_regler, 7}}}},
+          {{control::delete_position_spin, 254}, {control::delete_count_spin, 7}}}},
         {"add with the date", "a,%,*.none,\\DATE_,0,l", control::add_timer,
-         {{{control::suchmuster, "*.none"}, {control::text_add, "2001-01-15_"}, {control::position_add, "0"}}, {}, {},
-          {{control::position_add_regler, 0}}}},
+         {{{control::search_pattern, "*.none"}, {control::add_text, "2001-01-15_"}, {control::add_position, "0"}}, {}, {},
+          {{control::add_position_spin, 0}}}},
         {"add from the right, below the bound", "a,%,*.none,x,-5,right", control::add_timer,
-         {{{control::suchmuster, "*.none"}, {control::text_add, "x"}, {control::position_add, "0"}}, {{control::radio_add, 1}}, {},
-          {{control::position_add_regler, 0}}}},
+         {{{control::search_pattern, "*.none"}, {control::add_text, "x"}, {control::add_position, "0"}}, {{control::add_counting, 1}}, {},
+          {{control::add_position_spin, 0}}}},
         {"number", "n,%,*.none,3,0,l,y,5", control::number_timer,
-         {{{control::suchmuster, "*.none"}, {control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "5"}},
+         {{{control::search_pattern, "*.none"}, {control::number_digits, "3"}, {control::number_position, "0"}, {control::number_start, "5"}},
           {},
-          {{control::replace_number, true}},
-          {{control::digits_number_regler, 3}, {control::position_number_regler, 0}, {control::start_regler, 5}}}},
+          {{control::number_replace_old, true}},
+          {{control::number_digits_spin, 3}, {control::number_position_spin, 0}, {control::number_start_spin, 5}}}},
         {"number clamped", "n,%,*.none,9,300,r,n,40000", control::number_timer,
-         {{{control::suchmuster, "*.none"}, {control::digits_number, "6"}, {control::position_number, "254"}, {control::start_number, "32767"}},
-          {{control::radio_number, 1}},
+         {{{control::search_pattern, "*.none"}, {control::number_digits, "6"}, {control::number_position, "254"}, {control::number_start, "32767"}},
+          {{control::number_counting, 1}},
           {},
-          {{control::digits_number_regler, 6}, {control::position_number_regler, 254}, {control::start_regler, 32767}}}},
+          {{control::number_digits_spin, 6}, {control::number_position_spin, 254}, {control::number_start_spin, 32767}}}},
         {"exchange", "e,%,*.none,IMG_,Holiday_", control::exchange_timer,
-         {{{control::suchmuster, "*.none"}, {control::text_exchange, "IMG_"}, {control::with_exchange, "Holiday_"}}, {}, {}, {}}},
+         {{{control::search_pattern, "*.none"}, {control::exchange_text, "IMG_"}, {control::exchange_with, "Holiday_"}}, {}, {}, {}}},
     };
     for (const FillCase& c : cases) {
         ASSERT_EQ(chdir(start_directory.c_str()), 0);
@@ -199,11 +199,11 @@ TEST_F(AutomationWindow, NumberThatIsNoNumberLeavesTheWindowInTheFailedFillState
     EXPECT_TRUE(active_timers().empty());
     EXPECT_EQ(w.session().automation_letter(), 'd');
     EXPECT_EQ(controls().directory(), photos);
-    expect_page(*program, {{{control::position_delete, "abc"}}, {}, {}, {}}, "failed fill");
+    expect_page(*program, {{{control::delete_position, "abc"}}, {}, {}, {}}, "failed fill");
     EXPECT_TRUE(w.isVisible());
 
     // Go on another page: its defaults number the files, then the process ends, no done box.
-    w.control_as<QPushButton>(control::ok_number)->click();
+    w.control_as<QPushButton>(control::go_number)->click();
     EXPECT_EQ(exit_codes, std::vector<int>{1});
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(dir.names("photos"), (std::vector<std::string>{"01a.txt", "02b.txt"}));

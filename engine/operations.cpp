@@ -1,9 +1,10 @@
-#include "fields.h"
+#include "operations.h"
 
 #include "controls.h"
 #include "messages.h"
-#include "rename_loop.h"
-#include "engine/template/template_rule.h"
+#include "per_name_planner.h"
+#include "engine/template/template_planner.h"
+#include "engine/template/name_template.h"
 
 #include "platform/convert.h"
 
@@ -14,37 +15,30 @@ namespace nimbrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kCountingSides{"from the left", "from the right"};
-
-// What every field has: its control, kind, page, place, tab stop and argument.
-FieldDefinition placed_field(std::string_view name, FieldKind kind, Page page, Place place, int tab, int argument,
-                             ArgumentUse use)
+FieldDefinition argument_field(std::string_view name, FieldKind kind, Operation page, int argument, ArgumentUse use)
 {
     FieldDefinition definition;
     definition.name = name;
     definition.kind = kind;
     definition.page = page;
-    definition.place = place;
-    definition.tab = tab;
     definition.argument = argument;
     definition.use = use;
     return definition;
 }
 
-FieldDefinition text_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int argument,
+FieldDefinition text_field(std::string_view name, Operation page, std::string_view start, int argument,
                            ArgumentUse use = ArgumentUse::Text)
 {
-    FieldDefinition definition = placed_field(name, FieldKind::Text, page, place, tab, argument, use);
+    FieldDefinition definition = argument_field(name, FieldKind::Text, page, argument, use);
     definition.start_text = start;
     definition.upper = kFieldTextChars;
     return definition;
 }
 
-FieldDefinition number_field(std::string_view name, Page page, Place place, int tab, std::string_view start, int lower,
-                             int upper, SpinDefinition spin, int argument)
+FieldDefinition number_field(std::string_view name, Operation page, std::string_view start, int lower, int upper,
+                             SpinDefinition spin, int argument)
 {
-    FieldDefinition definition =
-        placed_field(name, FieldKind::Number, page, place, tab, argument, ArgumentUse::Numeric);
+    FieldDefinition definition = argument_field(name, FieldKind::Number, page, argument, ArgumentUse::Numeric);
     definition.start_text = start;
     definition.lower = lower;
     definition.upper = upper;
@@ -52,37 +46,24 @@ FieldDefinition number_field(std::string_view name, Page page, Place place, int 
     return definition;
 }
 
-FieldDefinition radio_field(std::string_view name, Page page, Place place, int tab, std::string_view caption,
-                            std::array<std::string_view, 2> items, int start_item, int argument, char letter,
+FieldDefinition radio_field(std::string_view name, Operation page, int start_item, int argument, char letter,
                             int letter_item)
 {
-    FieldDefinition definition = placed_field(name, FieldKind::Radio, page, place, tab, argument, ArgumentUse::Choice);
-    definition.caption = caption;
-    definition.items = items;
+    FieldDefinition definition = argument_field(name, FieldKind::Radio, page, argument, ArgumentUse::Choice);
     definition.start_item = start_item;
     definition.letter = letter;
     definition.letter_item = letter_item;
     return definition;
 }
 
-FieldDefinition check_field(std::string_view name, Page page, Place place, int tab, std::string_view caption,
-                            int argument, char letter)
+FieldDefinition check_field(std::string_view name, Operation page, int argument, char letter)
 {
-    FieldDefinition definition = placed_field(name, FieldKind::Check, page, place, tab, argument, ArgumentUse::Check);
-    definition.caption = caption;
+    FieldDefinition definition = argument_field(name, FieldKind::Check, page, argument, ArgumentUse::Check);
     definition.letter = letter;
     return definition;
 }
 
 int number_field(const Controls& controls, std::string_view name) { return to_int(controls.text(name)); }
-
-constexpr Place kGoPlace{232, 176, 89, 33};
-// The red notice of a page that keeps the extension, its second line 16 pixels below the first.
-std::array<LabelDefinition, 2> keeps_extension_notice(int x, int y, std::string_view first, std::string_view second)
-{
-    return {LabelDefinition{first, "This function does't change or count", x, y},
-            LabelDefinition{second, "the filename extension (.jpg, .bmp ...) !", x, y + 16}};
-}
 
 std::string skip_box_naming(const std::string& name) { return kStartOutsideStem + name; }
 std::string stop_box_digits(const std::string&) { return kNotEnoughDigits; }
@@ -96,13 +77,13 @@ public:
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
         DeleteValues values;
-        values.start = number_field(controls_, control::position_delete);
-        values.counting = controls_.item_index(control::radio_delete_count);
+        values.start = number_field(controls_, control::delete_position);
+        values.counting = controls_.item_index(control::delete_counting);
         // The count and the direction are read only for a name that has a run to delete.
         if (!delete_start_within_stem(name, values.start, values.counting))
             return RuleFailure::StartOutsideStem;
-        values.count = number_field(controls_, control::anzahl_delete);
-        values.direction = controls_.item_index(control::radio_delete_direction);
+        values.count = number_field(controls_, control::delete_count);
+        values.direction = controls_.item_index(control::delete_direction);
         return delete_name(name, values, new_name);
     }
 
@@ -114,14 +95,10 @@ std::vector<FieldDefinition> delete_fields()
 {
     using namespace control;
     return {
-        number_field(position_delete, Page::Delete, {8, 32, 25, 21}, 0, "1", 1, 254,
-                     {position_delete_regler, 1, 255, {33, 32, 15, 21}, 1}, 3),
-        radio_field(radio_delete_count, Page::Delete, {8, 72, 105, 65}, 4, "Start counting", kCountingSides, 0, 4, 'r',
-                    1),
-        number_field(anzahl_delete, Page::Delete, {184, 32, 25, 21}, 2, "1", 1, 254,
-                     {anzahl_delete_regler, 1, 254, {209, 32, 15, 21}, 3}, 5),
-        radio_field(radio_delete_direction, Page::Delete, {184, 72, 145, 65}, 5, "Delete from first character",
-                    {"to the left side", "to the right side"}, 1, 6, 'l', 0),
+        number_field(delete_position, Operation::Delete, "1", 1, 254, {delete_position_spin, 1, 255}, 3),
+        radio_field(delete_counting, Operation::Delete, 0, 4, 'r', 1),
+        number_field(delete_count, Operation::Delete, "1", 1, 254, {delete_count_spin, 1, 254}, 5),
+        radio_field(delete_direction, Operation::Delete, 1, 6, 'l', 0),
     };
 }
 
@@ -132,15 +109,9 @@ OperationDefinition delete_operation()
     row.letter = 'd';
     row.field_count = 7;
     row.usage = "START WITH CHARACTER,COUNT l|r,HOW MUCH TO REMOVE,TO l|r";
-    row.page = Page::Delete;
-    row.page_name = "delete_page";
+    row.page_name = control::delete_page;
     row.caption = "Delete Characters";
-    row.labels = {{control::delete_start_label, "Start with character number:", 8, 12, control::position_delete},
-                  {control::delete_count_label, "Number of characters to remove:", 185, 12, control::anzahl_delete}};
-    row.notice = keeps_extension_notice(8, 176, control::delete_notice_first, control::delete_notice_second);
-    row.go_button = control::ok_delete;
-    row.go_place = kGoPlace;
-    row.go_tab = 6;
+    row.go_button = control::go_delete;
     row.timer = control::delete_timer;
     row.make_rule = [](const Controls& controls, long long) -> std::unique_ptr<NameRule> {
         return std::make_unique<DeleteRule>(controls);
@@ -158,9 +129,9 @@ public:
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
         AddValues values;
-        values.position = number_field(controls_, control::position_add);
-        values.counting = controls_.item_index(control::radio_add);
-        const std::string text = controls_.text(control::text_add);
+        values.position = number_field(controls_, control::add_position);
+        values.counting = controls_.item_index(control::add_counting);
+        const std::string text = controls_.text(control::add_text);
         values.text = text;
         add_name(name, values, new_name);
         return RuleFailure::None;
@@ -174,10 +145,9 @@ std::vector<FieldDefinition> add_fields()
 {
     using namespace control;
     return {
-        text_field(text_add, Page::Add, {8, 44, 121, 21}, 0, "Enter text here", 3, ArgumentUse::DatedText),
-        number_field(position_add, Page::Add, {8, 100, 25, 21}, 1, "0", 0, 254,
-                     {position_add_regler, 0, 254, {33, 100, 15, 21}, 2}, 4),
-        radio_field(radio_add, Page::Add, {8, 144, 113, 65}, 3, "Start counting", kCountingSides, 0, 5, 'r', 1),
+        text_field(add_text, Operation::Add, "Enter text here", 3, ArgumentUse::DatedText),
+        number_field(add_position, Operation::Add, "0", 0, 254, {add_position_spin, 0, 254}, 4),
+        radio_field(add_counting, Operation::Add, 0, 5, 'r', 1),
     };
 }
 
@@ -188,15 +158,9 @@ OperationDefinition add_operation()
     row.letter = 'a';
     row.field_count = 6;
     row.usage = "CHARACTERS TO ADD,POSTION,l|r";
-    row.page = Page::Add;
-    row.page_name = "add_page";
+    row.page_name = control::add_page;
     row.caption = "Add Characters";
-    row.labels = {{control::add_text_label, "Charakters to add:", 8, 24, control::text_add},
-                  {control::add_position_label, "Add after character:", 8, 80, control::position_add}};
-    row.notice = keeps_extension_notice(160, 104, control::add_notice_first, control::add_notice_second);
-    row.go_button = control::ok_add;
-    row.go_place = kGoPlace;
-    row.go_tab = 4;
+    row.go_button = control::go_add;
     row.timer = control::add_timer;
     row.make_rule = [](const Controls& controls, long long) -> std::unique_ptr<NameRule> {
         return std::make_unique<AddRule>(controls);
@@ -210,16 +174,16 @@ OperationDefinition add_operation()
 class NumberRule : public NameRule {
 public:
     NumberRule(const Controls& controls, long long file_count)
-        : controls_(controls), file_count_(file_count), number_(number_field(controls, control::start_number))
+        : controls_(controls), file_count_(file_count), number_(number_field(controls, control::number_start))
     {
     }
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
         NumberValues values;
-        values.position = number_field(controls_, control::position_number);
-        values.counting = controls_.item_index(control::radio_number);
-        values.digits = number_field(controls_, control::digits_number);
-        values.remove_old = controls_.is_checked(control::replace_number);
+        values.position = number_field(controls_, control::number_position);
+        values.counting = controls_.item_index(control::number_counting);
+        values.digits = number_field(controls_, control::number_digits);
+        values.remove_old = controls_.is_checked(control::number_replace_old);
         return number_name(name, values, number_, file_count_, new_name);
     }
     // The number passes on to the next file when this one could not be renamed.
@@ -235,14 +199,11 @@ std::vector<FieldDefinition> number_fields()
 {
     using namespace control;
     return {
-        number_field(digits_number, Page::Number, {16, 32, 33, 21}, 0, "2", 1, 6,
-                     {digits_number_regler, 1, 6, {49, 32, 15, 21}, 1}, 3),
-        number_field(position_number, Page::Number, {16, 100, 25, 21}, 2, "0", 0, 254,
-                     {position_number_regler, 0, 254, {41, 100, 15, 21}, 3}, 4),
-        radio_field(radio_number, Page::Number, {16, 144, 113, 65}, 4, "Start counting", kCountingSides, 0, 5, 'r', 1),
-        check_field(replace_number, Page::Number, {192, 32, 121, 17}, 5, "Remove old numbers", 6, 'y'),
-        number_field(start_number, Page::Number, {192, 88, 33, 21}, 7, "1", 1, 32767,
-                     {start_regler, 1, 32767, {225, 88, 15, 21}, 8}, 7),
+        number_field(number_digits, Operation::Number, "2", 1, 6, {number_digits_spin, 1, 6}, 3),
+        number_field(number_position, Operation::Number, "0", 0, 254, {number_position_spin, 0, 254}, 4),
+        radio_field(number_counting, Operation::Number, 0, 5, 'r', 1),
+        check_field(number_replace_old, Operation::Number, 6, 'y'),
+        number_field(number_start, Operation::Number, "1", 1, 32767, {number_start_spin, 1, 32767}, 7),
     };
 }
 
@@ -253,17 +214,9 @@ OperationDefinition number_operation()
     row.letter = 'n';
     row.field_count = 8;
     row.usage = "DIGITS,ADD AFTER CHAR,COUNT l|r,REMOVE OLD y|n,NUMBER TO START WITH";
-    row.page = Page::Number;
-    row.page_name = "number_page";
+    row.page_name = control::number_page;
     row.caption = "Number";
-    row.labels = {{control::number_digits_label, "Digits", 16, 8, control::digits_number},
-                  {control::number_digits_example, "1, 01, 001...", 72, 36},
-                  {control::number_position_label, "Add after character:", 16, 80, control::position_number},
-                  {control::number_start_label, "Number to start with", 192, 68, control::start_number}};
-    row.notice = keeps_extension_notice(160, 136, control::number_notice_first, control::number_notice_second);
-    row.go_button = control::ok_number;
-    row.go_place = kGoPlace;
-    row.go_tab = 6;
+    row.go_button = control::go_number;
     row.timer = control::number_timer;
     row.order = NameOrder::Sorted;
     // Reads its start number when it is made, once for the whole process.
@@ -282,8 +235,8 @@ public:
     explicit ExchangeRule(const Controls& controls) : controls_(controls) {}
     RuleFailure make(const std::string& name, std::string& new_name) override
     {
-        const std::string search = controls_.text(control::text_exchange);
-        const std::string with = controls_.text(control::with_exchange);
+        const std::string search = controls_.text(control::exchange_text);
+        const std::string with = controls_.text(control::exchange_with);
         exchange_name(name, search, with, new_name);
         return RuleFailure::None;
     }
@@ -296,8 +249,8 @@ std::vector<FieldDefinition> exchange_fields()
 {
     using namespace control;
     return {
-        text_field(text_exchange, Page::Exchange, {8, 32, 113, 21}, 0, "", 3),
-        text_field(with_exchange, Page::Exchange, {8, 96, 113, 21}, 1, "", 4),
+        text_field(exchange_text, Operation::Exchange, "", 3),
+        text_field(exchange_with, Operation::Exchange, "", 4),
     };
 }
 
@@ -308,19 +261,12 @@ OperationDefinition exchange_operation()
     row.letter = 'e';
     row.field_count = 5;
     row.usage = "EXCHANGE,WITH";
-    row.page = Page::Exchange;
-    row.page_name = "exchange_page";
+    row.page_name = control::exchange_page;
     row.caption = "Exchange Characters";
-    row.labels = {{control::exchange_text_label, "Exchange:", 8, 8, control::text_exchange},
-                  {control::exchange_with_label, "With:", 8, 72, control::with_exchange}};
-    row.notice = {LabelDefinition{control::exchange_notice_first, "This function can change the file-", 160, 104},
-                  LabelDefinition{control::exchange_notice_second, "name extension (.jpg, .bmp ...) !", 160, 120}};
     row.changes_extension = true;
-    row.go_button = control::ok_exchange;
-    row.go_place = kGoPlace;
-    row.go_tab = 2;
+    row.go_button = control::go_exchange;
     row.timer = control::exchange_timer;
-    row.required = {{control::text_exchange, kNothingToExchange}};
+    row.required = {{control::exchange_text, kNothingToExchange}};
     row.make_rule = [](const Controls& controls, long long) -> std::unique_ptr<NameRule> {
         return std::make_unique<ExchangeRule>(controls);
     };
@@ -331,13 +277,19 @@ OperationDefinition exchange_operation()
 // Template: the whole new name from a template (engine/template/name_template.h, doc/template.md)
 
 std::string template_box_naming(const std::string& name) { return cannot_rename(name); }
-std::string template_stop_box(const std::string&) { return kBadTemplate; }
 
 std::vector<FieldDefinition> template_fields()
 {
-    FieldDefinition text = text_field(control::template_text, Page::Template, {8, 32, 313, 21}, 0, "", 3,
-                                      ArgumentUse::Rest);
-    return {text};
+    FieldDefinition text = text_field(control::template_text, Operation::Template, "", 3, ArgumentUse::Rest);
+    text.upper = kTemplateChars;
+    // Files that share a stem keep sharing one: on unless unchecked (--no-companions).
+    FieldDefinition together = check_field(control::template_companions, Operation::Template, 0, 0);
+    together.use = ArgumentUse::None;
+    together.start_checked = true;
+    // The camera clocks' corrections, as the dialog and --clock give them; shown, not typed.
+    FieldDefinition clocks = text_field(control::template_clocks, Operation::Template, "", 0, ArgumentUse::None);
+    clocks.upper = 0;
+    return {text, together, clocks};
 }
 
 OperationDefinition template_operation()
@@ -347,37 +299,28 @@ OperationDefinition template_operation()
     row.letter = 't';
     row.field_count = 4;
     row.usage = "TEMPLATE";
-    row.page = Page::Template;
-    row.page_name = "template_page";
+    row.page_name = control::template_page;
     row.caption = "Template";
-    row.labels = {{"template_label", "New name made by the template:", 8, 8, control::template_text},
-                  {"template_tokens_1", "{name} {ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
-                  {"template_tokens_2", "{today} {artist} {albumartist} {album} {title}", 8, 80},
-                  {"template_tokens_3", "{track:2} {disc} {year} {genre} {taken|modified}", 8, 96},
-                  {"template_tokens_4", "filters: {name|upper} |lower |title |s/REGEX/NEW/", 8, 112}};
-    row.notice = {LabelDefinition{"template_notice_1", "This function can change the file-", 8, 144},
-                  LabelDefinition{"template_notice_2", "name extension (.jpg, .bmp ...) !", 8, 160}};
     row.changes_extension = true;
-    row.go_button = control::ok_template;
-    row.go_place = kGoPlace;
-    row.go_tab = 1;
+    row.go_button = control::go_template;
     row.timer = control::template_timer;
     // {n} counts in the Number page's order.
     row.order = NameOrder::Sorted;
     row.required = {{control::template_text, kNoTemplate}};
-    row.make_rule = make_template_rule;
-    row.failures = {{RuleFailure::NoValue, OnRuleFailure::TellOnce, template_box_naming, kNoValueNote},
-                    {RuleFailure::BadTemplate, OnRuleFailure::StopRun, template_stop_box, kBadTemplateNote}};
+    row.make_planner = make_template_planner;
+    row.failures = {{RuleFailure::NoValue, OnRuleFailure::TellOnce, template_box_naming, kNoValueNote}};
+    row.refused_box = kBadTemplate;
     return row;
 }
 
 // ---------------------------------------------------------------------------------------
-// The tables, the pages in the order of the page control
+// The tables, in the order of the window's pages
 
 std::vector<FieldDefinition> make_fields()
 {
-    FieldDefinition pattern =
-        text_field(control::suchmuster, Page::Window, {248, 8, 121, 21}, 2, "*.*", 0, ArgumentUse::None);
+    FieldDefinition pattern;  // on the window, on no page
+    pattern.name = control::search_pattern;
+    pattern.start_text = "*.*";
     pattern.upper = 0;  // no typing limit; a rename process takes at most kNameChars of it
     std::vector<FieldDefinition> table{pattern};
     for (auto page_fields : {delete_fields, add_fields, number_fields, exchange_fields, template_fields})
@@ -417,6 +360,22 @@ const OperationDefinition& operation_definition(Operation operation)
     throw std::logic_error("no such operation");
 }
 
+int page_index(Operation operation)
+{
+    const std::vector<OperationDefinition>& table = operations();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].operation == operation)
+            return static_cast<int>(i);
+    throw std::logic_error("no such operation");
+}
+
+std::unique_ptr<Planner> make_planner(const OperationDefinition& operation, const PlannerContext& context)
+{
+    if (operation.make_planner)
+        return operation.make_planner(context);
+    return plan_each_name(operation.make_rule(context.controls, context.file_count));
+}
+
 const RuleFailurePolicy& rule_failure_policy(const OperationDefinition& operation, RuleFailure failure)
 {
     for (const RuleFailurePolicy& policy : operation.failures)
@@ -440,10 +399,9 @@ const OperationDefinition* operation_of_letter(char letter)
 
 std::vector<const FieldDefinition*> argument_fields(Operation operation)
 {
-    const Page page = operation_definition(operation).page;
     std::vector<const FieldDefinition*> result;
     for (const FieldDefinition& definition : fields())
-        if (definition.page == page && definition.argument > 0)
+        if (definition.page == operation && definition.argument > 0)
             result.push_back(&definition);
     std::sort(result.begin(), result.end(),
               [](const FieldDefinition* a, const FieldDefinition* b) { return a->argument < b->argument; });

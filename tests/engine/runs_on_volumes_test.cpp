@@ -87,21 +87,21 @@ TEST_P(VolumeRun, EveryOperationRenamesEveryFile)
     const std::vector<Row> rows = {
         {"exchange",
          Operation::Exchange,
-         {{control::text_exchange, "IMG"}, {control::with_exchange, "Holiday"}},
+         {{control::exchange_text, "IMG"}, {control::exchange_with, "Holiday"}},
          {{"Holiday_0001.JPG", "IMG_0001.JPG"}, {"Holiday_0002.JPG", "IMG_0002.JPG"}, {"notes.txt", "notes.txt"}}},
         {"delete",
          Operation::Delete,
-         {{control::position_delete, "1"}, {control::anzahl_delete, "4"}},
+         {{control::delete_position, "1"}, {control::delete_count, "4"}},
          {{"0001.JPG", "IMG_0001.JPG"}, {"0002.JPG", "IMG_0002.JPG"}, {"s.txt", "notes.txt"}}},
         {"add",
          Operation::Add,
-         {{control::text_add, "Trip_"}, {control::position_add, "0"}},
+         {{control::add_text, "Trip_"}, {control::add_position, "0"}},
          {{"Trip_IMG_0001.JPG", "IMG_0001.JPG"},
           {"Trip_IMG_0002.JPG", "IMG_0002.JPG"},
           {"Trip_notes.txt", "notes.txt"}}},
         {"number",
          Operation::Number,
-         {{control::digits_number, "3"}, {control::position_number, "0"}, {control::start_number, "7"}},
+         {{control::number_digits, "3"}, {control::number_position, "0"}, {control::number_start, "7"}},
          {{"007IMG_0001.JPG", "IMG_0001.JPG"}, {"008IMG_0002.JPG", "IMG_0002.JPG"}, {"009notes.txt", "notes.txt"}}},
     };
     for (const Row& row : rows) {
@@ -148,8 +148,8 @@ TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        value_of(controls.texts, control::text_exchange) = c.search;
-        value_of(controls.texts, control::with_exchange) = c.with;
+        value_of(controls.texts, control::exchange_text) = c.search;
+        value_of(controls.texts, control::exchange_with) = c.with;
         boxes.shown.clear();
         last_folder = folder_on_volume(names);
         const RenamePlan plan = plan_rename(Operation::Exchange, controls, last_folder);
@@ -167,10 +167,75 @@ TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
     }
 }
 
+// A name the volume would refuse (or change: FAT and exFAT drop a dot at the end) is marked
+// in the plan with its reason and never tried by the run: the files keep their names, one box
+// per reason tells how many met it, and the volume stays sound (fsck after the test).
+TEST_P(VolumeRun, NamesTheVolumeRefusesAreMarkedBeforeTheRunAndNeverTried)
+{
+    const std::string kind = GetParam() == VolumeKind::Fat ? "FAT" : "exFAT";
+    const std::string too_long = "too long for " + kind + ": ";
+    struct Case {
+        const char* what;
+        Operation operation;
+        std::map<ControlName, std::string> texts;
+        std::map<std::string, std::string> plan;  // each refused file's reason in the plan
+        std::string box;                          // the run's one box, after its first line (whose
+                                                  // name differs with the volume's listing order)
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"a colon", Operation::Exchange, {{control::exchange_text, "_"}, {control::exchange_with, ":"}},
+         {{"IMG_0001.JPG", kind + " does not allow ':' in names"}, {"IMG_0002.JPG", kind + " does not allow ':' in names"}},
+         kind + " does not allow ':' in names (and 1 more file)", "0 files renamed, 2 failed, 1 unchanged"},
+        {"a dot at the end", Operation::Template, {{control::template_text, "{name}."}},
+         {{"IMG_0001.JPG", "a name may not end in a dot on " + kind},
+          {"IMG_0002.JPG", "a name may not end in a dot on " + kind},
+          {"notes.txt", "a name may not end in a dot on " + kind}},
+         "a name may not end in a dot on " + kind + " (and 2 more files)", "0 files renamed, 3 failed"},
+        {"a device name", Operation::Template, {{control::template_text, "aux.{ext}"}},
+         {{"IMG_0001.JPG", "AUX is a reserved name on this volume"},
+          {"IMG_0002.JPG", "AUX is a reserved name on this volume"},
+          {"notes.txt", "AUX is a reserved name on this volume"}},
+         "AUX is a reserved name on this volume (and 2 more files)", "0 files renamed, 3 failed"},
+        {"too long", Operation::Template, {{control::template_text, "{name}" + std::string(250, 'x') + ".{ext}"}},
+         {{"IMG_0001.JPG", too_long + "262 of 255 UTF-16 units"},
+          {"IMG_0002.JPG", too_long + "262 of 255 UTF-16 units"},
+          {"notes.txt", too_long + "259 of 255 UTF-16 units"}},
+         too_long + "262 of 255 UTF-16 units (and 2 more files)", "0 files renamed, 3 failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [field, text] : c.texts)
+            controls.texts[field] = text;
+        last_folder = folder_on_volume(kCardNames);
+
+        const RenamePlan plan = plan_rename(c.operation, controls, last_folder);
+        std::map<std::string, std::string> refused;
+        std::string first_refused;  // in the run's order, which the plan keeps
+        for (const PlanEntry& entry : plan.entries) {
+            if (entry.renamed())
+                continue;
+            if (first_refused.empty())
+                first_refused = entry.old_name;
+            EXPECT_TRUE(entry.outcome == PlanOutcome::RefusedName || entry.outcome == PlanOutcome::NameTooLong);
+            refused[std::string(entry.old_name)] = entry.reason;
+        }
+        EXPECT_EQ(refused, c.plan);
+
+        boxes.shown.clear();
+        engine.go(c.operation);
+        EXPECT_EQ(origins_in(last_folder), (Origins{{"IMG_0001.JPG", "IMG_0001.JPG"},
+                                                    {"IMG_0002.JPG", "IMG_0002.JPG"},
+                                                    {"notes.txt", "notes.txt"}}));
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename(first_refused) + "\n" + c.box,
+                                                           done_box(c.summary)}));
+    }
+}
+
 TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
 {
-    value_of(controls.texts, control::text_exchange) = "JPG";
-    value_of(controls.texts, control::with_exchange) = "jpg";
+    value_of(controls.texts, control::exchange_text) = "JPG";
+    value_of(controls.texts, control::exchange_with) = "jpg";
     const std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "notes.txt"};
 
     const std::string folder = folder_on_volume(names);
@@ -203,9 +268,9 @@ TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
 // The volume folds letter case: a new name that answers for another file is taken.
 TEST_P(VolumeRun, NameOfAnotherFileInAnotherLetterCaseIsRefused)
 {
-    value_of(controls.texts, control::text_exchange) = "txt";
-    value_of(controls.texts, control::with_exchange) = "JPG";
-    value_of(controls.texts, control::suchmuster) = "*.txt";
+    value_of(controls.texts, control::exchange_text) = "txt";
+    value_of(controls.texts, control::exchange_with) = "JPG";
+    value_of(controls.texts, control::search_pattern) = "*.txt";
 
     EXPECT_EQ(go_on_volume(Operation::Exchange, {"photo.txt", "PHOTO.jpg", "plan.txt"}),
               (Origins{{"PHOTO.jpg", "PHOTO.jpg"}, {"photo.txt", "photo.txt"}, {"plan.JPG", "plan.txt"}}));
@@ -216,9 +281,9 @@ TEST_P(VolumeRun, NameOfAnotherFileInAnotherLetterCaseIsRefused)
 TEST_P(VolumeRun, DescriptionsFollowALetterCaseRenameAndGoBackWithItsUndo)
 {
     const std::string descriptions = crlf_lines({"IMG_0001.JPG At the lake", "img_0002.jpg Sunset", "notes.txt Plans"});
-    value_of(controls.texts, control::suchmuster) = "*.JPG";
-    value_of(controls.texts, control::text_exchange) = "IMG";
-    value_of(controls.texts, control::with_exchange) = "img";
+    value_of(controls.texts, control::search_pattern) = "*.JPG";
+    value_of(controls.texts, control::exchange_text) = "IMG";
+    value_of(controls.texts, control::exchange_with) = "img";
     const std::string folder = folder_on_volume(kCardNames);
     write_file(folder + "/" + kDescriptionFileName, descriptions);
 
@@ -258,18 +323,18 @@ TEST_P(VolumeRun, WorkingFilesOnTheVolumeSurviveRunAfterRun)
     const std::string folder = folder_on_volume(kCardNames);
 
     // There and back again, each undo file replacing the last.
-    value_of(controls.texts, control::text_exchange) = "IMG";
-    value_of(controls.texts, control::with_exchange) = "Trip";
+    value_of(controls.texts, control::exchange_text) = "IMG";
+    value_of(controls.texts, control::exchange_with) = "Trip";
     card_engine.go(Operation::Exchange);
-    value_of(controls.texts, control::text_exchange) = "Trip";
-    value_of(controls.texts, control::with_exchange) = "IMG";
+    value_of(controls.texts, control::exchange_text) = "Trip";
+    value_of(controls.texts, control::exchange_with) = "IMG";
     card_engine.go(Operation::Exchange);
     EXPECT_EQ(lines_of_crlf(read_file(on_volume.undo_file_path)).size(), 7u);
 
     // A rename that fails, its pair taken back, then the undo of the run.
     write_file(folder + "/TRIP_0002.JPG", "in the way");
-    value_of(controls.texts, control::text_exchange) = "IMG";
-    value_of(controls.texts, control::with_exchange) = "Trip";
+    value_of(controls.texts, control::exchange_text) = "IMG";
+    value_of(controls.texts, control::exchange_with) = "Trip";
     boxes.shown.clear();
     card_engine.go(Operation::Exchange);
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename("IMG_0002.JPG") + "\nTrip_0002.JPG already exists",

@@ -1,0 +1,23 @@
+#include "preview_plans.h"
+
+#include "directory_snapshot.h"
+
+namespace nimbrel {
+
+PreviewPlans::PreviewPlans() = default;
+PreviewPlans::~PreviewPlans() = default;
+
+RenamePlan PreviewPlans::plan(Operation operation, const Controls& controls, const std::string& directory,
+                              std::uint64_t files_generation)
+{
+    if (!directory_ || directory_->path() != directory || generation_ != files_generation) {
+        if (directory_ && directory_->path() != directory)
+            cache_.reset();
+        directory_.reset();  // one directory in memory at a time
+        directory_ = std::make_unique<DirectorySnapshot>(directory);
+        generation_ = files_generation;
+    }
+    return plan_rename(operation, controls, *directory_, &cache_);
+}
+
+} // namespace nimbrel

@@ -1,0 +1,178 @@
+#include "engine/template/template_planner.h"
+
+#include "engine/control_names.h"
+#include "engine/controls.h"
+#include "engine/directory_snapshot.h"
+#include "engine/template/clock_corrections.h"
+#include "engine/template/template_plan.h"
+
+#include "platform/entry_identity.h"
+#include "platform/file_ops.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace nimbrel {
+
+namespace {
+
+std::vector<ContentStamp> content_stamps(const std::string& path, const std::vector<std::string>& names)
+{
+    std::vector<ContentStamp> stamps(names.size());
+    DirectoryHandle directory;
+    if (!directory.open(path))
+        return stamps;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        stamps[i] = content_stamp(directory.fd(), names[i]);
+    return stamps;
+}
+
+class TemplatePlanner : public Planner {
+public:
+    explicit TemplatePlanner(const PlannerContext& context) : controls_(context.controls)
+    {
+        if (context.cache) {
+            if (!dynamic_cast<KeptValues*>(context.cache->get()))
+                *context.cache = std::make_unique<KeptValues>();
+            kept_ = static_cast<KeptValues*>(context.cache->get());
+        }
+    }
+
+    Start start(NameSource& source, const DirectorySnapshot& directory, Progress* progress) override
+    {
+        TemplatePlanInput input;
+        std::vector<std::uint32_t> entries;
+        for (std::string name;;) {
+            const NameSource::Next next = source.next(name);
+            if (next == NameSource::Next::Failed)
+                return Start::Failed;
+            if (next == NameSource::Next::End)
+                break;
+            input.names.push_back(name);
+            entries.push_back(source.entry());
+        }
+        TemplateError error;
+        const NameTemplate made = NameTemplate::parse(controls_.text(control::template_text), error);
+        if (!made.ok()) {
+            refusal_ = error.message;
+            return Start::Refused;
+        }
+        ClockCorrections clocks;
+        std::string clocks_error;
+        if (!ClockCorrections::parse(controls_.text(control::template_clocks), clocks, clocks_error)) {
+            refusal_ = "camera clocks: " + clocks_error;
+            return Start::Refused;
+        }
+        input.clocks = &clocks;
+        input.companions = controls_.is_checked(control::template_companions);
+        input.directory = directory.path();
+        input.limits = directory.limits();
+        input.kept = kept_;
+        {
+            std::vector<std::string_view> run(input.names.begin(), input.names.end());
+            std::sort(run.begin(), run.end());
+            for (std::size_t i = 0; i < directory.size(); ++i)
+                if (!std::binary_search(run.begin(), run.end(), directory.name(i)))
+                    input.others.push_back(directory.name(i));
+        }
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &input.today);
+        // A run (not the preview, which keeps values) notes each file's contents before its
+        // values are read, for the rename step to check that it renames the very file read.
+        stamps_.clear();
+        if (!kept_ && made.needs() != kNeedsNothing)
+            stamps_ = content_stamps(input.directory, input.names);
+        TemplatePlan plan = plan_template(made, input, progress);
+        if (plan.stopped)
+            return Start::Stopped;
+
+        names_ = std::move(input.names);
+        entries_ = std::move(entries);
+        limits_ = input.limits;
+        plan_ = std::move(plan);
+        phase_ = Phase::Failed;
+        next_ = 0;
+        return Start::Planned;
+    }
+
+    // Files without a name first, in the page's order; then the renames in the safe order;
+    // names no file can have last, for the rename step to refuse as on every page.
+    NameSource::Next next(PlannedStep& step) override
+    {
+        for (;;) {
+            switch (phase_) {
+            case Phase::Failed:
+                for (; next_ < names_.size(); ++next_) {
+                    if (plan_.names[next_].ok)
+                        continue;
+                    step.old_name = names_[next_];
+                    step.new_name.clear();
+                    step.failure = RuleFailure::NoValue;
+                    step.reason = std::move(plan_.names[next_].reason);
+                    step.entry = entries_[next_++];
+                    return NameSource::Next::Name;
+                }
+                phase_ = Phase::Ordered;
+                next_ = 0;
+                break;
+            case Phase::Ordered:
+                if (next_ < plan_.order.steps.size()) {
+                    RenameStep& ordered = plan_.order.steps[next_++];
+                    step.old_name = std::move(ordered.old_name);
+                    step.new_name = std::move(ordered.new_name);
+                    step.kind = ordered.kind;
+                    step.failure = RuleFailure::None;
+                    if (ordered.kind != StepKind::FromTemporary) {
+                        step.entry = entries_[ordered.entry];
+                        if (ordered.entry < stamps_.size())
+                            step.read = stamps_[ordered.entry];
+                    }
+                    if (ordered.kind != StepKind::ToTemporary)
+                        step.note = template_note(plan_.names[ordered.entry].sources,
+                                                  ordered.kind == StepKind::FromTemporary ? step.old_name : std::string(),
+                                                  ordered.cycle);
+                    return NameSource::Next::Name;
+                }
+                phase_ = Phase::Impossible;
+                next_ = 0;
+                break;
+            case Phase::Impossible:
+                for (; next_ < names_.size(); ++next_) {
+                    const TemplateName& made = plan_.names[next_];
+                    if (!made.ok || check_new_name(made.text, limits_).ok())
+                        continue;
+                    step.old_name = names_[next_];
+                    step.new_name = made.text;
+                    step.failure = RuleFailure::None;
+                    step.entry = entries_[next_++];
+                    return NameSource::Next::Name;
+                }
+                return NameSource::Next::End;
+            }
+        }
+    }
+
+    std::string refusal() const override { return refusal_; }
+
+private:
+    enum class Phase { Failed, Ordered, Impossible };
+    const Controls& controls_;
+    KeptValues* kept_ = nullptr;
+    std::vector<std::string> names_;
+    std::vector<std::uint32_t> entries_;
+    std::vector<ContentStamp> stamps_;  // one a name in a run whose values are read
+    NameLimits limits_;
+    TemplatePlan plan_;
+    Phase phase_ = Phase::Failed;
+    std::size_t next_ = 0;
+    std::string refusal_;
+};
+
+} // namespace
+
+std::unique_ptr<Planner> make_template_planner(const PlannerContext& context)
+{
+    return std::make_unique<TemplatePlanner>(context);
+}
+
+} // namespace nimbrel
