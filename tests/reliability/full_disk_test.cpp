@@ -154,5 +154,49 @@ TEST(FullVolume, RenamesThatFailForLackOfSpaceStopTheRunWithOneBox)
     EXPECT_EQ(back.unchanged, static_cast<std::size_t>(kVolumeFiles));
 }
 
+// The working files on the full volume too: whichever fails first, the rename or the undo
+// file's growth, the run stops with one box, leaves no list of names behind and no reserved
+// zeros in the undo file, and the undo gives every name back.
+TEST(FullVolume, WorkingFilesOnTheSameFullVolumeLeaveNothingBehind)
+{
+    constexpr int kVolumeFiles = 2000;
+    TestDir dir;
+    TestMount volume;
+    if (!volume.ext4(dir / "volume.img", dir / "volume", 8 << 20))
+        GTEST_SKIP() << volume.error();
+    const std::string photos = dir / "volume/photos";
+    fill_folder(photos, "photos", kVolumeFiles);
+    const std::string tmp = dir.make_dir("volume/tmp");
+    const std::string folder = private_folder(tmp, true);
+    // Room for the list of names (about 30 KB) and a little more.
+    fill_volume(dir / "volume", 96 << 10);
+
+    const ProgramResult result = run_program(exchange_call(tmp, photos, "A_much_longer_name_for_every_file_"));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exit_code, 1);
+    const FolderState state = folder_state(photos, "photos");
+    std::cout << "[ full   ] volume with the working files: " << state.renamed.size() << " renamed\n";
+    ASSERT_LT(state.renamed.size(), static_cast<std::size_t>(kVolumeFiles)) << "the volume did not fill up";
+    EXPECT_GT(state.renamed.size(), 0u) << result.err;
+    EXPECT_EQ(boxes_told(result.err, kFirstLines).size(), 1u) << result.err;
+    EXPECT_FALSE(dir.exists(folder + "rename.tmp")) << "the list of names stays on the full volume";
+    if (dir.exists(folder + "rename_undo.tmp")) {
+        const UndoFile undo = read_undo_file(folder + "rename_undo.tmp");
+        EXPECT_EQ(undo.zero_tail, 0u) << "the undo file keeps its reserved zeros";
+        Pairs pairs = undo.pairs;
+        std::sort(pairs.begin(), pairs.end());
+        EXPECT_EQ(pairs, state.renamed);
+    } else {
+        EXPECT_TRUE(state.renamed.empty()) << "renames without an undo file";
+    }
+    // Room for the old, shorter names again.
+    ASSERT_EQ(unlink((dir / "volume/filler").c_str()), 0);
+    if (!state.renamed.empty())
+        EXPECT_EQ(undo_here(folder), std::vector<std::string>{undo_done_box(state.renamed.size())});
+    const FolderState back = folder_state(photos, "photos");
+    EXPECT_TRUE(back.renamed.empty());
+    EXPECT_EQ(back.unchanged, static_cast<std::size_t>(kVolumeFiles));
+}
+
 } // namespace
 } // namespace nimbrel::test
