@@ -11,6 +11,7 @@
 #include "gui/page_control.h"
 #include "gui/progress_window.h"
 #include "gui/qt_message_boxes.h"
+#include "gui/window_placement.h"
 #include "platform/file_ops.h"
 #include "platform/temp_dir.h"
 #include "undo/undo_commands.h"
@@ -122,7 +123,10 @@ void WindowProgram::on_preview()
             return PlanInput{window->operation_in_front(), FieldValues::copy_of(*controls_), controls_->directory()};
         };
         input.beside = [window] {
-            return PreviewWindow::Beside{window->frameGeometry(), window->frameGeometry().size() - window->size(),
+            // Not frameGeometry(): under an X11 window manager it is now and then a window of 1x1.
+            const QMargins frame = frame_margins(window);
+            return PreviewWindow::Beside{frame_rect(window),
+                                         QSize(frame.left() + frame.right(), frame.top() + frame.bottom()),
                                          window->pages()->mapToGlobal(QPoint(0, 0)).x(), window->screen()};
         };
         preview_ = std::make_unique<PreviewWindow>(window, std::move(input));
