@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "window_areas.h"
+#include "window_keys.h"
 
 #include "engine/messages.h"
 #include "engine/working_files.h"
@@ -125,13 +126,15 @@ void MainWindow::build_controls()
 
 void MainWindow::build_menu()
 {
+    // Alt and the marked letter open a menu; in an open menu the item's letter chooses it.
     QMenuBar* bar = named_.add(menuBar(), control::main_menu);
-    QMenu* extra = named_.add(bar->addMenu("Extra"), control::extra_menu);
-    named_.add(extra->addAction("Undo last rename process"), control::undo_item);
-    named_.add(extra->addAction("Convert ACDC description"), control::convert_item);
-    named_.add(extra->addAction("Preview new names"), control::preview_item);
-    QMenu* info = named_.add(bar->addMenu("Info"), control::info_menu);
-    named_.add(info->addAction("About Nimbrel"), control::about_item);
+    QMenu* extra = named_.add(bar->addMenu("&Extra"), control::extra_menu);
+    named_.add(extra->addAction("&Undo last rename process"), control::undo_item)->setShortcut(undo_key());
+    named_.add(extra->addAction("&Convert ACDC description"), control::convert_item);
+    named_.add(extra->addAction("&Preview new names"), control::preview_item);
+    QMenu* info = named_.add(bar->addMenu("&Info"), control::info_menu);
+    named_.add(info->addAction("&Help on this page"), control::help_item)->setShortcut(help_key());
+    named_.add(info->addAction("&About Nimbrel"), control::about_item);
 }
 
 // The places are fixed pixels, made for a compact font; the font is the largest that

@@ -2,15 +2,19 @@
 
 #include "about_dialog.h"
 #include "main_window.h"
+#include "page_help.h"
 #include "preview_window.h"
 #include "window_controls.h"
+#include "window_keys.h"
 
 #include "automation/terminal_run.h"
 #include "engine/field_values.h"
 #include "engine/rename_engine.h"
+#include "gui/help_window.h"
 #include "gui/page_control.h"
 #include "gui/progress_window.h"
 #include "gui/qt_message_boxes.h"
+#include "gui/qt_text.h"
 #include "gui/window_placement.h"
 #include "platform/file_ops.h"
 #include "platform/temp_dir.h"
@@ -19,6 +23,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 
 namespace nimbrel {
@@ -47,6 +52,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
                                                           hooks.today ? std::move(hooks.today) : local_today);
     about_ = std::make_unique<AboutDialog>(window_.get());
     about_->setFont(window_->font());
+    keys_ = new WindowKeys(*window_);
     connect_commands();
 }
 
@@ -69,6 +75,12 @@ void WindowProgram::connect_commands()
     on(control::convert_item, &WindowProgram::on_convert_description);
     on(control::preview_item, &WindowProgram::on_preview);
     on(control::about_item, &WindowProgram::on_about);
+    on(control::help_item, &WindowProgram::on_help);
+    // The help shows the page in front while it is open; the focus stays where it is.
+    QObject::connect(window->pages(), &QTabWidget::currentChanged, window, [this] {
+        if (help_ && help_->isVisible())
+            show_help_of_page_in_front();
+    });
     QObject::connect(window, &MainWindow::first_shown, window, [this] { on_first_show(); });
 }
 
@@ -98,6 +110,8 @@ void WindowProgram::go(const OperationDefinition& operation)
         return;
     watched(*engine_, QObject::tr("Renaming %1 of %2 files"), [&] { engine_->go(operation.operation); },
             QObject::tr("Reading %1 of %2 files"));
+    if (engine_->last_run().counts.renamed > 0)
+        keys_->rename_process_ran();
 }
 
 void WindowProgram::on_undo()
@@ -137,5 +151,22 @@ void WindowProgram::on_preview()
 }
 
 void WindowProgram::on_about() { about_->show_centred(); }
+
+void WindowProgram::on_help()
+{
+    if (!help_) {
+        help_ = std::make_unique<HelpWindow>(window_.get());
+        help_->setObjectName(qt_text(control::help_window));
+        help_->text()->setObjectName(qt_text(control::help_text));
+    }
+    show_help_of_page_in_front();
+    help_->show_up();
+}
+
+void WindowProgram::show_help_of_page_in_front()
+{
+    const PageHelp help = page_help(window_->operation_in_front());
+    help_->set_help(help.title, help.html);
+}
 
 } // namespace nimbrel

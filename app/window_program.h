@@ -17,6 +17,7 @@
 namespace nimbrel {
 
 class AboutDialog;
+class HelpWindow;
 class MainWindow;
 class MessageBoxes;
 class PreviewWindow;
@@ -25,6 +26,7 @@ class RenameEngine;
 class UndoCommands;
 class WatchedWork;
 class WindowControls;
+class WindowKeys;
 struct OperationDefinition;
 
 // What a test (or a benchmark) may put in place of the real thing.
@@ -51,6 +53,8 @@ public:
     AboutDialog& about_dialog() { return *about_; }
     // Null until "Preview new names" is first chosen.
     PreviewWindow* preview_window() { return preview_.get(); }
+    // Null until the help is first asked for.
+    HelpWindow* help_window() { return help_.get(); }
 
 private:
     void connect_commands();
@@ -60,6 +64,8 @@ private:
     void on_convert_description();
     void on_preview();
     void on_about();
+    void on_help();
+    void show_help_of_page_in_front();
     // Runs `command` of `work` with a progress window that says `what`.
     void watched(WatchedWork& work, const QString& what, const std::function<void()>& command,
                  const QString& reading = {});
@@ -77,9 +83,11 @@ private:
     std::unique_ptr<RenameEngine> engine_;
     std::unique_ptr<UndoCommands> undo_;
     std::unique_ptr<CommandLineAutomation> automation_;
+    WindowKeys* keys_ = nullptr;  // the window's
     // Windows of the main window's: closed before it.
     std::unique_ptr<AboutDialog> about_;
     std::unique_ptr<PreviewWindow> preview_;
+    std::unique_ptr<HelpWindow> help_;
 };
 
 } // namespace nimbrel

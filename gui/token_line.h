@@ -1,0 +1,34 @@
+#pragma once
+// A line of tokens a user may put into an edit field: each token a link whose tooltip says
+// what it gives, and which a click inserts into the field at its cursor.
+#include <QLabel>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+
+namespace nimbrel {
+
+class TokenLine : public QLabel {
+    Q_OBJECT
+public:
+    // `lead` is plain text before the tokens; `tip` gives the tooltip of the token at an
+    // index when the pointer rests on it (made then, not before).
+    TokenLine(const QString& lead, const std::vector<QString>& tokens, std::function<QString(int)> tip,
+              QWidget* parent);
+
+    // The field a click inserts into; none: a click inserts nothing.
+    void insert_into(QLineEdit* field) { field_ = field; }
+    // Puts token `index` into the field at its cursor (over its selection), as a click does.
+    void insert_token(int index);
+
+private:
+    void show_tip(const QString& link);
+
+    std::vector<QString> tokens_;
+    std::function<QString(int)> tip_;
+    QLineEdit* field_ = nullptr;
+};
+
+} // namespace nimbrel

@@ -1,0 +1,288 @@
+// The window's keys and help: Alt and a menu's letter, Ctrl+Z for the undo of the last
+// rename process (and for the typing in an edit field typed in since), F1 for the help of
+// the page in front, Ctrl+Enter for its Go button; the Template page's tokens with their
+// tooltips and the click that inserts them; and the list of tokens the window shows, which
+// must be the template language's own.
+#include "window_fixture.h"
+
+#include "app/about_dialog.h"
+#include "app/page_help.h"
+#include "app/template_tokens.h"
+#include "engine/template/name_template.h"
+#include "gui/help_window.h"
+#include "gui/token_line.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+
+namespace nimbrel::test {
+namespace {
+
+// The template a token alone makes: a filter stands after a value.
+std::string template_of(std::string_view shown)
+{
+    return shown.front() == '|' ? "{name" + std::string(shown) + "}" : std::string(shown);
+}
+
+TEST(TemplateTokens, EveryTokenTheWindowListsIsOneTheTemplateLanguageKnowsAndItsExampleMakesNames)
+{
+    std::size_t listed = 0;
+    for (const TemplateTokenLine& line : template_token_lines()) {
+        for (const TemplateToken& token : line.tokens) {
+            SCOPED_TRACE(std::string(token.shown));
+            ++listed;
+            TemplateError error;
+            EXPECT_TRUE(NameTemplate::parse(template_of(token.shown), error).ok()) << error.message;
+            // The example shows the token itself (up to its argument).
+            const std::string_view head = token.shown.substr(0, token.shown.find_first_of(":/}", 1));
+            EXPECT_NE(token.example.find(head), std::string_view::npos) << token.example;
+            const TemplateExample example = make_template_example(token);
+            EXPECT_EQ(example.error, "");
+            ASSERT_FALSE(example.files.empty());
+            for (const TemplateExample::Renamed& file : example.files) {
+                EXPECT_EQ(file.reason, "") << file.old_name;
+                EXPECT_NE(file.new_name, "") << file.old_name;
+                EXPECT_NE(file.new_name, file.old_name);
+            }
+        }
+    }
+    EXPECT_GE(listed, 20u);
+    // A token the language does not know is refused, so the check above can fail.
+    TemplateError error;
+    EXPECT_FALSE(NameTemplate::parse(template_of("{date}"), error).ok());
+    EXPECT_FALSE(NameTemplate::parse(template_of("|capitalise"), error).ok());
+}
+
+TEST(TemplateTokens, ExamplesAreMadeByTheLanguageFromTheSampleFiles)
+{
+    struct Case {
+        std::string_view shown;
+        std::vector<std::string> new_names;
+    };
+    const std::vector<Case> cases = {
+        {"{n:3}", {"holiday_001.JPG", "holiday_002.JPG"}},
+        {"{c}", {"20260701_100000.JPG", "20260701_100000-1.JPG"}},
+        {"{taken:%Y%m%d}", {"20260701_IMG_0042.JPG"}},
+        {"{track:2}", {"07 Blue Hour.mp3"}},
+        // The song has no date taken: its modification time stands in.
+        {"{taken|modified}", {"2026-07-02_183005 blue hour.mp3"}},
+        {"|s/REGEX/NEW/", {"photo-0042.JPG"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown));
+        const TemplateToken* found = nullptr;
+        for (const TemplateTokenLine& line : template_token_lines())
+            for (const TemplateToken& token : line.tokens)
+                if (token.shown == c.shown)
+                    found = &token;
+        ASSERT_NE(found, nullptr);
+        std::vector<std::string> made;
+        for (const TemplateExample::Renamed& file : make_template_example(*found).files)
+            made.push_back(file.new_name);
+        EXPECT_EQ(made, c.new_names);
+    }
+}
+
+class KeysTest : public WindowTest {
+protected:
+    MainWindow& start_active()
+    {
+        MainWindow& w = start();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+
+    // Types into a field as a user does: it takes the focus, its text is replaced.
+    void type_into(MainWindow& w, std::string_view field, const QString& text)
+    {
+        QLineEdit* edit = w.edit(field);
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    static void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widget, static_cast<Qt::Key>(key), modifiers);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(KeysTest, AltAndTheMenusLetterOpensItAndTheItemsLetterChoosesIt)
+{
+    MainWindow& w = start_active();
+    auto* extra = w.control_as<QMenu>(control::extra_menu);
+    auto* info = w.control_as<QMenu>(control::info_menu);
+    // The words stay as they were; the & only marks the letter.
+    EXPECT_EQ(extra->title(), "&Extra");
+    EXPECT_EQ(info->title(), "&Info");
+    EXPECT_EQ(w.control_as<QAction>(control::undo_item)->iconText(), "Undo last rename process");
+    EXPECT_EQ(w.control_as<QAction>(control::about_item)->iconText(), "About Nimbrel");
+
+    for (const auto& [letter, menu] : {std::pair{Qt::Key_E, extra}, std::pair{Qt::Key_I, info}}) {
+        SCOPED_TRACE(menu->title().toStdString());
+        press(w.focusWidget(), letter, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([menu = menu] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(QApplication::activePopupWidget(), menu);
+        press(menu, Qt::Key_Escape);
+        press(w.menuBar(), Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+    }
+    // In the open Info menu, H chooses "Help on this page".
+    press(w.focusWidget(), Qt::Key_I, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([info] { return info->isVisible(); }, 2000));
+    press(info, Qt::Key_H);
+    EXPECT_FALSE(info->isVisible());
+    ASSERT_NE(program->help_window(), nullptr);
+    EXPECT_TRUE(program->help_window()->isVisible());
+}
+
+TEST_F(KeysTest, CtrlEnterPressesGoAndCtrlZUndoesTheRenamesEvenFromTheFieldTypedIn)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/IMG_2.jpg", "2");
+    MainWindow& w = start_active();
+    type_into(w, control::exchange_text, "IMG");
+    type_into(w, control::exchange_with, "Photo");
+    QLineEdit* with = w.edit(control::exchange_with);
+
+    for (const int enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(enter == Qt::Key_Return ? "Ctrl+Return" : "Ctrl+Enter");
+        press(with, enter, Qt::ControlModifier);
+        EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Photo_1.jpg", "Photo_2.jpg"}));
+        // Right after the renames, Ctrl+Z in the field typed in undoes them, not the typing.
+        ASSERT_TRUE(with->hasFocus());
+        press(with, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
+        EXPECT_EQ(with->text(), "Photo");
+    }
+    // Typed in again, the field's Ctrl+Z undoes the typing and renames nothing.
+    QTest::keyClicks(with, "s");
+    press(with, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(with->text(), "Photos");
+    EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
+    controls().set_text(control::exchange_with, "Photo");
+    // Outside an edit field Ctrl+Z is always the undo: after a Go pressed with the mouse too.
+    w.control_as<QPushButton>(control::go_exchange)->click();
+    EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"Photo_1.jpg", "Photo_2.jpg"}));
+    QWidget* list = w.control_as<QWidget>(control::file_list);
+    list->setFocus(Qt::TabFocusReason);
+    press(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
+    // With nothing left, Ctrl+Z says what the menu item says.
+    boxes.shown.clear();
+    press(list, Qt::Key_Z, Qt::ControlModifier);
+    const std::vector<std::string> by_key = boxes.texts();
+    boxes.shown.clear();
+    w.control_as<QAction>(control::undo_item)->trigger();
+    EXPECT_EQ(by_key, boxes.texts());
+    EXPECT_FALSE(by_key.empty());
+}
+
+TEST_F(KeysTest, CtrlEnterPressesTheGoButtonOfThePageInFrontOnly)
+{
+    dir.write("work/a.txt", "a");
+    MainWindow& w = start_active();
+    type_into(w, control::exchange_text, "a");
+    type_into(w, control::exchange_with, "b");
+    w.pages()->setCurrentIndex(page_index(Operation::Template));
+    type_into(w, control::template_text, "{name|upper}.{ext}");
+    press(w.edit(control::template_text), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(dir.names("work"), std::vector<std::string>{"A.txt"});
+    w.pages()->setCurrentIndex(page_index(Operation::Add));
+    type_into(w, control::add_text, "x_");
+    press(w.edit(control::add_text), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(dir.names("work"), std::vector<std::string>{"x_A.txt"});
+}
+
+TEST_F(KeysTest, F1ShowsTheHelpOfThePageInFrontAndFollowsThePage)
+{
+    MainWindow& w = start_active();
+    EXPECT_EQ(program->help_window(), nullptr);
+    press(w.focusWidget(), Qt::Key_F1);
+    HelpWindow* help = program->help_window();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->isModal());
+    EXPECT_EQ(help->windowTitle(), "Help: Exchange Characters");
+    EXPECT_TRUE(help->text()->toPlainText().contains("Ctrl+Z undoes the last rename process"));
+
+    // Back in the main window, the user turns the pages: the help follows, the focus stays.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const OperationDefinition& operation : operations()) {
+        SCOPED_TRACE(std::string(operation.caption));
+        w.pages()->setCurrentIndex(page_index(operation.operation));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &w);
+        EXPECT_EQ(help->windowTitle().toStdString(), "Help: " + std::string(operation.caption));
+        EXPECT_EQ(help->text()->toPlainText(),
+                  QTextDocumentFragment::fromHtml(page_help(operation.operation).html).toPlainText());
+    }
+    // The Template page's help: every token, what it gives and its example made.
+    const QString text = help->text()->toPlainText();
+    for (const TemplateTokenLine& line : template_token_lines())
+        for (const TemplateToken& token : line.tokens) {
+            EXPECT_TRUE(text.contains(qt_text(token.shown))) << token.shown;
+            EXPECT_TRUE(text.contains(qt_text(token.meaning))) << token.shown;
+            for (const TemplateExample::Renamed& file : make_template_example(token).files)
+                EXPECT_TRUE(text.contains(qt_text(file.new_name))) << file.new_name;
+        }
+    // Escape closes it; the page's fields take keys meanwhile.
+    press(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+}
+
+TEST_F(KeysTest, TheTemplatePagesTokensTellWhatTheyGiveAndAClickInsertsThemAtTheCursor)
+{
+    MainWindow& w = start_active();
+    w.pages()->setCurrentIndex(page_index(Operation::Template));
+    const std::vector<std::string_view> lines = {control::template_tokens_first, control::template_tokens_second,
+                                                 control::template_tokens_third, control::template_tokens_fourth};
+    // The page shows the same lines as before, at their places, each token a link.
+    const std::vector<QString> shown = {
+        "{name} {ext} {n:3} {c} {taken:%Y%m%d} {modified}", "{today} {artist} {albumartist} {album} {title}",
+        "{track:2} {disc} {year} {genre} {taken|modified}", "filters: {name|upper} |lower |title |s/REGEX/NEW/"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto* line = w.control_as<TokenLine>(lines[i]);
+        ASSERT_NE(line, nullptr) << lines[i];
+        EXPECT_EQ(line->accessibleName(), shown[i]);
+        EXPECT_EQ(line->pos(), QPoint(8, 64 + 16 * static_cast<int>(i)));
+        EXPECT_EQ(line->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The pointer on "{n:3}" in the first line shows its tooltip, made from the example.
+    auto* first = w.control_as<TokenLine>(control::template_tokens_first);
+    const QFontMetrics metrics = first->fontMetrics();
+    const QPoint on_number(metrics.horizontalAdvance("{name} {ext} ") + metrics.horizontalAdvance("{n:3}") / 2,
+                           first->height() / 2);
+    QTest::mouseMove(first, on_number);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QToolTip::text().contains("at least 3 digits")) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains("holiday_002.JPG")) << QToolTip::text().toStdString();
+
+    // A click puts it into the template where the cursor stands.
+    QLineEdit* field = w.edit(control::template_text);
+    field->setText("IMG_.{ext}");
+    field->setCursorPosition(4);
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, on_number);
+    EXPECT_EQ(field->text(), "IMG_{n:3}.{ext}");
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->cursorPosition(), 9);
+    // A filter goes in as it is shown, over a selection.
+    field->setSelection(10, 5);
+    first = w.control_as<TokenLine>(control::template_tokens_fourth);
+    first->insert_token(1);
+    EXPECT_EQ(field->text(), "IMG_{n:3}.|lower");
+}
+
+} // namespace
+} // namespace nimbrel::test
