@@ -1,7 +1,10 @@
 #include "token_line.h"
 
+#include <cmath>
+
 #include <QCursor>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace nimbrel {
@@ -25,6 +28,22 @@ TokenLine::TokenLine(const QString& lead, const std::vector<QString>& tokens, st
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QLabel::linkHovered, this, &TokenLine::show_tip);
     connect(this, &QLabel::linkActivated, this, [this](const QString& link) { insert_token(link.toInt()); });
+}
+
+QSize TokenLine::sizeHint() const
+{
+    // Laid out as the label draws it, once per font: a link's ends break the kerning of its
+    // neighbours, and the layout places glyphs at fractions that whole pixels would cut off.
+    if (font() != measured_font_ || !measured_.isValid()) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font());
+        document.setHtml(text());
+        measured_ = QSize(static_cast<int>(std::ceil(document.idealWidth())),
+                          static_cast<int>(std::ceil(document.size().height())));
+        measured_font_ = font();
+    }
+    return measured_.grownBy(contentsMargins());
 }
 
 void TokenLine::show_tip(const QString& link)

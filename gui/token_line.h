@@ -1,7 +1,9 @@
 #pragma once
 // A line of tokens a user may put into an edit field: each token a link whose tooltip says
 // what it gives, and which a click inserts into the field at its cursor.
+#include <QFont>
 #include <QLabel>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -23,9 +25,16 @@ public:
     // Puts token `index` into the field at its cursor (over its selection), as a click does.
     void insert_token(int index);
 
+    // The size of the line's rich text in the label's font, kept until the font changes: the
+    // font's choice asks for it many times per font it tries.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 private:
     void show_tip(const QString& link);
 
+    mutable QFont measured_font_;
+    mutable QSize measured_;
     std::vector<QString> tokens_;
     std::function<QString(int)> tip_;
     QLineEdit* field_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 
@@ -257,6 +258,13 @@ TEST_F(KeysTest, TheTemplatePagesTokensTellWhatTheyGiveAndAClickInsertsThemAtThe
         EXPECT_EQ(line->accessibleName(), shown[i]);
         EXPECT_EQ(line->pos(), QPoint(8, 64 + 16 * static_cast<int>(i)));
         EXPECT_EQ(line->focusPolicy(), Qt::NoFocus);
+        // The links need no more room than the line's plain text, by which the font was chosen.
+        QTextDocument links;
+        links.setDocumentMargin(0);
+        links.setDefaultFont(line->font());
+        links.setHtml(line->text());
+        EXPECT_LE(links.idealWidth(), line->width()) << lines[i];
+        EXPECT_LE(links.size().height(), line->height() + 1) << lines[i];
     }
 
     // The pointer on "{n:3}" in the first line shows its tooltip, made from the example.

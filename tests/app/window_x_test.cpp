@@ -67,8 +67,11 @@ protected:
         x = std::make_unique<XServer>(screen);
         if (!x->available())
             GTEST_SKIP() << "Xvfb is missing: bash scripts/install-deps.sh --test installs it";
-        if (!x->start_window_manager(dir.make_dir("home")))
-            GTEST_SKIP() << "openbox is missing: bash scripts/install-deps.sh --test installs it";
+        if (!x->start_window_manager(dir.make_dir("home"))) {
+            if (x->output_of("command -v openbox").empty())
+                GTEST_SKIP() << "openbox is missing: bash scripts/install-deps.sh --test installs it";
+            FAIL() << "openbox did not take the screen of " << x->display();
+        }
         shots = test_root() + "/screenshots";
         mkdir(shots.c_str(), 0755);
     }
@@ -187,7 +190,9 @@ protected:
 TEST_F(RealWindow, KeysWorkTheTemplatePageAndTheWindowGrowsAndIsMaximised)
 {
     // Room beside the window for the preview.
-    start_display("1920x1080x24");
+    ASSERT_NO_FATAL_FAILURE(start_display("1920x1080x24"));
+    if (IsSkipped())
+        return;
     dir.make_dir("photos");
     write_photo(dir / "photos/IMG_0001.JPG", PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:00"}});
     write_photo(dir / "photos/IMG_0002.JPG", PhotoKind::Jpeg, {{"Exif.Photo.DateTimeOriginal", "2026:07:01 10:00:00"}});
@@ -196,7 +201,7 @@ TEST_F(RealWindow, KeysWorkTheTemplatePageAndTheWindowGrowsAndIsMaximised)
     const std::vector<std::string> before = photo_names();
     const std::vector<std::string> by_date = {"20260701_100000-1.jpg", "20260701_100000.jpg", "20260702_081530.jpg",
                                               "20260702_082005.jpg"};
-    start_program({dir / "photos"});
+    ASSERT_NO_FATAL_FAILURE(start_program({dir / "photos"}));
     screenshot("01-first-size");
 
     // From the drive box, which has the focus, Tab reaches the page tabs; Right turns to the
@@ -271,10 +276,12 @@ TEST_F(RealWindow, KeysWorkTheTemplatePageAndTheWindowGrowsAndIsMaximised)
 
 TEST_F(RealWindow, AtScaleOneAndAHalfOnAScreen800PixelsHighTheWholeWindowIsOnTheScreen)
 {
-    start_display("1280x800x24");
+    ASSERT_NO_FATAL_FAILURE(start_display("1280x800x24"));
+    if (IsSkipped())
+        return;
     dir.make_dir("photos");
     dir.write("photos/IMG_0001.JPG", "1");
-    start_program({dir / "photos"}, {{"QT_SCALE_FACTOR", std::string("1.5")}});
+    ASSERT_NO_FATAL_FAILURE(start_program({dir / "photos"}, {{"QT_SCALE_FACTOR", std::string("1.5")}}));
     // The window manager frames it at once; give it time to settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     screenshot("09-scale-1.5");
