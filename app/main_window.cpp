@@ -132,6 +132,8 @@ void MainWindow::build_menu()
     named_.add(extra->addAction("&Undo last rename process"), control::undo_item)->setShortcut(undo_key());
     named_.add(extra->addAction("&Convert ACDC description"), control::convert_item);
     named_.add(extra->addAction("&Preview new names"), control::preview_item);
+    // Its items are the presets saved when it opens (WindowPresets).
+    named_.add(bar->addMenu("&Presets"), kPresetsMenu);
     QMenu* info = named_.add(bar->addMenu("&Info"), control::info_menu);
     named_.add(info->addAction("&Help on this page"), control::help_item)->setShortcut(help_key());
     named_.add(info->addAction("&About Nimbrel"), control::about_item);
@@ -254,10 +256,12 @@ bool MainWindow::close_requested()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (close_requested())
+    if (close_requested()) {
         event->accept();
-    else
+        emit closing();
+    } else {
         event->ignore();
+    }
 }
 
 } // namespace nimbrel

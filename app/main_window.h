@@ -29,6 +29,9 @@ class Session;
 class SpinButton;
 struct WorkingFiles;
 
+// The menu of the presets, beside Extra.
+inline constexpr std::string_view kPresetsMenu = "presets_menu";
+
 inline constexpr const char* kCloseTitle = "You have tried to end this application !";
 inline constexpr const char* kCloseText = "This will also delete all undo-files. Do you wish to proceed ?";
 
@@ -92,6 +95,8 @@ signals:
     void files_changed();
     // The window is shown for the first time.
     void first_shown();
+    // The close was confirmed: the window goes.
+    void closing();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -54,10 +54,10 @@ QLabel* PageBuilder::add_label(QWidget* parent, std::string_view name, const cha
 TokenLine* PageBuilder::add_token_line(QWidget* parent, const LabelLayout& layout)
 {
     const TemplateTokenLine& line = *layout.tokens;
-    std::vector<QString> tokens;
+    std::vector<TokenLine::Token> tokens;
     for (const TemplateToken& token : line.tokens)
-        tokens.push_back(qt_text(token.shown));
-    auto* label = named_.add(new TokenLine(qt_text(line.lead), tokens,
+        tokens.push_back({qt_text(token.shown), token.joined});
+    auto* label = named_.add(new TokenLine(tokens,
                                            [&line](int index) {
                                                return token_tip(line.tokens.at(static_cast<std::size_t>(index)));
                                            },

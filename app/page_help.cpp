@@ -66,12 +66,11 @@ QString example_lines(const TemplateExample& example, const QString& line_break)
 QString token_table()
 {
     QString rows;
-    for (const TemplateTokenLine& line : template_token_lines())
-        for (const TemplateToken& token : line.tokens)
-            rows += "<tr><td style=\"white-space:pre\"><b><code>" + qt_text(token.shown).toHtmlEscaped() +
-                    "</code></b></td><td>" + qt_text(token.meaning).toHtmlEscaped() +
-                    "</td><td style=\"white-space:pre\"><code>" + qt_text(token.example).toHtmlEscaped() +
-                    "</code><br>" + example_lines(make_template_example(token), "<br>") + "</td></tr>";
+    for (const TemplateToken& token : template_tokens())
+        rows += "<tr><td style=\"white-space:pre\"><b><code>" + qt_text(token.shown).toHtmlEscaped() +
+                "</code></b></td><td>" + qt_text(token.meaning).toHtmlEscaped() +
+                "</td><td style=\"white-space:pre\"><code>" + qt_text(token.example).toHtmlEscaped() +
+                "</code><br>" + example_lines(make_template_example(token), "<br>") + "</td></tr>";
     return "<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\" style=\"border-collapse:collapse\">"
            "<tr><th>Token</th><th>Gives</th><th>Example</th></tr>" +
            rows + "</table>";

@@ -142,7 +142,7 @@ PageLayout template_page()
     PageLayout page;
     page.operation = Operation::Template;
     page.labels = {{template_text_label, "New name made by the template:", 8, 8, template_text}};
-    const std::array<std::string_view, 4> token_lines{template_tokens_first, template_tokens_second,
+    const std::array<std::string_view, kTemplateTokenLines> token_lines{template_tokens_first, template_tokens_second,
                                                       template_tokens_third, template_tokens_fourth};
     for (std::size_t line = 0; line < token_lines.size(); ++line)
         page.labels.push_back({token_lines[line], template_token_line_text(line), 8, 64 + 16 * static_cast<int>(line),
@@ -150,6 +150,8 @@ PageLayout template_page()
     page.notice = changes_extension_notice(8, 144, template_notice_first, template_notice_second);
     page.fields = {
         edit_at(template_text, {8, 32, 313, 21}, 0),
+        check_at(template_companions, {8, 188, 216, 17}, 2, "Keep RAW, JPEG and .xmp together"),
+        edit_at(template_clocks, {8, 212, 216, 21}, 3),
     };
     page.go_place = kGoPlace;
     page.go_tab = 1;

@@ -16,6 +16,7 @@ public:
     std::size_t size() const override { return files_.empty() ? plan_->entries.size() : files_.size(); }
     PlanRow row(std::size_t index) const override;
     QString note(std::size_t index) const override;
+    std::vector<std::string_view> longest_names(int column) const override;
 
     const RenamePlan& plan() const { return *plan_; }
 
@@ -24,6 +25,8 @@ private:
 
     std::shared_ptr<const RenamePlan> plan_;
     std::vector<PlanFile> files_;  // empty where every file is one entry
+    std::vector<std::string_view> longest_old_;
+    std::vector<std::string_view> longest_new_;
 };
 
 // The note of an entry as the preview shows it: why it fails ("already exists" for a name

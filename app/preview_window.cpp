@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@ namespace {
 constexpr int kWidth = 560;
 constexpr int kNameColumnWidth = 150;
 constexpr int kGap = 8;
+constexpr int kNarrowest = 400;  // the two name columns and some of the note
 
 // Names lose their middle where they are too long, keeping the extension; notes their end.
 class NoteDelegate : public QStyledItemDelegate {
@@ -55,10 +57,10 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
       view_(new QTreeView(this)),
       count_(new QLabel(this)),
       worker_(std::make_unique<PlanWorker>([this](PlanWorker::Result result) {
-          // From the worker's thread to the window's.
+          // The rows made on the worker's thread, then handed to the window's.
+          auto rows = std::make_shared<const RenamePlanRows>(std::move(result.plan));
           QMetaObject::invokeMethod(
-              this, [this, id = result.id, plan = std::move(result.plan)] { show_plan(id, plan); },
-              Qt::QueuedConnection);
+              this, [this, id = result.id, rows = std::move(rows)] { show_plan(id, rows); }, Qt::QueuedConnection);
       }))
 {
     setObjectName(qt_text(control::preview_window));
@@ -78,6 +80,10 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     view_->header()->resizeSection(PlanTable::OldName, kNameColumnWidth);
     view_->header()->resizeSection(PlanTable::NewName, kNameColumnWidth);
     view_->setItemDelegateForColumn(PlanTable::Note, new NoteDelegate(view_));
+    connect(view_->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!fitting_columns_ && column != PlanTable::Note)
+            columns_set_by_user_ = true;
+    });
     // The run's order until a column's title is clicked; a third click brings it back.
     view_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     view_->header()->setSortIndicatorClearable(true);
@@ -114,8 +120,10 @@ void PreviewWindow::open()
         if (beside.screen) {
             // Not shown yet, the window has no frame of its own: it will get one like the
             // main window's.
-            move(place_beside(beside.frame, beside.pages_left, size() + beside.frame_margins,
-                              beside.screen->availableGeometry()));
+            const QRect available = beside.screen->availableGeometry();
+            const int margins = beside.frame_margins.width();
+            resize(width_beside(beside.frame, width() + margins, available) - margins, height());
+            move(place_beside(beside.frame, beside.pages_left, size() + beside.frame_margins, available));
         }
     }
     if (isVisible())
@@ -142,6 +150,12 @@ QPoint PreviewWindow::place_beside(const QRect& main_frame, int pages_left, cons
     const int y = std::clamp(main_frame.top(), available.top(),
                              std::max(available.top(), available.bottom() + 1 - frame.height()));
     return {x, y};
+}
+
+int PreviewWindow::width_beside(const QRect& main_frame, int wanted, const QRect& available)
+{
+    const int room = std::max(available.right() - main_frame.right() - kGap, main_frame.left() - available.left() - kGap);
+    return room < wanted && room >= kNarrowest ? room : wanted;
 }
 
 void PreviewWindow::fields_changed()
@@ -195,17 +209,34 @@ void PreviewWindow::request_plan()
     worker_->request(std::move(request));
 }
 
-void PreviewWindow::show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan> plan)
+void PreviewWindow::show_plan(std::uint64_t id, std::shared_ptr<const RenamePlanRows> rows)
 {
     if (id != requested_)
         return;  // the fields changed since: a newer plan is on its way
     shown_ = id;
-    QString count = QString::fromStdString(plan_summary(*plan));
-    if (!plan->stop.empty())
-        count += "\n" + QString::fromStdString(plan->stop);
+    const RenamePlan& plan = rows->plan();
+    QString count = QString::fromStdString(plan_summary(plan));
+    if (!plan.stop.empty())
+        count += "\n" + QString::fromStdString(plan.stop);
     count_->setText(count);
-    model_->set_rows(std::make_shared<RenamePlanRows>(std::move(plan)));
+    model_->set_rows(std::move(rows));
+    fit_name_columns();
     emit plan_shown();
+}
+
+// The name columns as wide as their widest names, so that names show whole, until the user
+// sets a width of their own.
+void PreviewWindow::fit_name_columns()
+{
+    if (columns_set_by_user_)
+        return;
+    const QFontMetrics metrics(view_->font());
+    // The cell's own margins and the sort indicator's room.
+    const int margins = 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 12;
+    fitting_columns_ = true;
+    for (const PlanTable::Column column : {PlanTable::OldName, PlanTable::NewName})
+        view_->header()->resizeSection(column, std::max(kNameColumnWidth, model_->names_width(column, metrics) + margins));
+    fitting_columns_ = false;
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event)

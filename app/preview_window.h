@@ -23,6 +23,8 @@ class QTreeView;
 
 namespace nimbrel {
 
+class RenamePlanRows;
+
 class PlanTable;
 class PlanWorker;
 
@@ -66,6 +68,10 @@ public:
     // main window's lists, its right edge where the pages begin (`pages_left`), so that the
     // fields being typed into stay in sight.
     static QPoint place_beside(const QRect& main_frame, int pages_left, const QSize& frame, const QRect& available);
+    // The width of a frame that would be `wanted` wide, so that it stands beside the main
+    // window rather than over it: narrowed to the wider room beside it where that is no
+    // narrower than a readable table, else as wanted.
+    static int width_beside(const QRect& main_frame, int wanted, const QRect& available);
 
 public slots:
     // A field, a choice, the pattern or the page in front changed.
@@ -85,7 +91,8 @@ protected:
 
 private:
     void request_plan();
-    void show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan> plan);
+    void show_plan(std::uint64_t id, std::shared_ptr<const RenamePlanRows> rows);
+    void fit_name_columns();
     void choose_colours();
     void watch(const std::string& directory);
     void directory_changed();
@@ -99,6 +106,8 @@ private:
     QFileSystemWatcher watcher_;
     std::uint64_t requested_ = 0;      // id of the last request
     std::uint64_t shown_ = 0;          // id of the plan in the table
+    bool columns_set_by_user_ = false;  // a name column's width dragged by the user
+    bool fitting_columns_ = false;
     std::uint64_t files_generation_ = 1;
     bool placed_ = false;
     std::unique_ptr<PlanWorker> worker_;  // last: stopped first

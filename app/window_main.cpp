@@ -1,6 +1,7 @@
 // The window program, started by the program's entry when a display can be reached:
 // checks the private temporary folder, then runs the main window.
 #include "main_window.h"
+#include "window_presets.h"
 #include "window_program.h"
 
 #include "automation/pair_output.h"
@@ -65,8 +66,14 @@ int main(int argc, char** argv)
         return nimbrel::exit_code_after_signals(nimbrel::run_from_terminal(options));
     nimbrel::TerminalRun terminal;
     terminal.verbose = options.verbose;
+    terminal.clocks = options.clocks;
+    terminal.companions = !options.no_companions;
     terminal.format = options.null_records ? nimbrel::PairFormat::NulRecords : nimbrel::PairFormat::Lines;
     std::string command_line = options.argument_string;
+    // Started from the desktop menu: the last window's folder, page and pattern. A folder
+    // given, or a folder gone since, opens as a plain start does.
+    nimbrel::LastWindow last;
+    const bool restore = nimbrel::enter_last_window(options, last);
     if (!options.folder.empty()) {
         command_line.clear();
         try {
@@ -107,7 +114,11 @@ int main(int argc, char** argv)
         }
         nimbrel::ProgramHooks hooks;
         hooks.echo_boxes = !command_line.empty();  // an automated run tells its terminal too
+        hooks.clocks = options.clocks;
+        hooks.companions = !options.no_companions;
         nimbrel::WindowProgram program(command_line, hooks);
+        if (restore)
+            program.presets().restore(last);
         // A verbose run lists its renames on stdout as the terminal run does.
         nimbrel::PairOutput output(stdout, terminal.format, true);
         bool output_told = false;

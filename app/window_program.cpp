@@ -6,10 +6,13 @@
 #include "preview_window.h"
 #include "window_controls.h"
 #include "window_keys.h"
+#include "window_presets.h"
 
 #include "automation/terminal_run.h"
 #include "engine/field_values.h"
 #include "engine/rename_engine.h"
+#include "engine/template/clock_corrections.h"
+#include "gui/clock_dialog.h"
 #include "gui/help_window.h"
 #include "gui/page_control.h"
 #include "gui/progress_window.h"
@@ -22,9 +25,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <cstdio>
 
 namespace nimbrel {
 
@@ -48,12 +53,75 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     engine_ = std::make_unique<RenameEngine>(*controls_, *boxes_, session_, files_);
     undo_ = std::make_unique<UndoCommands>(*controls_, *boxes_, files_);
     undo_->end_process = session_.end_process;
-    automation_ = std::make_unique<CommandLineAutomation>(*controls_, *boxes_, session_,
-                                                          hooks.today ? std::move(hooks.today) : local_today);
+    const std::function<CalendarDate()> today = hooks.today ? std::move(hooks.today) : local_today;
+    automation_ = std::make_unique<CommandLineAutomation>(*controls_, *boxes_, session_, today);
+    presets_ = new WindowPresets(*window_, *controls_, *boxes_, today);
     about_ = std::make_unique<AboutDialog>(window_.get());
     about_->setFont(window_->font());
     keys_ = new WindowKeys(*window_);
+    controls_->set_checked(control::template_companions, hooks.companions);
+    show_clocks(hooks.clocks);
     connect_commands();
+}
+
+void WindowProgram::show_clocks(const std::vector<std::string>& given)
+{
+    auto* field = window_->required<QLineEdit>("field", control::template_clocks);
+    field->setReadOnly(true);
+    field->setPlaceholderText("no camera clock corrected");
+    field->setAccessibleName("Camera clocks corrected");
+    auto* page = window_->required<QWidget>("page", control::template_page);
+    auto* button = new QPushButton("Clocks...", page);
+    button->setObjectName(qt_text(control::template_clocks_button));
+    button->setAccessibleName("Camera clocks...");
+    button->setGeometry(232, field->y(), 89, field->height());
+    QWidget::setTabOrder(field, button);
+    QObject::connect(button, &QPushButton::clicked, window_.get(), [this] { on_clocks(); });
+
+    ClockCorrections clocks;
+    if (const Status loaded = load_clock_corrections(clocks); !loaded.ok()) {
+        field->setToolTip(QString::fromStdString("The kept camera clocks cannot be read: " + loaded.reason()));
+        std::fprintf(stderr, "nimbrel: the camera clocks cannot be read: %s\n", loaded.reason().c_str());
+    }
+    for (const std::string& text : given) {
+        ClockCorrection correction;
+        std::string error;
+        if (ClockCorrections::parse_one(text, correction, error))
+            clocks.set(correction);
+    }
+    controls_->set_text(control::template_clocks, clocks.line());
+}
+
+void WindowProgram::on_clocks()
+{
+    ClockCorrections shown;
+    std::string error;
+    if (!ClockCorrections::parse(controls_->text(control::template_clocks), shown, error))
+        shown = ClockCorrections();
+    std::vector<ClockDialog::Row> rows;
+    for (const ClockCorrection& correction : shown.list())
+        rows.push_back({QString::fromStdString(correction.model),
+                        QString::fromStdString(ClockCorrections::offset_text(correction.seconds))});
+    const auto check = [](const ClockDialog::Row& row) {
+        ClockCorrection correction;
+        std::string wrong;
+        if (ClockCorrections::parse_one((row.model + "=" + row.offset).toStdString(), correction, wrong))
+            return QString();
+        return QString::fromStdString(wrong);
+    };
+    ClockDialog dialog(rows, check, window_.get());
+    dialog.setFont(window_->font());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ClockCorrections edited;
+    for (const ClockDialog::Row& row : dialog.rows()) {
+        ClockCorrection correction;
+        if (ClockCorrections::parse_one((row.model + "=" + row.offset).toStdString(), correction, error))
+            edited.set(correction);
+    }
+    if (const Status saved = save_clock_corrections(edited); !saved.ok())
+        boxes_->error("The camera clocks cannot be kept for the next start.\n" + saved.reason());
+    controls_->set_text(control::template_clocks, edited.line());
 }
 
 WindowProgram::~WindowProgram() = default;
@@ -82,6 +150,14 @@ void WindowProgram::connect_commands()
             show_help_of_page_in_front();
     });
     QObject::connect(window, &MainWindow::first_shown, window, [this] { on_first_show(); });
+    // The window a start from the desktop menu comes back to; an automated run's is none.
+    QObject::connect(window, &MainWindow::closing, window, [this] {
+        if (session_.automated())
+            return;
+        if (const Status saved = save_last_window(presets_->showing()); !saved)
+            std::fprintf(stderr, "nimbrel: cannot keep the window's folder, page and pattern: %s\n",
+                         saved.reason().c_str());
+    });
 }
 
 void WindowProgram::on_first_show()

@@ -27,6 +27,7 @@ class UndoCommands;
 class WatchedWork;
 class WindowControls;
 class WindowKeys;
+class WindowPresets;
 struct OperationDefinition;
 
 // What a test (or a benchmark) may put in place of the real thing.
@@ -36,6 +37,10 @@ struct ProgramHooks {
     std::function<void(int)> end_process;               // null: QCoreApplication::exit
     std::function<std::vector<std::string>()> drive_roots;  // null: the mounted volumes
     bool echo_boxes = false;  // every box's text to stderr as well
+    // The Template page's settings from the options: --clock corrections (beside the kept
+    // ones) and --no-companions.
+    std::vector<std::string> clocks;
+    bool companions = true;
     int progress_delay_ms = 500;  // how long a run works before its progress window shows
 };
 
@@ -51,6 +56,7 @@ public:
     MessageBoxes& boxes() { return *boxes_; }
     Session& session() { return session_; }
     AboutDialog& about_dialog() { return *about_; }
+    WindowPresets& presets() { return *presets_; }
     // Null until "Preview new names" is first chosen.
     PreviewWindow* preview_window() { return preview_.get(); }
     // Null until the help is first asked for.
@@ -66,6 +72,10 @@ private:
     void on_about();
     void on_help();
     void show_help_of_page_in_front();
+    // The Template page's camera clocks: the kept ones with those of the options at start,
+    // and the dialog that edits and keeps them.
+    void show_clocks(const std::vector<std::string>& given);
+    void on_clocks();
     // Runs `command` of `work` with a progress window that says `what`.
     void watched(WatchedWork& work, const QString& what, const std::function<void()>& command,
                  const QString& reading = {});
@@ -84,6 +94,7 @@ private:
     std::unique_ptr<UndoCommands> undo_;
     std::unique_ptr<CommandLineAutomation> automation_;
     WindowKeys* keys_ = nullptr;  // the window's
+    WindowPresets* presets_ = nullptr;  // owned by the window
     // Windows of the main window's: closed before it.
     std::unique_ptr<AboutDialog> about_;
     std::unique_ptr<PreviewWindow> preview_;

@@ -104,16 +104,13 @@ CommandLineAutomation::CommandLineAutomation(Controls& controls, MessageBoxes& b
 {
 }
 
-void CommandLineAutomation::examine(const std::string& command_line)
+ArgumentString read_argument_string(const std::string& command_line, const CalendarDate& today)
 {
-    if (command_line.empty())
-        return;
-    if (utf8_length(command_line) > kMaxArgumentChars) {
-        show_usage(boxes_, session_);
-        return;
-    }
+    ArgumentString read;
+    if (command_line.empty() || utf8_length(command_line) > kMaxArgumentChars)
+        return read;
 
-    std::vector<std::string> fields;
+    std::vector<std::string>& fields = read.fields;
     int count = split_arguments(command_line, fields);
 
     const OperationDefinition* operation = operation_of_letter(fields[0].empty() ? '\0' : fields[0][0]);
@@ -127,65 +124,80 @@ void CommandLineAutomation::examine(const std::string& command_line)
             count = operation->field_count;
         }
     }
-    if (count > kMaxFields || !operation || count != operation->field_count) {
-        show_usage(boxes_, session_);
-        return;
-    }
-    const std::vector<const FieldDefinition*> rows = argument_fields(operation->operation);
+    if (count > kMaxFields || !operation || count != operation->field_count)
+        return read;
 
     // Everything is checked before the first field is set, so an unfitting string
     // never leaves a half-filled page behind.
     const auto fits_name = [](const std::string& text) { return utf8_length(text) <= std::size_t{kNameChars}; };
     bool fits = fits_name(fields[1]) && fits_name(fields[2]);
-    for (const FieldDefinition* row : rows) {
+    for (const FieldDefinition* row : argument_fields(operation->operation)) {
         std::string& value = fields[static_cast<std::size_t>(row->argument)];
         if (row->use == ArgumentUse::DatedText)
-            value = substitute_date(value, format_date(today_()));
+            value = substitute_date(value, format_date(today));
         if (row->kind == FieldKind::Text && utf8_length(value) > static_cast<std::size_t>(row->upper))
             fits = false;
     }
-    if (!fits) {
-        show_usage(boxes_, session_);
-        return;
-    }
+    if (fits)
+        read.operation = operation;
+    return read;
+}
 
-    // The fill. A PlatformError leaves here at the step that raised it; the automation
-    // letter stays set, so the window keeps running in the failed-fill state.
-    session_.set_automation_letter(operation->letter);
-    controls_.set_directory(fields[1]);
-    controls_.set_text(control::search_pattern, fields[2]);
-    for (const FieldDefinition* row : rows) {
+void fill_page(Controls& controls, const ArgumentString& read, bool whole,
+               const std::function<void(const std::string&)>& tell_clamped)
+{
+    const OperationDefinition* operation = read.operation;
+    const std::vector<std::string>& fields = read.fields;
+    controls.set_text(control::search_pattern, fields[2]);
+    for (const FieldDefinition* row : argument_fields(operation->operation)) {
         const std::string& value = fields[static_cast<std::size_t>(row->argument)];
         const bool lettered = !value.empty() && value[0] == row->letter;
         switch (row->use) {
         case ArgumentUse::Numeric:
             // The change handler may have brought the value within its bounds; the
             // spin button steps on from what the field shows.
-            controls_.set_text(row->name, value);
-            if (const std::string used = controls_.text(row->name); used != value && tell_clamped) {
+            controls.set_text(row->name, value);
+            if (const std::string used = controls.text(row->name); used != value && tell_clamped) {
                 const bool above = to_int(used) == row->upper && row->upper != row->lower;
                 tell_clamped(usage_field_name(operation->letter, row->argument) + " " + value + " is " +
                              (above ? "above " : "below ") + used + ": " + used + " used");
             }
-            controls_.set_spin_position(row->spin.name, to_int(controls_.text(row->name)));
+            controls.set_spin_position(row->spin.name, to_int(controls.text(row->name)));
             break;
         case ArgumentUse::Choice:
-            if (lettered)
-                controls_.set_item_index(row->name, row->letter_item);
+            if (lettered || whole)
+                controls.set_item_index(row->name, lettered ? row->letter_item : 1 - row->letter_item);
             break;
         case ArgumentUse::Check:
-            if (lettered)
-                controls_.set_checked(row->name, true);
+            if (lettered || whole)
+                controls.set_checked(row->name, lettered);
             break;
         case ArgumentUse::Text:
         case ArgumentUse::Rest:
         case ArgumentUse::DatedText:
-            controls_.set_text(row->name, value);
+            controls.set_text(row->name, value);
             break;
         case ArgumentUse::None:
             break;
         }
     }
+}
+
+void CommandLineAutomation::examine(const std::string& command_line)
+{
+    if (command_line.empty())
+        return;
+    const ArgumentString read = read_argument_string(command_line, today_());
+    if (!read.operation) {
+        show_usage(boxes_, session_);
+        return;
+    }
+    const OperationDefinition* operation = read.operation;
+    // The fill. A PlatformError leaves here at the step that raised it; the automation
+    // letter stays set, so the window keeps running in the failed-fill state.
+    session_.set_automation_letter(operation->letter);
+    controls_.set_directory(read.fields[1]);
+    fill_page(controls_, read, false, tell_clamped);
     controls_.start_timer(operation->timer);
 }
 

@@ -30,6 +30,24 @@ int split_arguments(const std::string& command_line, std::vector<std::string>& f
 // The program's arguments from `first` on, joined with one blank: the argument string.
 std::string joined_arguments(int argc, char** argv, int first);
 
+struct OperationDefinition;
+
+// The argument string read: its operation and its fields (the letter, the directory, the
+// pattern, then the page's; a last field that takes the rest holds its commas), "\date"
+// made today's date. No operation where the string does not fit (the usage box then).
+struct ArgumentString {
+    const OperationDefinition* operation = nullptr;
+    std::vector<std::string> fields;
+};
+ArgumentString read_argument_string(const std::string& command_line, const CalendarDate& today);
+
+// Sets the pattern and the page's fields as `read` (a string that fits) gives them, not the
+// directory. `whole`: a choice or check box whose field is not its letter takes its other
+// item (is cleared), so the page shows the string's values whatever it held; otherwise it
+// stays as it is, as at the program's start. `tell_clamped` as CommandLineAutomation's.
+void fill_page(Controls& controls, const ArgumentString& read, bool whole,
+               const std::function<void(const std::string&)>& tell_clamped = {});
+
 // The usage box, then the automation letter back to 0.
 void show_usage(MessageBoxes& boxes, Session& session);
 

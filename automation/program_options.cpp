@@ -1,5 +1,8 @@
 #include "program_options.h"
 
+#include "presets.h"
+#include "engine/template/clock_corrections.h"
+
 #include <sys/stat.h>
 
 namespace nimbrel {
@@ -11,7 +14,21 @@ struct OptionDefinition {
     std::string_view long_name;
     bool ProgramOptions::*flag;
     std::string_view help;
+    // An option with a value, given as "--long=VALUE"; `value_name` is its name in the help.
+    std::string ProgramOptions::*value = nullptr;
+    std::string_view value_name = {};
+    // One that may be given again, each value kept.
+    std::vector<std::string> ProgramOptions::*values = nullptr;
+    // Why a value is refused; empty when it is taken.
+    std::string (*check)(const std::string& value) = nullptr;
 };
+
+std::string clock_refused(const std::string& value)
+{
+    ClockCorrection correction;
+    std::string error;
+    return ClockCorrections::parse_one(value, correction, error) ? std::string() : error;
+}
 
 constexpr std::string_view kEndOfOptions = "--";
 
@@ -31,17 +48,44 @@ const std::vector<OptionDefinition>& option_table()
          "last first)"},
         {"", "--convert-descriptions", &ProgramOptions::convert_descriptions,
          "carry the last rename process over to the descript.ion of its directory"},
-        {"-h", "--help", &ProgramOptions::help, "print this text"},
+        {"", "--save-preset", nullptr,
+         "save the argument string given without its DIRECTORY (LETTER,SEARCHPATTERN,...) as the "
+         "preset NAME, in place of one of that name",
+         &ProgramOptions::save_preset, "NAME"},
+        {"", "--preset", nullptr,
+         "run the preset NAME in the DIRECTORY given instead of an argument string (as that string "
+         "would run: with the other options, in the window where one can be shown)",
+         &ProgramOptions::preset, "NAME"},
+        {"", "--restore", &ProgramOptions::restore,
+         "open the window on the folder, page and pattern it showed when it last closed (the "
+         "desktop menu's entry); a folder given instead wins"},
+        {"", "--no-companions", &ProgramOptions::no_companions,
+         "with a template: rename each file alone, also a RAW and its JPEG or an image and its "
+         ".xmp sidecar that share a stem (they keep sharing one by default)"},
+        {"", "--clock", nullptr,
+         "with a template: shift the date taken of the photos and videos of camera MODEL, as "
+         "--clock=\"Canon EOS 80D=+1:00:00\"; repeatable; added to the corrections kept by "
+         "the window's Camera clocks dialog",
+         nullptr, "MODEL=±[D ]H:MM[:SS]", &ProgramOptions::clocks, clock_refused},
+        {"-h", "--help", &ProgramOptions::help, "print this text (--help template: the template's tokens)"},
         {"", "--version", &ProgramOptions::version, "print the version"},
     };
     return table;
 }
 
+
 const OptionDefinition* option_named(std::string_view word)
 {
-    for (const OptionDefinition& option : option_table())
+    for (const OptionDefinition& option : option_table()) {
+        if (option.value || option.values) {
+            if (word.substr(0, option.long_name.size()) == option.long_name &&
+                (word.size() == option.long_name.size() || word[option.long_name.size()] == '='))
+                return &option;
+            continue;
+        }
         if (word == option.long_name || (!option.short_name.empty() && word == option.short_name))
             return &option;
+    }
     return nullptr;
 }
 
@@ -54,6 +98,22 @@ bool is_directory(const std::string& path)
 // Options that do not go together, or not without an argument string.
 std::string refusal(const ProgramOptions& options, bool has_string)
 {
+    if (!options.save_preset.empty()) {
+        if (options.dry_run || options.batch || options.verbose || options.null_records || options.undo ||
+            options.convert_descriptions || !options.preset.empty() || options.restore)
+            return "--save-preset goes with no other option";
+        if (!has_string)
+            return "--save-preset needs the argument string to save (LETTER,SEARCHPATTERN,...)";
+        return {};
+    }
+    if (!options.preset.empty() && (options.undo || options.convert_descriptions))
+        return std::string("--preset and ") + (options.undo ? "--undo" : "--convert-descriptions") +
+               " are two runs: give one of them";
+    if (!options.preset.empty() && !has_string)
+        return "--preset needs the DIRECTORY to run in";
+    if (options.restore && (options.dry_run || options.batch || options.verbose || options.undo ||
+                            options.convert_descriptions || !options.preset.empty()))
+        return "--restore opens the window: it goes with no run";
     if (options.undo && options.convert_descriptions)
         return "--undo and --convert-descriptions are two runs: give one of them";
     if ((options.undo || options.convert_descriptions) && has_string)
@@ -85,7 +145,22 @@ ProgramOptions read_options(const std::vector<std::string>& words)
         const OptionDefinition* option = option_named(words[first]);
         if (!option)
             break;
-        options.*(option->flag) = true;
+        if (option->flag) {
+            options.*(option->flag) = true;
+            continue;
+        }
+        const std::size_t equals = words[first].find('=');
+        const std::string value = equals == std::string::npos ? std::string() : words[first].substr(equals + 1);
+        if (value.empty() && options.refused.empty())
+            options.refused = std::string(option->long_name) + " needs a value: " + std::string(option->long_name) +
+                              "=" + std::string(option->value_name);
+        if (option->value)
+            options.*(option->value) = value;
+        else
+            (options.*(option->values)).push_back(value);
+        if (option->check && !value.empty() && options.refused.empty())
+            if (const std::string why = option->check(value); !why.empty())
+                options.refused = std::string(option->long_name) + ": " + why;
     }
     for (std::size_t i = first; i < words.size(); ++i) {
         if (i > first)
@@ -94,10 +169,18 @@ ProgramOptions read_options(const std::vector<std::string>& words)
         if (i > first && options.refused.empty() && (words[i] == kEndOfOptions || option_named(words[i])))
             options.refused = "'" + words[i] + "' follows the argument string: options come before it";
     }
+    if (options.help && options.argument_string == "template")
+        options.help_topic = "template";
     if (!options.refused.empty() || options.help || options.version)
         return options;
     const bool has_string = first < words.size();
     options.refused = refusal(options, has_string);
+    if (options.refused.empty() && !options.preset.empty()) {
+        // The words name the directory; the preset gives the rest of the argument string.
+        const std::string directory = options.argument_string;
+        options.refused = preset_argument_string(options.preset, directory, options.argument_string);
+        return options;
+    }
     if (options.refused.empty() && words.size() - first == 1 && !ended && options.wants_window() &&
         !options.verbose && is_directory(words[first]))
         options.folder = words[first];
@@ -123,7 +206,12 @@ std::string option_lines()
         if (!option.short_name.empty())
             line.append(option.short_name).append(", ");
         line.append(option.long_name);
-        line.append(kHelpColumn - line.size(), ' ');
+        if (option.value || option.values)
+            line.append("=").append(option.value_name);
+        if (line.size() + 1 >= kHelpColumn)
+            line.append("\n").append(kHelpColumn, ' ');
+        else
+            line.append(kHelpColumn - line.size(), ' ');
         std::size_t filled = kHelpColumn;
         std::string_view help = option.help;
         while (!help.empty()) {

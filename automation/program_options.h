@@ -19,8 +19,18 @@ struct ProgramOptions {
     bool null_records = false;
     bool undo = false;
     bool convert_descriptions = false;
+    bool restore = false;      // the window on its last folder, page and pattern
+    std::string save_preset;   // the name to save the argument string under
+    std::string preset;        // the name of the preset that makes the argument string
+    // The Template page: files that share a stem are renamed alone (its check box off).
+    bool no_companions = false;
+    // --clock=MODEL=±[D ]H:MM[:SS], each as given: camera clock corrections for this run,
+    // beside (and before) those kept in the settings.
+    std::vector<std::string> clocks;
 
     std::string argument_string;
+    // --help template: "template"; empty for the whole help.
+    std::string help_topic;
     // The only word is an existing directory and no option asks for a run: the window
     // opens in it (what a file manager's "Open with" hands over).
     std::string folder;
@@ -30,7 +40,8 @@ struct ProgramOptions {
     // Nothing asks for a run without a window: the window, when a display can be reached.
     bool wants_window() const
     {
-        return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions;
+        return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions &&
+               save_preset.empty();
     }
 };
 

@@ -1,10 +1,13 @@
 #include "terminal_run.h"
+#include "presets.h"
 
 #include "engine/field_values.h"
 #include "engine/messages.h"
 #include "engine/rename_engine.h"
 #include "engine/rename_plan.h"
 #include "engine/session.h"
+#include "engine/template/clock_corrections.h"
+#include "engine/template/name_template.h"
 #include "engine/working_files.h"
 #include "platform/errors.h"
 #include "platform/file_ops.h"
@@ -47,6 +50,29 @@ const OperationDefinition* examine(const std::string& command_line, FieldValues&
         if (definition.timer == fields.started_timers.back())
             return &definition;
     return nullptr;
+}
+
+// The Template page's settings beside its template, for a run of it: the camera clocks
+// kept in the settings with those of --clock, and whether sets of files travel together.
+// False, with the reason written, when the kept corrections cannot be read.
+bool template_settings(const OperationDefinition& operation, FieldValues& fields, const TerminalRun& run)
+{
+    if (operation.operation != Operation::Template)
+        return true;
+    ClockCorrections clocks;
+    if (const Status loaded = load_clock_corrections(clocks); !loaded.ok()) {
+        say(run.err, "the camera clocks cannot be read: " + loaded.reason() + "; nothing was renamed");
+        return false;
+    }
+    for (const std::string& given : run.clocks) {
+        ClockCorrection correction;
+        std::string error;
+        if (ClockCorrections::parse_one(given, correction, error))
+            clocks.set(correction);
+    }
+    fields.set_text(control::template_clocks, clocks.line());
+    fields.set_checked(control::template_companions, run.companions);
+    return true;
 }
 
 // Runs `work`; false, with the error's text written, when it throws a PlatformError.
@@ -95,6 +121,11 @@ int with_undo_commands(const TerminalRun& run, Command command)
 
 } // namespace
 
+std::string template_help_text()
+{
+    return "The template (nimbrel t,DIRECTORY,PATTERN,TEMPLATE):\n" + template_help();
+}
+
 std::string help_text()
 {
     return std::string(kUsageText) +
@@ -105,7 +136,7 @@ std::string help_text()
            "nimbrel DIRECTORY         the window, in DIRECTORY\n"
            "nimbrel                   the window (it needs a display)\n"
            "Options:\n" +
-           option_lines();
+           option_lines() + template_help_text();
 }
 
 Answer TerminalBoxes::ask(const std::string& title, const std::string& text, Buttons buttons)
@@ -138,7 +169,7 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
     Session session;
     session.tell = [&run](const std::string& text) { say(run.err, text); };
     const OperationDefinition* operation = examine(command_line, fields, boxes, session, run);
-    if (!operation)
+    if (!operation || !template_settings(*operation, fields, run))
         return kExitUnfitting;
 
     PairOutput output(run.out, run.format, true);
@@ -174,7 +205,7 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
     TerminalBoxes boxes(run.err);
     Session session;
     const OperationDefinition* operation = examine(command_line, fields, boxes, session, run);
-    if (!operation)
+    if (!operation || !template_settings(*operation, fields, run))
         return kExitUnfitting;
 
     const RenamePlan plan = plan_rename(operation->operation, fields, current_directory());
@@ -241,6 +272,20 @@ int convert_from_terminal(const TerminalRun& run)
     });
 }
 
+int save_preset_from_terminal(const std::string& name, const std::string& text, const TerminalRun& run)
+{
+    if (const std::string refused = preset_refusal(name, text); !refused.empty()) {
+        say(run.err, "cannot save the preset \"" + name + "\": " + refused);
+        return kExitUnfitting;
+    }
+    if (const Status saved = save_preset({name, text}); !saved) {
+        say(run.err, "cannot save the preset \"" + name + "\": " + saved.reason());
+        return kExitRun;
+    }
+    say(run.err, "the preset \"" + name + "\" is saved: " + text);
+    return kExitDone;
+}
+
 int run_from_terminal(const ProgramOptions& options, TerminalRun run)
 {
     if (!options.refused.empty()) {
@@ -250,7 +295,9 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
         return kExitUnfitting;
     }
     if (options.help || options.version) {
-        std::string text = options.help ? help_text() : std::string(kVersionText) + "\n";
+        std::string text = !options.help                    ? std::string(kVersionText) + "\n"
+                           : options.help_topic == "template" ? template_help_text()
+                                                              : help_text();
         text.pop_back();  // the line's own end follows
         PairOutput output(run.out, PairFormat::Lines);
         output.line(text);
@@ -259,10 +306,14 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
     run.format = options.null_records ? PairFormat::NulRecords : PairFormat::Lines;
     run.batch = options.batch;
     run.verbose = options.verbose;
+    run.clocks = options.clocks;
+    run.companions = !options.no_companions;
     if (options.undo)
         return undo_from_terminal(options.dry_run, run);
     if (options.convert_descriptions)
         return convert_from_terminal(run);
+    if (!options.save_preset.empty())
+        return save_preset_from_terminal(options.save_preset, options.argument_string, run);
     if (options.dry_run)
         return dry_run(options.argument_string, run);
     return run_without_window(options.folder.empty() ? options.argument_string : std::string(), run);

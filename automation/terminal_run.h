@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nimbrel {
 
@@ -19,6 +20,8 @@ inline constexpr const char* kVersionText = "nimbrel " NIMBREL_VERSION;
 
 // The usage box's lines (one per operation), how the program is called, and one line for each option.
 std::string help_text();
+// The template's tokens and filters in a few lines (--help template).
+std::string template_help_text();
 
 // Every box written to `out` as "nimbrel: <text>" (each line so), answered with its first
 // button (OK, Yes); the usage box as the usage text itself. `also`, when given, shows it too.
@@ -43,6 +46,10 @@ struct TerminalRun {
     PairFormat format = PairFormat::Lines;
     bool batch = false;    // the usual exit codes
     bool verbose = false;  // each rename listed on `out` as it happens
+    // The Template page's settings that are no field of the argument string: camera clock
+    // corrections (--clock, beside those kept in the settings) and the sets of files.
+    std::vector<std::string> clocks;
+    bool companions = true;
 };
 
 // The argument string run with no window: the same examination, fields, range handling,

@@ -10,6 +10,11 @@
  *                                 A-Z), as the pattern PREFIX* takes them
  *   floor unnumber DIGITS         the renames of `number` back: a name that begins with
  *                                 DIGITS digits loses them
+ *   floor dated                   the Template page's work by date taken: names sorted
+ *                                 byte-wise, the first 64 KiB of each file read, its first
+ *                                 "YYYY:MM:DD HH:MM:SS" made YYYYMMDD_HHMMSS (-1, -2... for
+ *                                 the same second as the files before it) with the
+ *                                 extension in lower case
  *   floor undo UNDO_FILE          the renames of an undo file back, last pair first, in the
  *                                 directory of its first line: the file read, one
  *                                 renameat2(RENAME_NOREPLACE) per pair
@@ -103,10 +108,71 @@ static int undo(const char* path)
     return 0;
 }
 
+/* The first EXIF-like date in `bytes`, as YYYYMMDD_HHMMSS into `out`; 0 when none. */
+static int date_in(const unsigned char* bytes, size_t size, char out[16])
+{
+    for (size_t at = 0; at + 19 <= size; ++at) {
+        const unsigned char* d = bytes + at;
+        if (d[4] != ':' || d[7] != ':' || d[10] != ' ' || d[13] != ':' || d[16] != ':')
+            continue;
+        const int digits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+        int ok = 1;
+        for (size_t k = 0; k < sizeof digits / sizeof digits[0] && ok; ++k)
+            ok = isdigit(d[digits[k]]);
+        if (!ok)
+            continue;
+        memcpy(out, d, 4);
+        memcpy(out + 4, d + 5, 2);
+        memcpy(out + 6, d + 8, 2);
+        out[8] = '_';
+        memcpy(out + 9, d + 11, 2);
+        memcpy(out + 11, d + 14, 2);
+        memcpy(out + 13, d + 17, 2);
+        out[15] = 0;
+        return 1;
+    }
+    return 0;
+}
+
+static int dated(void)
+{
+    qsort(names, count, sizeof *names, by_bytes);
+    enum { kRead = 1 << 16 };
+    static unsigned char bytes[kRead];
+    char base[16], last[16] = "";
+    char new_name[4096];
+    long burst = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int fd = open(names[i], O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t got = read(fd, bytes, kRead);
+        close(fd);
+        if (got <= 0 || !date_in(bytes, (size_t)got, base))
+            continue;
+        burst = strcmp(base, last) == 0 ? burst + 1 : 0;
+        memcpy(last, base, sizeof base);
+        const char* dot = strrchr(names[i], '.');
+        char extension[64] = "";
+        for (size_t k = 0; dot && dot[k] && k + 1 < sizeof extension; ++k)
+            extension[k] = (char)tolower((unsigned char)dot[k]);
+        if (burst)
+            snprintf(new_name, sizeof new_name, "%s-%ld%s", base, burst, extension);
+        else
+            snprintf(new_name, sizeof new_name, "%s%s", base, extension);
+        renameat2(AT_FDCWD, names[i], AT_FDCWD, new_name, RENAME_NOREPLACE);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "undo") == 0)
         return undo(argv[2]);
+    if (argc == 2 && strcmp(argv[1], "dated") == 0) {
+        read_names();
+        return dated();
+    }
     if (argc == 3 && strcmp(argv[1], "unnumber") == 0) {
         const size_t digits = (size_t)atoi(argv[2]);
         read_names();
@@ -121,7 +187,7 @@ int main(int argc, char** argv)
     }
     if (argc != 4 && !(argc == 5 && strcmp(argv[1], "number") == 0)) {
         fprintf(stderr, "usage: floor exchange SEARCH WITH | floor number DIGITS START [PREFIX] | floor unnumber DIGITS |"
-                        " floor undo UNDO_FILE\n");
+                        " floor dated | floor undo UNDO_FILE\n");
         return 2;
     }
     read_names();

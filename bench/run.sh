@@ -28,7 +28,10 @@
 # template: 3 000 photos with EXIF dates (--sizes gives other counts, e.g. "3000 100000"),
 # --audio N tagged audio files (default 10 000, half MP3, half FLAC; 0 for none). From
 # 10 000 photos on, exiftool runs once, not in every round (at about 200 files a second its
-# run takes minutes): timed alone, its peak memory and its names from that one run.
+# run takes minutes): timed alone, its peak memory and its names from that one run. Each
+# count of photos is also timed against its floor (`floor dated`: the first 64 KiB of each
+# file read, one renameat2 each). --clips N: N clips (MP4, their header's UTC time) named
+# by date against exiftool with -api QuickTimeUTC (default 1 000; 0 for none).
 # template-preview: the Template page's preview on --preview-photos photos (default 10 000),
 # every file's date read for the first plan, then keys typed into the template field.
 # Everything it makes goes to bench/out/; the report to bench/out/report.txt.
@@ -46,6 +49,7 @@ only="start exchange numbering undo progress window keys preview template templa
 size_parts="exchange numbering undo progress window keys preview"
 template_photos="3000"
 audio_count=10000
+clip_count=1000
 preview_photos=10000
 peer_once_from=10000
 wait_minutes=0
@@ -56,6 +60,7 @@ while [ $# -gt 0 ]; do
     --quick) sizes="1000 10000"; runs=3 ;;
     --sizes) sizes="$2"; template_photos="$2"; shift ;;
     --audio) audio_count="$2"; shift ;;
+    --clips) clip_count="$2"; shift ;;
     --preview-photos) preview_photos="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --large-runs) large_runs="$2"; shift ;;
@@ -100,6 +105,7 @@ floor="$out/floor"
 cc -O2 -Wall -o "$floor" "$here/floor.c"
 cc -O2 -Wall -o "$out/make_files" "$here/make_files.c"
 cc -O2 -Wall -o "$out/make_photos" "$here/make_photos.c"
+cc -O2 -Wall -o "$out/make_clips" "$here/make_clips.c"
 
 # nimbrel's private folder and Qt's runtime folder, never the user's /tmp.
 private="$out/tmp"
@@ -505,8 +511,33 @@ if wanted template; then
             template_min=$(minimum <"$out/times/nimbrel")
             once "$data/template" "$work" "$by_date" "$exiftool" "$n" "$template_median" "$template_min"
         fi
+        # The same work's floor: each photo's first 64 KiB read, one renameat2 each.
+        prepare=$(make_prepare "$out/prepare-template.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")
+        compare "Template by date against its floor, ratios to the floor" "$n" "$runs" "$prepare" \
+            "floor=cd '$work' && '$floor' dated" "$by_date"
+        same_names "$data/template" "$work" "$by_date" "floor=cd '$work' && '$floor' dated" "nimbrel and the floor"
         rm -rf "$data"
     done
+
+    if [ "$clip_count" -gt 0 ]; then
+        data="$out/clips$clip_count"
+        rm -rf "$data"
+        mkdir -p "$data/template"
+        "$out/make_clips" "$data/template" "$clip_count"
+        work="$data/work"
+        renamed="[ \$(find '$work' -maxdepth 1 -name 'VID_*' -printf x | wc -c) = 0 ] &&
+            [ \$(find '$work' -mindepth 1 -maxdepth 1 -printf x | wc -c) = $clip_count ]"
+        # Both read the header's UTC time and name the clip by its local time.
+        by_date="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*.MP4,{taken:%Y%m%d_%H%M%S}{c}.{ext|lower}'"
+        exiftool="exiftool=exiftool -q -api QuickTimeUTC -d '%Y%m%d_%H%M%S%%-c.%%le' '-FileName<CreateDate' '$work'"
+        say ""
+        say "=== Template page, $clip_count clips (MP4) by their recording time, a fresh copy before each run"
+        compare "Template {taken:%Y%m%d_%H%M%S}{c}.{ext|lower} on clips, ratios to it" "$clip_count" "$runs" \
+            "$(make_prepare "$out/prepare-clips.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")" \
+            "$by_date" "$exiftool"
+        same_names "$data/template" "$work" "$by_date" "$exiftool" "nimbrel and exiftool"
+        rm -rf "$data"
+    fi
 
     if [ "$audio_count" -gt 0 ]; then
         data="$out/audio$audio_count"

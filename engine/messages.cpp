@@ -46,10 +46,15 @@ std::vector<std::string> ToldOnce::lines() const
 {
     std::vector<std::string> lines;
     for (const Told& one : told_)
-        lines.push_back(one.more == 0 ? one.first
-                                      : one.first + " (and " + grouped(one.more) +
-                                            (one.more == 1 ? " more file)" : " more files)"));
+        lines.push_back(one.first + and_more_files(one.more));
     return lines;
+}
+
+std::string and_more_files(std::size_t more)
+{
+    if (more == 0)
+        return {};
+    return " (and " + grouped(more) + (more == 1 ? " more file)" : " more files)");
 }
 
 std::string name_taken_note(std::string_view new_name) { return std::string(new_name) + " already exists"; }

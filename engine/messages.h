@@ -20,7 +20,6 @@ inline constexpr const char* kStartOutsideStem = "The starting point of the acti
 inline constexpr const char* kNotEnoughDigits = "Not enough digits to number all files !";
 inline constexpr const char* kStartOutsideStemNote = "the starting point is not within the name";
 inline constexpr const char* kNotEnoughDigitsNote = "not enough digits to number all files";
-inline constexpr const char* kTooLongNote = "the name is too long for this file system";
 inline constexpr const char* kNoTemplate = "There is no template: enter the template of the new names first !";
 inline constexpr const char* kBadTemplate = "The template is not valid !";
 inline constexpr const char* kBadTemplateNote = "the template is not valid";
@@ -121,6 +120,8 @@ std::string more_pairs_failed(std::size_t more, const std::string& why);
 
 // 12 345: digits in groups of three, as the boxes show counts.
 std::string grouped(std::size_t number);
+// " (and 41 more files)" after the first file's reason; empty for none.
+std::string and_more_files(std::size_t more);
 // "1 file", "12 345 files".
 std::string files_phrase(std::size_t count);
 // How far a process that stops came, for the box that says it stops: "12 files were

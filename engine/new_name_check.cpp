@@ -5,37 +5,36 @@
 #include "platform/ascii.h"
 #include "platform/file_ops.h"
 
-#include <unistd.h>
-
 namespace nimbrel {
 
 NameLimits name_limits_of(int handle)
 {
     NameLimits limits;
-    const long most = fpathconf(handle, _PC_NAME_MAX);
-    if (most > 0)
-        limits.name_max = static_cast<std::size_t>(most);
+    limits.volume = file_system_of(handle);
     return limits;
 }
 
-NameVerdict check_new_name(std::string_view new_name, const NameLimits& limits)
+NameCheck check_new_name(std::string_view new_name, const NameLimits& limits)
 {
+    NameCheck check;
     if (!acceptable_name(new_name))
-        return NameVerdict::Refused;
-    if (holds_line_break(new_name))
-        return NameVerdict::LineBreak;
-    if (new_name.size() > limits.name_max)
-        return NameVerdict::TooLong;
-    return NameVerdict::Acceptable;
+        check.verdict = NameVerdict::Refused;
+    else if (holds_line_break(new_name))
+        check.verdict = NameVerdict::LineBreak;
+    else if (NameFit fit = fit_on_volume(limits.volume, new_name); !fit) {
+        check.verdict = NameVerdict::Unfit;
+        check.fit = std::move(fit);
+    }
+    return check;
 }
 
-std::string_view verdict_reason(NameVerdict verdict)
+std::string NameCheck::reason() const
 {
     switch (verdict) {
     case NameVerdict::Acceptable: break;
-    case NameVerdict::Refused: return kRefusedName;
+    case NameVerdict::Refused: return std::string(kRefusedName);
     case NameVerdict::LineBreak: return kLineBreakInNewName;
-    case NameVerdict::TooLong: return kTooLongNote;
+    case NameVerdict::Unfit: return fit.reason;
     }
     return {};
 }

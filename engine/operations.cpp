@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "per_name_planner.h"
 #include "engine/template/template_planner.h"
+#include "engine/template/name_template.h"
 
 #include "platform/convert.h"
 
@@ -279,7 +280,16 @@ std::string template_box_naming(const std::string& name) { return cannot_rename(
 
 std::vector<FieldDefinition> template_fields()
 {
-    return {text_field(control::template_text, Operation::Template, "", 3, ArgumentUse::Rest)};
+    FieldDefinition text = text_field(control::template_text, Operation::Template, "", 3, ArgumentUse::Rest);
+    text.upper = kTemplateChars;
+    // Files that share a stem keep sharing one: on unless unchecked (--no-companions).
+    FieldDefinition together = check_field(control::template_companions, Operation::Template, 0, 0);
+    together.use = ArgumentUse::None;
+    together.start_checked = true;
+    // The camera clocks' corrections, as the dialog and --clock give them; shown, not typed.
+    FieldDefinition clocks = text_field(control::template_clocks, Operation::Template, "", 0, ArgumentUse::None);
+    clocks.upper = 0;
+    return {text, together, clocks};
 }
 
 OperationDefinition template_operation()

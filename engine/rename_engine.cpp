@@ -221,6 +221,7 @@ void RenameEngine::arm()
     first_rename = true;
     renamed_ = 0;
     gone_files_ = 0;
+    refused_ = VolumeRefusals();
 }
 
 LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, Planner& planner,
@@ -238,8 +239,16 @@ LoopEnd RenameEngine::real_loop(const OperationDefinition& operation, Planner& p
     RealStep step(*this, boxes_);
     const LoopEnd end =
         run_plan(operation, planner, names, directory, step, summary_.counts, progress_, summary_.listed);
+    report_refused_names();
     report_gone_files();
     return end;
+}
+
+void RenameEngine::report_refused_names()
+{
+    for (const std::string& box : refused_.boxes())
+        boxes_.error(box);
+    refused_ = VolumeRefusals();
 }
 
 void RenameEngine::report_gone_files()
@@ -304,8 +313,15 @@ StepResult RenameEngine::rename_and_log(const std::string& old_name, const std::
 
     // The one check of a new name: a name no file can have is never tried (one that holds a
     // line break could not be read back from the undo file).
-    if (const NameVerdict verdict = check_new_name(new_name, limits_); verdict != NameVerdict::Acceptable) {
-        boxes_.error(cannot_rename(old_name) + "\n" + std::string(verdict_reason(verdict)));
+    if (const NameCheck check = check_new_name(new_name, limits_); !check.ok() && old_name != new_name) {
+        // A name the volume would refuse (or silently change) is told once per reason at the end.
+        if (check.verdict == NameVerdict::Unfit) {
+            refused_.add(old_name, check.fit);
+            if (gone == GoneFiles::SayAtOnce)
+                report_refused_names();
+        } else {
+            boxes_.error(cannot_rename(old_name) + "\n" + check.reason());
+        }
         return StepResult::NotRenamed;
     }
     // The pair is recorded before the rename and taken back when the rename fails, so no

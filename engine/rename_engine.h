@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/progress.h"
 #include "platform/run_lock.h"
+#include "volume_rules.h"
 
 #include <string>
 #include <string_view>
@@ -88,6 +89,8 @@ private:
     // The one box for the files that were gone when their turn came (the stop box when the
     // directory has gone with them).
     void report_gone_files();
+    // One box per reason for the names the volume would refuse.
+    void report_refused_names();
     // Closes the undo file; where no name changed, the last process's undo files (set
     // aside) take its place, and no failure of the undo file is told.
     void close_undo_file();
@@ -109,6 +112,7 @@ private:
     std::size_t renamed_ = 0;  // by the rename step since the last arming
     std::size_t gone_files_ = 0;  // not renamed since the last arming: gone, the directory not
     std::string first_gone_file_;
+    VolumeRefusals refused_;    // names the volume would refuse, told at the end
     bool running_ = false;
 };
 

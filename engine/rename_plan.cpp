@@ -61,21 +61,19 @@ public:
     }
 
     // Whether the file of `step` can be renamed to its new name now; when it can, the model
-    // takes the new name and frees the old one. `verdict`: the check of the new name.
-    PlanOutcome take(const PlannedStep& step, NameVerdict& verdict)
+    // takes the new name and frees the old one. `check`: the check of the new name.
+    PlanOutcome take(const PlannedStep& step, NameCheck& check)
     {
-        verdict = check_new_name(step.new_name, directory_.limits());
-        switch (verdict) {
+        if (step.old_name == step.new_name)
+            return PlanOutcome::Renamed;  // a name the file has already
+        check = check_new_name(step.new_name, directory_.limits());
+        switch (check.verdict) {
         case NameVerdict::Acceptable: break;
         case NameVerdict::Refused:
         case NameVerdict::LineBreak: return PlanOutcome::RefusedName;
-        case NameVerdict::TooLong:
-            if (step.old_name != step.new_name)
-                return PlanOutcome::NameTooLong;
-            break;
+        case NameVerdict::Unfit:
+            return check.fit.fault == NameFault::TooLong ? PlanOutcome::NameTooLong : PlanOutcome::RefusedName;
         }
-        if (step.old_name == step.new_name)
-            return PlanOutcome::Renamed;
         int* const old_count = count_of_old(step);
         int* const count = count_of_new(directory_.key_of(step.new_name), old_count);
         if (!count)
@@ -155,12 +153,12 @@ public:
 
     StepResult rename(const PlannedStep& step) override
     {
-        NameVerdict verdict = NameVerdict::Acceptable;
-        const PlanOutcome outcome = model_.take(step, verdict);
+        NameCheck check;
+        const PlanOutcome outcome = model_.take(step, check);
         const std::string_view kept_old = text_.keep(step.old_name);
         const std::string_view kept_new = step.new_name == step.old_name ? kept_old : text_.keep(step.new_name);
         const std::string_view note = outcome == PlanOutcome::Renamed ? kept_note(step.note) : std::string_view();
-        plan_.entries.push_back({kept_old, kept_new, outcome, reason_of(outcome, verdict, kept_new), note, step.kind});
+        plan_.entries.push_back({kept_old, kept_new, outcome, reason_of(outcome, check, kept_new), note, step.kind});
         return outcome == PlanOutcome::Renamed ? StepResult::Renamed : StepResult::NotRenamed;
     }
 
@@ -190,13 +188,13 @@ private:
         return last_note_;
     }
 
-    std::string_view reason_of(PlanOutcome outcome, NameVerdict verdict, std::string_view new_name)
+    std::string_view reason_of(PlanOutcome outcome, const NameCheck& check, std::string_view new_name)
     {
         switch (outcome) {
         case PlanOutcome::Renamed: return {};
         case PlanOutcome::NameTaken: return text_.keep(name_taken_note(new_name));
         case PlanOutcome::RefusedName:
-        case PlanOutcome::NameTooLong: return verdict_reason(verdict);
+        case PlanOutcome::NameTooLong: return text_.keep(check.reason());
         case PlanOutcome::RuleFailed:
         case PlanOutcome::NotReached: break;
         }

@@ -1,5 +1,10 @@
 #include "plan_table.h"
 
+#include "qt_text.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "file_list.h"
 
 namespace nimbrel {
@@ -17,6 +22,15 @@ void PlanTable::set_colours(const QColor& failure, const QColor& muted)
     muted_ = muted;
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::ForegroundRole});
+}
+
+int PlanTable::names_width(Column column, const QFontMetrics& metrics) const
+{
+    int widest = 0;
+    if (rows_)
+        for (std::string_view name : rows_->longest_names(column))
+            widest = std::max(widest, metrics.horizontalAdvance(qt_text(name)));
+    return widest;
 }
 
 int PlanTable::rowCount(const QModelIndex& parent) const

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <vector>
+
+class QFontMetrics;
 
 namespace nimbrel {
 
@@ -29,6 +32,9 @@ public:
     virtual PlanRow row(std::size_t index) const = 0;
     // Why the name fails, or what becomes of it; made only when shown.
     virtual QString note(std::size_t index) const = 0;
+    // The names of a column longest in bytes, a few: the widest of them is about as wide as
+    // the widest of all, and measuring a few is quick.
+    virtual std::vector<std::string_view> longest_names(int column) const = 0;
 };
 
 class PlanTable : public QAbstractTableModel {
@@ -43,6 +49,8 @@ public:
     void set_colours(const QColor& failure, const QColor& muted);
     QColor failure_colour() const { return failure_; }
     QColor muted_colour() const { return muted_; }
+    // The width that shows every name of the column whole in `metrics`.
+    int names_width(Column column, const QFontMetrics& metrics) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -9,16 +9,17 @@
 
 namespace nimbrel {
 
-TokenLine::TokenLine(const QString& lead, const std::vector<QString>& tokens, std::function<QString(int)> tip,
-                     QWidget* parent)
+TokenLine::TokenLine(const std::vector<Token>& tokens, std::function<QString(int)> tip, QWidget* parent)
     : QLabel(parent), tokens_(tokens), tip_(std::move(tip))
 {
     // Links without an underline: the line keeps the width and look of its plain text.
-    QString html = lead.toHtmlEscaped();
+    QString html;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
-        if (i > 0)
+        if (i > 0 && !tokens_[i].joined)
             html += ' ';
-        html += QString("<a href=\"%1\" style=\"text-decoration:none\">%2</a>").arg(i).arg(tokens_[i].toHtmlEscaped());
+        html += QString("<a href=\"%1\" style=\"text-decoration:none\">%2</a>")
+                    .arg(i)
+                    .arg(tokens_[i].text.toHtmlEscaped());
     }
     setTextFormat(Qt::RichText);
     setText(html);
@@ -59,7 +60,7 @@ void TokenLine::insert_token(int index)
 {
     if (!field_ || index < 0 || index >= static_cast<int>(tokens_.size()))
         return;
-    field_->insert(tokens_[static_cast<std::size_t>(index)]);
+    field_->insert(tokens_[static_cast<std::size_t>(index)].text);
     field_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -15,10 +15,13 @@ namespace nimbrel {
 class TokenLine : public QLabel {
     Q_OBJECT
 public:
-    // `lead` is plain text before the tokens; `tip` gives the tooltip of the token at an
-    // index when the pointer rests on it (made then, not before).
-    TokenLine(const QString& lead, const std::vector<QString>& tokens, std::function<QString(int)> tip,
-              QWidget* parent);
+    struct Token {
+        QString text;
+        bool joined = false;  // right after the token before, without a blank
+    };
+    // `tip` gives the tooltip of the token at an index when the pointer rests on it (made
+    // then, not before).
+    TokenLine(const std::vector<Token>& tokens, std::function<QString(int)> tip, QWidget* parent);
 
     // The field a click inserts into; none: a click inserts nothing.
     void insert_into(QLineEdit* field) { field_ = field; }
@@ -35,7 +38,7 @@ private:
 
     mutable QFont measured_font_;
     mutable QSize measured_;
-    std::vector<QString> tokens_;
+    std::vector<Token> tokens_;
     std::function<QString(int)> tip_;
     QLineEdit* field_ = nullptr;
 };

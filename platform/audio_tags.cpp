@@ -1,5 +1,6 @@
 #include "media_readers.h"
 
+#include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfile.h>
@@ -63,11 +64,13 @@ AudioTags failed(std::string reason) { return failed_read<AudioTags>(std::move(r
 
 } // namespace
 
-AudioTags taglib_audio_tags(const std::string& path)
+AudioTags taglib_audio_tags(const std::string& path, unsigned wants)
 {
     prepare_library();
     try {
-        TagLib::FileRef file(path.c_str(), false);
+        // The stream's properties (its length) cost a read of its frames: only when asked.
+        const bool duration = (wants & kWantDuration) != 0;
+        TagLib::FileRef file(path.c_str(), duration, TagLib::AudioProperties::Average);
         if (file.isNull() || !file.file()->isValid())
             return failed("not an audio file in a format the program reads");
         const TagLib::PropertyMap tags = file.file()->properties();
@@ -83,7 +86,9 @@ AudioTags taglib_audio_tags(const std::string& path)
         const bool any = !result.artist.empty() || !result.albumartist.empty() || !result.album.empty()
                          || !result.title.empty() || !result.genre.empty() || result.track || result.disc
                          || result.year;
-        result.outcome = any ? MediaRead::Value : MediaRead::None;
+        if (duration && file.audioProperties() && file.audioProperties()->lengthInMilliseconds() > 0)
+            result.duration = file.audioProperties()->lengthInMilliseconds() / 1000.0;
+        result.outcome = any || result.duration >= 0 ? MediaRead::Value : MediaRead::None;
         return result;
     } catch (const std::bad_alloc&) {
         return failed("damaged: a size beyond the memory");

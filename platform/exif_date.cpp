@@ -38,4 +38,28 @@ bool parse_exif_date(const std::string& text, std::tm& date)
     return true;
 }
 
+bool parse_utc_offset(const std::string& text, long& seconds)
+{
+    if (text == "Z") {
+        seconds = 0;
+        return true;
+    }
+    int hours = 0, minutes = 0, used = 0;
+    if (text.size() < 5 || (text[0] != '+' && text[0] != '-'))
+        return false;
+    const bool colon = text[3] == ':';
+    if (std::sscanf(text.c_str() + 1, colon ? "%2d:%2d%n" : "%2d%2d%n", &hours, &minutes, &used) != 2
+        || static_cast<std::size_t>(used) + 1 != text.size() || hours > 14 || minutes > 59)
+        return false;
+    seconds = (hours * 3600L + minutes * 60L) * (text[0] == '-' ? -1 : 1);
+    return true;
+}
+
+void set_utc_offset(std::tm& date, long seconds)
+{
+    date.tm_isdst = 0;
+    date.tm_gmtoff = seconds;
+    date.tm_zone = nullptr;
+}
+
 } // namespace nimbrel

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
-#ifndef NIMBREL_MEDIA_MODULE_FILE
-#error "NIMBREL_MEDIA_MODULE_FILE must name the media module's file"
+#if !defined(NIMBREL_MEDIA_MODULE_FILE) || !defined(NIMBREL_VIDEO_MODULE_FILE)
+#error "NIMBREL_MEDIA_MODULE_FILE and NIMBREL_VIDEO_MODULE_FILE must name the media modules' files"
 #endif
 
 namespace nimbrel {
@@ -138,10 +138,10 @@ std::vector<std::string> module_folders(const std::string& runpath)
     return folders;
 }
 
-MediaModule load_module()
+MediaModule load_module(const char* file, const char* what)
 {
     MediaModule module;
-    const std::string lead = "cannot load the media module: ";
+    const std::string lead = std::string("cannot load the ") + what + ": ";
     std::string runpath;
     if (const Status read = read_runpath(runpath); !read) {
         module.reason = lead + "cannot read " + kProgram + ": " + read.reason();
@@ -149,14 +149,14 @@ MediaModule load_module()
     }
     const std::vector<std::string> folders = module_folders(runpath);
     for (const std::string& folder : folders) {
-        const std::string path = folder + "/" + NIMBREL_MEDIA_MODULE_FILE;
+        const std::string path = folder + "/" + file;
         if (::access(path.c_str(), F_OK) == 0) {
             module.path = path;
             break;
         }
     }
     if (module.path.empty()) {
-        module.reason = lead + NIMBREL_MEDIA_MODULE_FILE + " is missing";
+        module.reason = lead + file + " is missing";
         if (folders.empty())
             module.reason += " (the program names no folder for it)";
         else
@@ -189,7 +189,15 @@ const MediaModule& media_module()
 {
     static std::once_flag once;
     static MediaModule module;
-    std::call_once(once, [] { module = load_module(); });
+    std::call_once(once, [] { module = load_module(NIMBREL_MEDIA_MODULE_FILE, "media module"); });
+    return module;
+}
+
+const MediaModule& video_module()
+{
+    static std::once_flag once;
+    static MediaModule module;
+    std::call_once(once, [] { module = load_module(NIMBREL_VIDEO_MODULE_FILE, "video module"); });
     return module;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The media module (media_module.h), loaded at the first photo date or audio tag read, so
-// that a start that reads none loads neither its libraries nor the module.
+// The media modules (media_module.h), each loaded at the first read it serves, so that a
+// start that reads nothing loads neither the modules nor their libraries.
 //
 // It is looked for only in the folders the program's own RUNPATH names (the build tree's
 // folder in the build tree, the package's private folder once installed), by its full path:
@@ -18,6 +18,9 @@ struct MediaModule {
 };
 
 // Loads the module on the first call; every call, from any thread, gets the same result.
+// The photo and audio module (exiv2, TagLib):
 const MediaModule& media_module();
+// The video module (libavformat), loaded only by the first video read:
+const MediaModule& video_module();
 
 } // namespace nimbrel

@@ -1,89 +1,73 @@
-// The media module's entry: the reads of media_readers.h behind the C functions of
+// The photo and audio module's entry: the reads of media_readers.h behind the C functions of
 // media_module.h. Nothing but C types leaves this file, and no exception.
-#include "media_module.h"
+#include "media_entry.h"
 #include "media_readers.h"
-
-#include <cstring>
-#include <string>
 
 namespace nimbrel {
 namespace {
 
-void put(nimbrel_media_put_text callback, void* receiver, int which, const std::string& text)
+void read_photo(const char* path, unsigned wants, nimbrel_media_values* values, nimbrel_media_put_text callback,
+                void* receiver) noexcept
 {
-    if (!text.empty())
-        callback(receiver, which, text.data(), text.size());
-}
-
-void put_failure(nimbrel_media_put_text callback, void* receiver, const char* reason)
-{
-    callback(receiver, NIMBREL_MEDIA_REASON, reason, std::strlen(reason));
-}
-
-int outcome_of(MediaRead read)
-{
-    switch (read) {
-    case MediaRead::Value:
-        return NIMBREL_MEDIA_VALUE;
-    case MediaRead::None:
-        return NIMBREL_MEDIA_NONE;
-    case MediaRead::Failed:
-        break;
-    }
-    return NIMBREL_MEDIA_FAILED;
-}
-
-int source_of(const char* source)
-{
-    if (std::strcmp(source, "DateTimeOriginal") == 0)
-        return NIMBREL_MEDIA_DATE_TIME_ORIGINAL;
-    if (std::strcmp(source, "CreateDate") == 0)
-        return NIMBREL_MEDIA_CREATE_DATE;
-    return NIMBREL_MEDIA_NO_SOURCE;
-}
-
-void read_photo_date(const char* path, nimbrel_media_photo_date* date, nimbrel_media_put_text callback,
-                     void* receiver) noexcept
-{
-    *date = nimbrel_media_photo_date{};
-    date->outcome = NIMBREL_MEDIA_FAILED;
+    *values = nimbrel_media_values{};
+    values->outcome = NIMBREL_MEDIA_FAILED;
     try {
-        const PhotoDate read = exiv2_photo_date(path);
-        put(callback, receiver, NIMBREL_MEDIA_REASON, read.reason);
-        date->outcome = outcome_of(read.outcome);
-        date->source = source_of(read.source);
-        date->taken = read.taken;
+        put_values(exiv2_photo_values(path, wants), values, callback, receiver);
     } catch (...) {
+        *values = nimbrel_media_values{};
+        values->outcome = NIMBREL_MEDIA_FAILED;
         put_failure(callback, receiver, "damaged: the photo library failed on it");
     }
 }
 
-void read_audio_tags(const char* path, nimbrel_media_audio_numbers* numbers, nimbrel_media_put_text callback,
-                     void* receiver) noexcept
+void read_audio_tags(const char* path, unsigned wants, nimbrel_media_audio_numbers* numbers,
+                     nimbrel_media_put_text callback, void* receiver) noexcept
 {
     *numbers = nimbrel_media_audio_numbers{};
     numbers->outcome = NIMBREL_MEDIA_FAILED;
     try {
-        const AudioTags read = taglib_audio_tags(path);
-        put(callback, receiver, NIMBREL_MEDIA_REASON, read.reason);
-        put(callback, receiver, NIMBREL_MEDIA_ARTIST, read.artist);
-        put(callback, receiver, NIMBREL_MEDIA_ALBUMARTIST, read.albumartist);
-        put(callback, receiver, NIMBREL_MEDIA_ALBUM, read.album);
-        put(callback, receiver, NIMBREL_MEDIA_TITLE, read.title);
-        put(callback, receiver, NIMBREL_MEDIA_GENRE, read.genre);
-        numbers->outcome = outcome_of(read.outcome);
+        const AudioTags read = taglib_audio_tags(path, wants);
+        put_text(callback, receiver, NIMBREL_MEDIA_REASON, read.reason);
+        put_text(callback, receiver, NIMBREL_MEDIA_ARTIST, read.artist);
+        put_text(callback, receiver, NIMBREL_MEDIA_ALBUMARTIST, read.albumartist);
+        put_text(callback, receiver, NIMBREL_MEDIA_ALBUM, read.album);
+        put_text(callback, receiver, NIMBREL_MEDIA_TITLE, read.title);
+        put_text(callback, receiver, NIMBREL_MEDIA_GENRE, read.genre);
+        numbers->outcome = outcome_code(read.outcome);
         numbers->track = read.track;
         numbers->disc = read.disc;
         numbers->year = read.year;
+        numbers->duration = read.duration;
     } catch (...) {
         put_failure(callback, receiver, "damaged: the audio library failed on it");
     }
 }
 
+int hash_file(const char* path, int algorithm, char* hex, size_t size, nimbrel_media_put_text callback,
+              void* receiver) noexcept
+{
+    try {
+        std::string reason;
+        const std::string made =
+            hash_of_file(path, algorithm == NIMBREL_MEDIA_SHA256 ? HashKind::Sha256 : HashKind::Xxh64, reason);
+        if (made.empty() || made.size() >= size) {
+            put_text(callback, receiver, NIMBREL_MEDIA_REASON, reason.empty() ? std::string("cannot be read") : reason);
+            return 0;
+        }
+        std::memcpy(hex, made.c_str(), made.size() + 1);
+        return 1;
+    } catch (...) {
+        put_failure(callback, receiver, "no memory for the hash");
+        return 0;
+    }
+}
+
 const nimbrel_media_functions kFunctions = {
     NIMBREL_MEDIA_INTERFACE,
-    read_photo_date,
+    read_photo,
     read_audio_tags,
+    nullptr,
+    hash_file,
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-/* The boundary between the program and its media module, the shared object that reads
- * photo dates (exiv2) and audio tags (TagLib). The program loads it only for the first
+/* The boundary between the program and its media modules, the shared objects that read
+ * photos (exiv2), audio tags (TagLib) and videos (libavformat). The program loads it only for the first
  * such read, so that a start pays nothing for those libraries.
  *
  * Only C types cross it: the program links its C++ runtime statically and the module
@@ -14,9 +14,11 @@ extern "C" {
 #endif
 
 /* Raised whenever a function, a structure or a meaning below changes. */
-#define NIMBREL_MEDIA_INTERFACE 1
+#define NIMBREL_MEDIA_INTERFACE 2
 
-/* The one symbol the module exports. */
+/* The one symbol each module exports: the photo and audio module (exiv2, TagLib) and the
+ * video module (libavformat), two files so that a run that reads no video never loads the
+ * video libraries. */
 #define NIMBREL_MEDIA_ENTRY "nimbrel_media_module"
 
 enum nimbrel_media_outcome {
@@ -33,6 +35,11 @@ enum nimbrel_media_text {
     NIMBREL_MEDIA_ALBUM = 3,
     NIMBREL_MEDIA_TITLE = 4,
     NIMBREL_MEDIA_GENRE = 5,
+    NIMBREL_MEDIA_MAKE = 6,
+    NIMBREL_MEDIA_MODEL = 7,
+    NIMBREL_MEDIA_LENS = 8,
+    NIMBREL_MEDIA_DATE_REASON = 9, /* why a date the file holds is none */
+    NIMBREL_MEDIA_TEXT_COUNT = 10,
 };
 
 /* Receives one text (UTF-8 for tags); called at most once per kind and read. It must not
@@ -41,14 +48,38 @@ typedef void (*nimbrel_media_put_text)(void* receiver, int which, const char* te
 
 enum nimbrel_media_date_source {
     NIMBREL_MEDIA_NO_SOURCE = 0,
-    NIMBREL_MEDIA_DATE_TIME_ORIGINAL = 1,
-    NIMBREL_MEDIA_CREATE_DATE = 2,
+    NIMBREL_MEDIA_DATE_TIME_ORIGINAL = 1,      /* EXIF */
+    NIMBREL_MEDIA_CREATE_DATE = 2,             /* EXIF DateTimeDigitized */
+    NIMBREL_MEDIA_QUICKTIME_CREATE_DATE = 3,   /* mvhd, UTC, given in local time */
+    NIMBREL_MEDIA_QUICKTIME_CREATION_DATE = 4, /* Apple's, with its zone */
+    NIMBREL_MEDIA_RIFF_DATE_TIME_ORIGINAL = 5, /* an AVI's IDIT, the camera's clock */
 };
 
-struct nimbrel_media_photo_date {
-    int outcome;     /* nimbrel_media_outcome */
-    int source;      /* nimbrel_media_date_source, for a value */
-    struct tm taken; /* as parse_exif_date gives it, for a value */
+/* The values of a photo or a video a read asks for (bits). */
+enum nimbrel_media_want {
+    NIMBREL_MEDIA_WANT_DATE = 1,
+    NIMBREL_MEDIA_WANT_CAMERA = 2,   /* make, model, lens, ISO, focal length */
+    NIMBREL_MEDIA_WANT_PIXELS = 4,   /* width and height */
+    NIMBREL_MEDIA_WANT_POSITION = 8, /* GPS latitude and longitude */
+    NIMBREL_MEDIA_WANT_DURATION = 16,
+};
+
+struct nimbrel_media_values {
+    int outcome;      /* VALUE: the file was read; FAILED: not at all (REASON) */
+    int date_outcome; /* nimbrel_media_outcome; FAILED with DATE_REASON */
+    int date_source;  /* nimbrel_media_date_source, for a date */
+    struct tm taken;  /* the wall time (tm_isdst -1), or with its offset in tm_gmtoff (tm_isdst 0) */
+    int has_offset;
+    unsigned width, height, iso; /* 0: none */
+    double focal_length;         /* millimetres; 0: none */
+    double duration;             /* seconds; negative: none */
+    int has_position;
+    double latitude, longitude; /* degrees, north and east positive */
+};
+
+enum nimbrel_media_hash {
+    NIMBREL_MEDIA_SHA256 = 0,
+    NIMBREL_MEDIA_XXH64 = 1,
 };
 
 struct nimbrel_media_audio_numbers {
@@ -56,16 +87,24 @@ struct nimbrel_media_audio_numbers {
     unsigned track;
     unsigned disc;
     unsigned year;
+    double duration; /* seconds; negative: none */
 };
 
 struct nimbrel_media_functions {
     unsigned interface_version;
-    /* Both read `path`, a regular file the caller has checked, and may run on several
-     * threads at once. */
-    void (*read_photo_date)(const char* path, struct nimbrel_media_photo_date* date, nimbrel_media_put_text put,
-                            void* receiver);
-    void (*read_audio_tags)(const char* path, struct nimbrel_media_audio_numbers* numbers,
-                            nimbrel_media_put_text put, void* receiver);
+    /* Each reads `path` and may run on several threads at once; a module lacks (NULL) the
+     * reads of the other. read_photo checks on its own descriptor that the path is a
+     * regular file; for the others the caller has checked it. */
+    void (*read_photo)(const char* path, unsigned wants, struct nimbrel_media_values* values,
+                       nimbrel_media_put_text put, void* receiver);
+    void (*read_audio_tags)(const char* path, unsigned wants, struct nimbrel_media_audio_numbers* numbers,
+                            nimbrel_media_put_text put, void* receiver); /* wants: only DURATION counts */
+    void (*read_video)(const char* path, unsigned wants, struct nimbrel_media_values* values,
+                       nimbrel_media_put_text put, void* receiver);
+    /* The file's hash (nimbrel_media_hash) as lower-case hex digits and a NUL into `hex`
+     * (65 bytes hold any); 0 when it could not be read (REASON). In the photo module. */
+    int (*hash_file)(const char* path, int algorithm, char* hex, size_t size, nimbrel_media_put_text put,
+                     void* receiver);
 };
 
 /* The module's functions for interface `version`, or NULL when it speaks another one. */

@@ -1,11 +1,14 @@
 #include "engine/template/name_template.h"
 
 #include "engine/name_rules.h"
+#include "engine/template/text_filters.h"
+#include "engine/volume_rules.h"
 #include "platform/ascii.h"
 #include "platform/regex_library.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -17,8 +20,11 @@ namespace nimbrel {
 
 namespace {
 
-enum class ValueKind { Name, Ext, Number, Taken, Modified, Today, Artist, AlbumArtist, Album, Title, Track, Disc, Year, Genre };
-enum class Argument { None, Width, Format };
+enum class ValueKind {
+    Name, Ext, DotExt, Number, Taken, Modified, Today, Artist, AlbumArtist, Album, Title, Track, Disc, Year, Genre,
+    Make, Model, Lens, Width, Height, Iso, Focal, Duration, Size, Hash, Latitude, Longitude
+};
+enum class Argument { None, Width, Format, Hash };
 
 // The tokens of the language: one row each.
 struct Token {
@@ -34,6 +40,7 @@ struct Token {
 constexpr Token kTokens[] = {
     {"name", ValueKind::Name, Argument::None, kNeedsNothing, kValueName, "name", true},
     {"ext", ValueKind::Ext, Argument::None, kNeedsNothing, kValueExt, "extension", true},
+    {".ext", ValueKind::DotExt, Argument::None, kNeedsNothing, kValueExt, "extension", true},
     {"n", ValueKind::Number, Argument::Width, kNeedsNothing, kValueNumber, "number", true},
     {"taken", ValueKind::Taken, Argument::Format, kNeedsPhotoDate, kValueTaken, "date taken", false},
     {"modified", ValueKind::Modified, Argument::Format, kNeedsModified, kValueModified, "modification time", true},
@@ -46,7 +53,26 @@ constexpr Token kTokens[] = {
     {"disc", ValueKind::Disc, Argument::None, kNeedsAudioTags, kValueDisc, "disc number", false},
     {"year", ValueKind::Year, Argument::None, kNeedsAudioTags, kValueYear, "year", false},
     {"genre", ValueKind::Genre, Argument::None, kNeedsAudioTags, kValueGenre, "genre", false},
+    {"make", ValueKind::Make, Argument::None, kNeedsCamera, kValueMake, "camera make", false},
+    {"model", ValueKind::Model, Argument::None, kNeedsCamera, kValueModel, "camera model", false},
+    {"lens", ValueKind::Lens, Argument::None, kNeedsCamera, kValueLens, "lens", false},
+    {"width", ValueKind::Width, Argument::None, kNeedsPixels, kValueWidth, "width", false},
+    {"height", ValueKind::Height, Argument::None, kNeedsPixels, kValueHeight, "height", false},
+    {"iso", ValueKind::Iso, Argument::None, kNeedsCamera, kValueIso, "ISO", false},
+    {"focal", ValueKind::Focal, Argument::None, kNeedsCamera, kValueFocal, "focal length", false},
+    {"duration", ValueKind::Duration, Argument::None, kNeedsDuration, kValueDuration, "duration", false},
+    {"size", ValueKind::Size, Argument::None, kNeedsSize, kValueSize, "size", true},
+    {"hash", ValueKind::Hash, Argument::Hash, kNeedsNothing, kValueHash, "hash", false},
+    {"lat", ValueKind::Latitude, Argument::None, kNeedsPosition, kValueLatitude, "GPS latitude", false},
+    {"lon", ValueKind::Longitude, Argument::None, kNeedsPosition, kValueLongitude, "GPS longitude", false},
 };
+// {hash:ALG[:N]}: the algorithms, each read when a template names it.
+struct HashAlgorithm {
+    const char* name;
+    unsigned need;
+    int digits;  // of the whole hash
+};
+constexpr HashAlgorithm kHashes[] = {{"sha256", kNeedsSha256, 64}, {"xxh64", kNeedsXxh64, 16}};
 constexpr const char* kCounterToken = "c";
 
 const Token* find_token(std::string_view name)
@@ -57,17 +83,50 @@ const Token* find_token(std::string_view name)
     return nullptr;
 }
 
-enum class FilterKind { Upper, Lower, Title, Replace };
+enum class FilterKind { Upper, Lower, Title, Replace, Safe, Nfc, Nfd, Ascii, Unit };
 
+// The filters named by a word; s/// is parsed apart. Another filter is one row here (and
+// its case in `render`).
 struct FilterName {
     const char* name;
     FilterKind kind;
+    double unit = 0;  // Unit: the bytes of one unit
 };
 constexpr FilterName kFilters[] = {
     {"upper", FilterKind::Upper},
     {"lower", FilterKind::Lower},
     {"title", FilterKind::Title},
+    {"safe", FilterKind::Safe},
+    {"nfc", FilterKind::Nfc},
+    {"nfd", FilterKind::Nfd},
+    {"ascii", FilterKind::Ascii},
+    {"kb", FilterKind::Unit, 1e3},
+    {"mb", FilterKind::Unit, 1e6},
+    {"gb", FilterKind::Unit, 1e9},
+    {"kib", FilterKind::Unit, 1024.0},
+    {"mib", FilterKind::Unit, 1024.0 * 1024},
+    {"gib", FilterKind::Unit, 1024.0 * 1024 * 1024},
 };
+// "upper, lower, ... or s/REGEX/REPLACEMENT/": the filters' names, `last` before the s///.
+std::string filter_names(const char* last)
+{
+    std::string names;
+    for (const FilterName& filter : kFilters)
+        names.append(filter.name).append(", ");
+    names.resize(names.size() - 2);
+    return names + last + "s/REGEX/REPLACEMENT/";
+}
+
+// The filters through ICU.
+bool text_filter(FilterKind kind, TextFilter& filter)
+{
+    switch (kind) {
+    case FilterKind::Nfc: filter = TextFilter::Nfc; return true;
+    case FilterKind::Nfd: filter = TextFilter::Nfd; return true;
+    case FilterKind::Ascii: filter = TextFilter::Ascii; return true;
+    default: return false;
+    }
+}
 
 // The characters of the case filters: a UTF-8 locale's case mapping, whatever locale the
 // program runs in; only a-z and A-Z where the system has none.
@@ -213,8 +272,20 @@ bool Replacement::apply(std::string_view subject, std::string& out, std::string&
     std::size_t copied = 0;  // subject bytes already in `out`
     // The subject is checked above; the UTF mode need not check it again per match.
     const uint32_t options = use_utf ? PCRE2_NO_UTF_CHECK : 0;
+    // After an empty match the next try at the same place must match something (Perl's
+    // rule, and PCRE2's own substitution): `s/z*?/X/g` makes "z" into "XXX".
+    bool after_empty = false;
     while (start <= subject.size()) {
-        const int rc = pcre->match(code, bytes_of, subject.size(), start, options, data.get(), nullptr);
+        const uint32_t tried = after_empty ? options | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : options;
+        const int rc = pcre->match(code, bytes_of, subject.size(), start, tried, data.get(), nullptr);
+        if (rc == PCRE2_ERROR_NOMATCH && after_empty) {
+            // Nothing but the empty match here: the character is kept, the search goes on after it.
+            if (start >= subject.size())
+                break;
+            start += use_utf ? utf8_char_size(subject, start) : 1;
+            after_empty = false;
+            continue;
+        }
         if (rc == PCRE2_ERROR_NOMATCH)
             break;
         if (rc < 0) {
@@ -225,6 +296,12 @@ bool Replacement::apply(std::string_view subject, std::string& out, std::string&
         }
         const PCRE2_SIZE* ovector = pcre->get_ovector_pointer(data.get());
         const uint32_t pairs = pcre->get_ovector_count(data.get());
+        // \K inside a lookaround (which this PCRE2 refuses to compile) could report a match
+        // that starts after its end or before the text searched.
+        if (ovector[0] > ovector[1] || ovector[0] < copied) {
+            failure = "the regular expression matched backwards (\\K in a lookaround)";
+            return false;
+        }
         out.append(subject.substr(copied, ovector[0] - copied));
         for (const Part& part : parts) {
             if (part.group < 0) {
@@ -236,17 +313,8 @@ bool Replacement::apply(std::string_view subject, std::string& out, std::string&
         copied = ovector[1];
         if (!global)
             break;
-        if (ovector[1] == ovector[0]) {
-            // An empty match: the character there is kept and the search goes on after it.
-            if (ovector[0] >= subject.size())
-                break;
-            const std::size_t step = use_utf ? utf8_char_size(subject, ovector[0]) : 1;
-            out.append(subject.substr(ovector[0], step));
-            copied = ovector[0] + step;
-            start = copied;
-        } else {
-            start = ovector[1];
-        }
+        after_empty = ovector[1] == ovector[0];
+        start = ovector[1];
     }
     if (copied < subject.size())
         out.append(subject.substr(copied));
@@ -256,13 +324,33 @@ bool Replacement::apply(std::string_view subject, std::string& out, std::string&
 struct Filter {
     FilterKind kind;
     std::shared_ptr<const Replacement> replacement;
+    double unit = 0;
 };
 
 struct Value {
     const Token* token = nullptr;
-    int width = 0;
+    int width = 0;  // {n:W}, {track:W}; {hash:ALG:N}: N, 0 for every digit
     std::string format;
+    const HashAlgorithm* hash = nullptr;
 };
+
+// `value` with `places` decimals, whatever the locale ("4.2", "-0.12346").
+std::string decimal(double value, int places)
+{
+    char out[64];
+    const auto made = std::to_chars(out, out + sizeof out, value, std::chars_format::fixed, places);
+    return std::string(out, made.ptr);
+}
+
+// A number of bytes in a unit, with one decimal ("2.4"); false when `text` is no number
+// of bytes.
+bool in_unit(std::string& text, double unit)
+{
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    text = decimal(static_cast<double>(std::stoull(text)) / unit, 1);
+    return true;
+}
 
 std::size_t char_at(std::string_view text, std::size_t byte) { return utf8_length(text.substr(0, byte)) + 1; }
 
@@ -307,6 +395,8 @@ public:
                 i_ += 2;
             } else if (c == '}') {
                 return fail(i_, "a single } at character " + at(i_) + ": write }} for a brace");
+            } else if (c == kCounterMark) {
+                return fail(i_, "a NUL at character " + at(i_) + ": no name can hold it");
             } else if (c == '{') {
                 flush();
                 NameTemplate::Piece piece;
@@ -344,6 +434,42 @@ private:
         return fail(i_, "unexpected \"" + std::string(t_.substr(i_, size)) + "\" at character " + at(i_));
     }
 
+    // strftime's conversions that make text a name can hold: %n and %t (a line break, a tab)
+    // and conversions the C library does not know are refused, as is a lone % at the end.
+    bool date_format(std::string_view format, std::size_t start, bool taken)
+    {
+        constexpr std::string_view kConversions = "aAbBcCdDeFgGhHIjklmMpPrRsSTuUVwWxXyYzZ%";
+        for (std::size_t k = 0; k < format.size(); ++k) {
+            if (format[k] != '%')
+                continue;
+            const std::size_t at_percent = start + k;
+            std::size_t c = k + 1;
+            while (c < format.size() && std::string_view("_-0^#").find(format[c]) != std::string_view::npos)
+                ++c;
+            while (c < format.size() && format[c] >= '0' && format[c] <= '9')
+                ++c;
+            if (c < format.size() && (format[c] == 'E' || format[c] == 'O'))
+                ++c;
+            if (c >= format.size())
+                return fail(at_percent, "the date format ends in a lone % at character " + at(at_percent)
+                                            + ": write %% for a percent sign");
+            const std::string conversion =
+                std::string(format.substr(k, c - k)) + std::string(format.substr(c, utf8_char_size(format, c)));
+            if (format[c] == 'n' || format[c] == 't')
+                return fail(at_percent, "\"" + conversion + "\" at character " + at(at_percent)
+                                            + " puts a line break or a tab into the name");
+            // A file gives its date's offset, never its zone's name.
+            if (taken && format[c] == 'Z')
+                return fail(at_percent, "\"" + conversion + "\" at character " + at(at_percent)
+                                            + ": a date taken has an offset, no zone name (%z gives it)");
+            if (kConversions.find(format[c]) == std::string_view::npos)
+                return fail(at_percent, "unknown date conversion \"" + conversion + "\" at character "
+                                            + at(at_percent) + ": strftime's %Y %m %d %H %M %S %j %a %b %z ...");
+            k = c;
+        }
+        return true;
+    }
+
     std::string_view word()
     {
         const std::size_t start = i_;
@@ -366,7 +492,12 @@ private:
                 return fail(where, "\"" + std::string(token->name) + "\" at character " + at(where)
                                        + " takes no format or width");
             if (token->argument == Argument::Format) {
+                if (!date_format(argument, start, token->kind == ValueKind::Taken))
+                    return false;
                 value.format.assign(argument);
+            } else if (token->argument == Argument::Hash) {
+                if (!hash_argument(argument, start, value))
+                    return false;
             } else {
                 long width = 0;
                 bool digits = !argument.empty() && argument.size() <= 3;
@@ -381,7 +512,38 @@ private:
                 value.width = static_cast<int>(width);
             }
         }
+        if (token->argument == Argument::Hash && !value.hash)
+            return fail(where, "{hash} at character " + at(where) + " needs its algorithm: {hash:sha256} or {hash:xxh64}, "
+                               "{hash:sha256:8} for the first 8 digits");
         values.push_back(std::move(value));
+        return true;
+    }
+
+    // "sha256", "xxh64:8": the algorithm and how many of its hex digits (all by default).
+    bool hash_argument(std::string_view argument, std::size_t start, Value& value)
+    {
+        const std::size_t colon = argument.find(':');
+        const std::string_view name = argument.substr(0, colon);
+        for (const HashAlgorithm& hash : kHashes)
+            if (name == hash.name)
+                value.hash = &hash;
+        if (!value.hash)
+            return fail(start, "unknown hash \"" + std::string(name) + "\" at character " + at(start)
+                                   + ": sha256 or xxh64");
+        if (colon == std::string_view::npos)
+            return true;
+        const std::string_view digits = argument.substr(colon + 1);
+        int count = 0;
+        bool ok = !digits.empty() && digits.size() <= 2;
+        for (char c : digits) {
+            ok = ok && c >= '0' && c <= '9';
+            count = count * 10 + (c - '0');
+        }
+        if (!ok || count < 1 || count > value.hash->digits)
+            return fail(start + colon + 1, "bad digit count \"" + std::string(digits) + "\" at character "
+                                               + at(start + colon + 1) + ": a number from 1 to "
+                                               + std::to_string(value.hash->digits));
+        value.width = count;
         return true;
     }
 
@@ -389,7 +551,11 @@ private:
     {
         const std::size_t open = i_++;
         const std::size_t name_at = i_;
-        const std::string_view name = word();
+        // {.ext}: the dot goes with the extension.
+        if (peek(0) == '.')
+            ++i_;
+        word();
+        const std::string_view name = t_.substr(name_at, i_ - name_at);
         if (name.empty()) {
             if (peek(0) == '}')
                 return fail(open, "empty token {} at character " + at(open) + ": write {{}} for braces");
@@ -431,12 +597,17 @@ private:
                 if (i_ >= t_.size())
                     return unclosed(open);
                 return fail(part_at, "nothing after | at character " + at(part_at - 1)
-                                         + ": a filter (upper, lower, title, s/REGEX/REPLACEMENT/) or a value");
+                                         + ": a filter (" + filter_names(", ") + ") or a value");
             }
             bool is_filter = false;
             for (const FilterName& filter : kFilters) {
                 if (part == filter.name) {
-                    piece.filters.push_back({filter.kind, nullptr});
+                    TextFilter through_icu;
+                    if (text_filter(filter.kind, through_icu)) {
+                        if (const std::string why = text_filters_unavailable(); !why.empty())
+                            return fail(part_at, "the filter at character " + at(part_at) + " cannot work: " + why);
+                    }
+                    piece.filters.push_back({filter.kind, nullptr, filter.unit});
                     is_filter = true;
                 }
             }
@@ -445,7 +616,7 @@ private:
             const Token* alternative = find_token(part);
             if (!alternative)
                 return fail(part_at, "unknown filter \"" + std::string(part) + "\" at character " + at(part_at)
-                                         + ": upper, lower, title or s/REGEX/REPLACEMENT/");
+                                         + ": " + filter_names(" or "));
             if (!piece.filters.empty())
                 return fail(part_at, "the value \"" + std::string(part) + "\" at character " + at(part_at)
                                          + " follows a filter: values come first, then filters");
@@ -512,8 +683,9 @@ private:
             return fail(where, "bad regular expression at character " + at(where) + ": "
                                    + reinterpret_cast<const char*>(message));
         }
+        // In UTF mode \w, \d, \b and the POSIX classes take Unicode's letters and digits, as Perl does.
         if (valid_utf8(regex))
-            made->utf.reset(pcre.compile(pattern, regex.size(), options | PCRE2_UTF, &code, &offset, nullptr));
+            made->utf.reset(pcre.compile(pattern, regex.size(), options | PCRE2_UTF | PCRE2_UCP, &code, &offset, nullptr));
         uint32_t groups = 0;
         pcre.pattern_info(made->bytes.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
         for (pcre2_code* compiled : {made->bytes.get(), made->utf.get()})
@@ -560,6 +732,29 @@ private:
     std::size_t i_ = 0;
 };
 
+// Whether the photo's or video's values were read; `failure` says why not.
+bool media_read(const TemplateValues& values, std::string& failure)
+{
+    if (!values.media) {
+        failure = "not read";
+        return false;
+    }
+    if (values.media->outcome == MediaRead::Failed) {
+        failure = values.media->reason;
+        return false;
+    }
+    return true;
+}
+
+bool media_text(const TemplateValues& values, std::string MediaValues::*member, std::string& out,
+                std::string& failure)
+{
+    if (!media_read(values, failure) || (values.media->*member).empty())
+        return false;
+    out = values.media->*member;
+    return true;
+}
+
 // The text of one value for one file; false (with the read's failure, if any) when the
 // file has none.
 bool value_text(const Value& value, const TemplateValues& values, std::string& out, std::string& failure)
@@ -583,9 +778,11 @@ bool value_text(const Value& value, const TemplateValues& values, std::string& o
     case ValueKind::Name:
         out.assign(stem_of(values.name));
         return true;
-    case ValueKind::Ext: {
+    case ValueKind::Ext:
+    case ValueKind::DotExt: {
         const std::size_t stem = stem_of(values.name).size();
-        out.assign(stem < values.name.size() ? values.name.substr(stem + 1) : std::string_view());
+        const std::size_t from = value.token->kind == ValueKind::Ext ? stem + 1 : stem;
+        out.assign(stem < values.name.size() ? values.name.substr(from) : std::string_view());
         return true;
     }
     case ValueKind::Number:
@@ -616,6 +813,66 @@ bool value_text(const Value& value, const TemplateValues& values, std::string& o
     case ValueKind::Track: return tag_number(values.tags ? values.tags->track : 0, value.width);
     case ValueKind::Disc: return tag_number(values.tags ? values.tags->disc : 0, 0);
     case ValueKind::Year: return tag_number(values.tags ? values.tags->year : 0, 0);
+    case ValueKind::Make: return media_text(values, &MediaValues::make, out, failure);
+    case ValueKind::Model: return media_text(values, &MediaValues::model, out, failure);
+    case ValueKind::Lens: return media_text(values, &MediaValues::lens, out, failure);
+    case ValueKind::Width:
+    case ValueKind::Height:
+    case ValueKind::Iso: {
+        if (!media_read(values, failure))
+            return false;
+        const unsigned number = value.token->kind == ValueKind::Width    ? values.media->width
+                                : value.token->kind == ValueKind::Height ? values.media->height
+                                                                         : values.media->iso;
+        out = number ? std::to_string(number) : std::string();
+        return number != 0;
+    }
+    case ValueKind::Focal:
+        if (!media_read(values, failure) || values.media->focal_length <= 0)
+            return false;
+        out = decimal(values.media->focal_length, 1);
+        if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0)
+            out.resize(out.size() - 2);
+        return true;
+    case ValueKind::Duration: {
+        // A video's (from its container) or a song's (from its stream), in whole seconds.
+        const double seconds = values.media && values.media->duration >= 0 ? values.media->duration
+                               : values.tags && values.tags->duration >= 0 ? values.tags->duration
+                                                                          : -1;
+        if (seconds < 0) {
+            if (values.media && values.media->outcome == MediaRead::Failed)
+                failure = values.media->reason;
+            else if (values.tags && values.tags->outcome == MediaRead::Failed)
+                failure = values.tags->reason;
+            else if (!values.media && !values.tags)
+                failure = "not read";
+            return false;
+        }
+        out = std::to_string(static_cast<long long>(seconds + 0.5));
+        return true;
+    }
+    case ValueKind::Size:
+        if (values.size < 0) {
+            failure = "not read";
+            return false;
+        }
+        out = std::to_string(values.size);
+        return true;
+    case ValueKind::Hash: {
+        const std::string_view hex = value.hash->need == kNeedsSha256 ? values.sha256 : values.xxh64;
+        if (hex.empty()) {
+            failure = values.hash_reason.empty() ? std::string("not read") : std::string(values.hash_reason);
+            return false;
+        }
+        out.assign(value.width ? hex.substr(0, static_cast<std::size_t>(value.width)) : hex);
+        return true;
+    }
+    case ValueKind::Latitude:
+    case ValueKind::Longitude:
+        if (!media_read(values, failure) || !values.media->has_position)
+            return false;
+        out = decimal(value.token->kind == ValueKind::Latitude ? values.media->latitude : values.media->longitude, 5);
+        return true;
     }
     return false;
 }
@@ -628,13 +885,60 @@ void note_source(const NameTemplate::Piece& piece, const Value& chosen, const Te
     const bool fallback = &chosen != &piece.values.front();
     if (chosen.token->need != kNeedsNothing || fallback)
         sources.used |= chosen.token->value;
-    if (chosen.token->kind == ValueKind::Taken)
+    if (chosen.token->kind == ValueKind::Taken) {
         sources.taken_from = values.taken->source;
+        sources.corrected = values.corrected;
+    }
     for (const Value* skipped = &piece.values.front(); skipped != &chosen; ++skipped)
         sources.missing |= skipped->token->value;
 }
 
 } // namespace
+
+std::string template_help()
+{
+    std::string tokens;
+    for (const Token& token : kTokens) {
+        std::string shown = std::string("{") + token.name;
+        if (token.argument == Argument::Width)
+            shown += ":W";
+        else if (token.argument == Argument::Format)
+            shown += ":FORMAT";
+        else if (token.argument == Argument::Hash)
+            shown += ":sha256|xxh64[:N]";
+        tokens += shown + "} ";
+        if (token.kind == ValueKind::Number)
+            tokens += std::string("{") + kCounterToken + "} ";
+    }
+    std::string filters;
+    for (const FilterName& filter : kFilters)
+        filters += std::string("|") + filter.name + " ";
+    // Words wrapped within 80 columns, each line indented.
+    const auto wrapped = [](const std::string& lead, const std::string& words) {
+        std::string text = lead, line = lead;
+        bool line_empty = true;
+        std::size_t start = 0;
+        while (start < words.size()) {
+            const std::size_t end = words.find(' ', start);
+            const std::string word = words.substr(start, end - start);
+            if (line.size() + word.size() + 1 > 80) {
+                text += "\n    ";
+                line = "    ";
+            } else if (!line_empty) {
+                text += ' ';
+                line += ' ';
+            }
+            line_empty = false;
+            text += word;
+            line += word;
+            start = end == std::string::npos ? words.size() : end + 1;
+        }
+        return text + "\n";
+    };
+    return wrapped("  tokens: ", tokens) + wrapped("  filters: ", filters + "|s/REGEX/REPLACEMENT/FLAGS") +
+           "  {taken|modified}: the first value a file has; FORMAT: strftime's, by default\n"
+           "  " + std::string(kDefaultDateFormat) + "; {c}: -1, -2... where the name is given or held already\n";
+}
 
 const char* template_value_word(TemplateValue value)
 {
@@ -646,9 +950,9 @@ const char* template_value_word(TemplateValue value)
 
 bool ValueSources::operator==(const ValueSources& other) const
 {
-    const std::string_view from = taken_from ? taken_from : "";
-    const std::string_view other_from = other.taken_from ? other.taken_from : "";
-    return used == other.used && missing == other.missing && from == other_from;
+    const auto text = [](const char* pointer) { return std::string_view(pointer ? pointer : ""); };
+    return used == other.used && missing == other.missing && text(taken_from) == text(other.taken_from) &&
+           text(corrected) == text(other.corrected) && text(with) == text(other.with);
 }
 
 NameTemplate NameTemplate::parse(std::string_view text, TemplateError& error)
@@ -662,7 +966,7 @@ NameTemplate NameTemplate::parse(std::string_view text, TemplateError& error)
     result.ok_ = true;
     for (const Piece& piece : result.pieces_) {
         for (const Value& value : piece.values)
-            result.needs_ |= value.token->need;
+            result.needs_ |= value.token->need | (value.hash ? value.hash->need : 0u);
         if (piece.kind == Piece::Kind::Counter)
             result.has_counter_ = true;
     }
@@ -683,7 +987,7 @@ TemplateName NameTemplate::render(const TemplateValues& values) const
             continue;
         }
         if (piece.kind == Piece::Kind::Counter) {
-            result.counter_at.push_back(result.text.size());
+            result.text += kCounterMark;
             continue;
         }
         // The reason given is the first alternative's whose read failed.
@@ -711,18 +1015,33 @@ TemplateName NameTemplate::render(const TemplateValues& values) const
             if (!failure.empty())
                 result.reason += " (" + failure + ")";
             result.text.clear();
-            result.counter_at.clear();
             return result;
         }
         note_source(piece, *chosen, values, result.sources);
         for (const Filter& filter : piece.filters) {
-            if (filter.kind != FilterKind::Replace) {
+            TextFilter through_icu;
+            if (filter.kind == FilterKind::Unit) {
+                if (!in_unit(text, filter.unit)) {
+                    result.reason = std::string(values.name) + ": \"" + text.substr(0, 40)
+                                    + "\" is no number of bytes for a unit filter";
+                    result.text.clear();
+                    return result;
+                }
+            } else if (filter.kind == FilterKind::Safe) {
+                text = made_safe(values.volume ? *values.volume : FileSystem(), text);
+            } else if (text_filter(filter.kind, through_icu)) {
+                if (!apply_text_filter(through_icu, text, replaced, failure)) {
+                    result.reason = std::string(values.name) + ": " + failure;
+                    result.text.clear();
+                    return result;
+                }
+                text.swap(replaced);
+            } else if (filter.kind != FilterKind::Replace) {
                 text = change_case(text, filter.kind);
             } else {
                 if (!filter.replacement->apply(text, replaced, failure)) {
                     result.reason = std::string(values.name) + ": " + failure;
                     result.text.clear();
-                    result.counter_at.clear();
                     return result;
                 }
                 text.swap(replaced);
@@ -735,35 +1054,139 @@ TemplateName NameTemplate::render(const TemplateValues& values) const
     return result;
 }
 
-void give_counters(std::vector<TemplateName>& names, bool ignores_case)
+namespace {
+
+// Names compared byte by byte as the volume takes them (a-z as A-Z where it ignores case),
+// a counter's mark left out: the name as it stands with {c} empty.
+int compare_plain(std::string_view a, std::string_view b, bool ignores_case)
 {
-    const auto key = [ignores_case](const std::string& text) { return ignores_case ? ascii_folded(text) : text; };
-    std::unordered_set<std::string> plain;  // every name as it stands with {c} empty
-    for (const TemplateName& name : names)
-        if (name.ok)
-            plain.insert(key(name.text));
-    std::unordered_set<std::string> given;
-    std::unordered_map<std::string, long long> next;  // per name: the counter to try next
-    for (TemplateName& name : names) {
-        if (!name.ok || name.counter_at.empty())
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && a[i] == kCounterMark)
+            ++i;
+        while (j < b.size() && b[j] == kCounterMark)
+            ++j;
+        if (i == a.size() || j == b.size())
+            return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+        unsigned char x = static_cast<unsigned char>(a[i++]), y = static_cast<unsigned char>(b[j++]);
+        if (ignores_case) {
+            x = ascii_upper(static_cast<char>(x));
+            y = ascii_upper(static_cast<char>(y));
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+}
+
+// The name with its marks made the counter "-k" (none for k 0).
+std::string with_counter(const std::string& text, long long k)
+{
+    const std::string counter = k == 0 ? std::string() : "-" + std::to_string(k);
+    std::string made;
+    made.reserve(text.size() + counter.size());
+    for (char c : text) {
+        if (c == kCounterMark)
+            made += counter;
+        else
+            made += c;
+    }
+    return made;
+}
+
+} // namespace
+
+void give_counters(std::vector<TemplateName>& names, bool ignores_case, const std::vector<std::string_view>& held,
+                   const std::vector<std::string>* current, const std::vector<std::size_t>* units)
+{
+    const auto less = [ignores_case](std::string_view a, std::string_view b) {
+        return compare_plain(a, b, ignores_case) < 0;
+    };
+    // Every name as it stands with {c} empty, sorted: groups of equal names lie together.
+    std::vector<std::size_t> plain;
+    plain.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].ok)
+            plain.push_back(i);
+    std::sort(plain.begin(), plain.end(),
+              [&](std::size_t a, std::size_t b) { return less(names[a].text, names[b].text); });
+    const auto plain_group = [&](std::string_view text) {
+        return std::lower_bound(plain.begin(), plain.end(), text,
+                                [&](std::size_t a, std::string_view b) { return less(names[a].text, b); });
+    };
+    const auto in_plain = [&](std::string_view text) {
+        const auto found = plain_group(text);
+        return found != plain.end() && compare_plain(names[*found].text, text, ignores_case) == 0;
+    };
+    std::vector<std::string_view> entries(held.begin(), held.end());
+    std::sort(entries.begin(), entries.end(), less);
+    // Held by an entry of the folder other than the file `i` itself.
+    const auto held_by_another = [&](std::string_view text, std::size_t i) {
+        const auto [first, last] = std::equal_range(entries.begin(), entries.end(), text, less);
+        for (auto entry = first; entry != last; ++entry)
+            if (!current || compare_plain(*entry, (*current)[i], ignores_case) != 0)
+                return true;
+        return false;
+    };
+    const auto unit_of = [units](std::size_t i) { return units ? (*units)[i] : i; };
+    std::vector<std::vector<std::size_t>> members;  // of each unit that has more than its lead
+    std::vector<std::size_t> members_at(units ? names.size() : 0, SIZE_MAX);
+    if (units)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (unit_of(i) != i) {
+                std::size_t& at = members_at[unit_of(i)];
+                if (at == SIZE_MAX) {
+                    at = members.size();
+                    members.push_back({});
+                }
+                members[at].push_back(i);
+            }
+
+    std::vector<bool> plain_given(names.size(), false);  // by the first index of each group
+    std::unordered_set<std::string> given;               // names given with a counter (folded)
+    std::unordered_map<std::size_t, long long> next;     // per group: the counter to try next
+    const auto key = [ignores_case](std::string text) { return ignores_case ? ascii_folded(text) : text; };
+    std::vector<std::string> made;
+    // Names given a counter are put in place at the end: the sorted groups above compare
+    // the names as they stand (a name given with {c} empty compares as it stood).
+    std::vector<std::pair<std::size_t, std::string>> counted;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].ok || unit_of(i) != i || !names[i].has_counter())
             continue;
-        const std::string base = key(name.text);
-        if (given.insert(base).second)
-            continue;
-        long long& k = next.try_emplace(base, 1).first->second;
-        std::string candidate;
+        std::vector<std::size_t> unit{i};
+        if (units && members_at[i] != SIZE_MAX)
+            for (std::size_t m : members[members_at[i]])
+                if (names[m].ok)
+                    unit.push_back(m);
+        const auto group_of = [&](std::size_t m) { return *plain_group(names[m].text); };
+        long long& k = next.try_emplace(group_of(i), 0).first->second;
         for (;; ++k) {
-            candidate = name.text;
-            const std::string counter = "-" + std::to_string(k);
-            for (auto at = name.counter_at.rbegin(); at != name.counter_at.rend(); ++at)
-                candidate.insert(*at, counter);
-            const std::string candidate_key = key(candidate);
-            if (!plain.count(candidate_key) && given.insert(candidate_key).second)
+            made.clear();
+            bool free = true;
+            for (std::size_t m : unit) {
+                made.push_back(with_counter(names[m].text, k));
+                free = !held_by_another(made.back(), m) &&
+                       (k == 0 ? !plain_given[group_of(m)] : !in_plain(made.back()) && !given.count(key(made.back())));
+                if (!free)
+                    break;
+            }
+            if (free)
                 break;
         }
-        ++k;
-        name.text = std::move(candidate);
+        const bool plain_name = k == 0;
+        if (!plain_name)
+            ++k;
+        for (std::size_t u = 0; u < unit.size(); ++u) {
+            if (plain_name) {
+                plain_given[group_of(unit[u])] = true;
+                names[unit[u]].text = std::move(made[u]);
+            } else {
+                given.insert(key(made[u]));
+                counted.emplace_back(unit[u], std::move(made[u]));
+            }
+        }
     }
+    for (auto& [i, text] : counted)
+        names[i].text = std::move(text);
 }
 
 } // namespace nimbrel

@@ -4,6 +4,7 @@
 // a song's tags) and its running number. doc/template.md describes the language.
 // Pure: the values are read by the caller; rendering touches no file and may run on
 // several threads at once.
+#include "platform/file_system.h"
 #include "platform/media_values.h"
 
 #include <cstddef>
@@ -16,19 +17,35 @@
 
 namespace nimbrel {
 
+// Stands for {c} in a name until its counter is given: no name may hold a NUL, and a
+// template cannot (a value's NUL becomes '_').
+inline constexpr char kCounterMark = '\0';
+
 // Widths of {n:W} and {track:W}.
 inline constexpr int kMinTemplateWidth = 1;
 inline constexpr int kMaxTemplateWidth = 18;
+// The longest template, in characters, that the field takes (typed or from an argument
+// string): longer than a page's other fields, since regular expressions need room.
+inline constexpr int kTemplateChars = 2048;
 // The date format of {taken}, {modified} and {today} when none is given.
 inline constexpr const char* kDefaultDateFormat = "%Y-%m-%d_%H%M%S";
 
 // What a template reads from the files, so the caller reads nothing more.
 enum TemplateNeed : unsigned {
     kNeedsNothing = 0,
-    kNeedsPhotoDate = 1u << 0,
+    kNeedsPhotoDate = 1u << 0,  // a photo's or a video's date taken
     kNeedsAudioTags = 1u << 1,
     kNeedsModified = 1u << 2,
+    kNeedsCamera = 1u << 3,    // make, model, lens, ISO, focal length
+    kNeedsPixels = 1u << 4,    // width, height
+    kNeedsPosition = 1u << 5,  // GPS latitude, longitude
+    kNeedsDuration = 1u << 6,  // a video's or a song's
+    kNeedsSize = 1u << 7,
+    kNeedsSha256 = 1u << 8,
+    kNeedsXxh64 = 1u << 9,
 };
+// What of a photo or a video the media read gives.
+inline constexpr unsigned kMediaNeeds = kNeedsPhotoDate | kNeedsCamera | kNeedsPixels | kNeedsPosition;
 
 // The values of the language, as bits, for saying where a name's values came from.
 enum TemplateValue : unsigned {
@@ -46,9 +63,24 @@ enum TemplateValue : unsigned {
     kValueDisc = 1u << 11,
     kValueYear = 1u << 12,
     kValueGenre = 1u << 13,
+    kValueMake = 1u << 14,
+    kValueModel = 1u << 15,
+    kValueLens = 1u << 16,
+    kValueWidth = 1u << 17,
+    kValueHeight = 1u << 18,
+    kValueIso = 1u << 19,
+    kValueFocal = 1u << 20,
+    kValueDuration = 1u << 21,
+    kValueSize = 1u << 22,
+    kValueHash = 1u << 23,
+    kValueLatitude = 1u << 24,
+    kValueLongitude = 1u << 25,
 };
 inline constexpr unsigned kTagValues = kValueArtist | kValueAlbumArtist | kValueAlbum | kValueTitle | kValueTrack |
                                        kValueDisc | kValueYear | kValueGenre;
+// A photo's or a video's own values beside its date, as the note names them.
+inline constexpr unsigned kMediaValues = kValueMake | kValueModel | kValueLens | kValueWidth | kValueHeight |
+                                         kValueIso | kValueFocal | kValueDuration | kValueLatitude | kValueLongitude;
 // The word for a value in reasons and notes: "date taken", "album artist", "name".
 const char* template_value_word(TemplateValue value);
 
@@ -59,8 +91,15 @@ struct ValueSources {
     unsigned used = 0;
     // The values the file lacked where a field's later alternative was taken.
     unsigned missing = 0;
-    // The photo's entry that gave the date taken ("DateTimeOriginal"); null when none did.
+    // The entry that gave the date taken ("EXIF DateTimeOriginal", "QuickTime CreateDate
+    // (UTC)"); null when none did.
     const char* taken_from = nullptr;
+    // The camera clock's correction applied to the date taken ("+1:00:00 for Canon EOS
+    // 80D"); null when none was.
+    const char* corrected = nullptr;
+    // A file that travels with another takes its new stem: what of it ("the stem of its
+    // RAW file"); null for a file alone.
+    const char* with = nullptr;
 
     bool operator==(const ValueSources& other) const;
     bool operator!=(const ValueSources& other) const { return !(*this == other); }
@@ -81,15 +120,25 @@ struct TemplateValues {
     std::tm today{};            // local time
     const PhotoDate* taken = nullptr;
     const AudioTags* tags = nullptr;
+    const FileSystem* volume = nullptr;  // what |safe makes names for; null: a Linux volume
+    // The photo's or video's values beside its date (kMediaNeeds but the date), or null.
+    const MediaValues* media = nullptr;
+    std::int64_t size = -1;             // bytes; negative: not read
+    std::string_view sha256, xxh64;     // hex digits; empty: not read (`hash_reason` says why)
+    std::string_view hash_reason;
+    const char* corrected = nullptr;    // the clock correction in the date taken, for the note
 };
 
 // A rendered name, or why the file gets none ("IMG_0001.JPG has no date taken").
 struct TemplateName {
     bool ok = false;
-    std::string text;                     // with every {c} empty
-    std::vector<std::size_t> counter_at;  // byte offsets in `text` where a {c} stands
+    // The name; where a {c} stands, kCounterMark (a byte no name holds) until
+    // give_counters puts the counter there.
+    std::string text;
     ValueSources sources;
     std::string reason;
+
+    bool has_counter() const { return text.find(kCounterMark) != std::string::npos; }
 };
 
 class NameTemplate {
@@ -118,9 +167,18 @@ private:
 };
 
 // Gives each name its counter, in the order given: the first file given a name keeps it
-// with {c} empty, later files that would get the same name get -1, -2... (skipping any
-// name another file of the run is given). `ignores_case`: names equal but for a-z/A-Z
-// are the same name (FAT, exFAT). Names of templates without {c} stay as they are.
-void give_counters(std::vector<TemplateName>& names, bool ignores_case);
+// with {c} empty, later files that would get the same name get -1, -2..., skipping any
+// name another file of the run is given and any name `held` (the folder's entries) holds
+// but the file's own (`current[i]`, the name the file has now). `ignores_case`: names
+// equal but for a-z/A-Z are the same name (FAT, exFAT). Names of templates without {c}
+// stay as they are. `units`, when given, ties files together (a set of a RAW, its JPEG
+// and its sidecar): unit[i] is the index of the file whose counter file i takes, and a
+// counter is given to that file only when every name of its unit is free.
+void give_counters(std::vector<TemplateName>& names, bool ignores_case,
+                   const std::vector<std::string_view>& held = {}, const std::vector<std::string>* current = nullptr,
+                   const std::vector<std::size_t>* units = nullptr);
+
+// The tokens and filters in a few lines, for --help.
+std::string template_help();
 
 } // namespace nimbrel

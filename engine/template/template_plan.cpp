@@ -3,6 +3,11 @@
 #include "platform/ascii.h"
 #include "platform/file_ops.h"
 
+#include "engine/name_rules.h"
+
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/messages.h"
 
 namespace nimbrel {
@@ -24,10 +29,14 @@ std::string template_note(const ValueSources& sources, std::string_view temporar
             note += "; ";
         note += text;
     };
+    if (sources.with)
+        part(sources.with);
     if (sources.used & kValueTaken) {
         std::string taken = template_value_word(kValueTaken);
         if (sources.taken_from && *sources.taken_from)
-            taken.append(": EXIF ").append(sources.taken_from);
+            taken.append(": ").append(sources.taken_from);
+        if (sources.corrected)
+            taken.append(", corrected ").append(sources.corrected);
         part(taken);
     }
     std::string tags;
@@ -39,7 +48,10 @@ std::string template_note(const ValueSources& sources, std::string_view temporar
     }
     if (!tags.empty())
         part(tags);
-    for (const TemplateValue value : {kValueModified, kValueName, kValueExt, kValueNumber, kValueToday})
+    for (unsigned bit = 1; bit <= kMediaValues; bit <<= 1)
+        if (sources.used & kMediaValues & bit)
+            part(template_value_word(static_cast<TemplateValue>(bit)));
+    for (const TemplateValue value : {kValueModified, kValueSize, kValueHash, kValueName, kValueExt, kValueNumber, kValueToday})
         if (sources.used & value)
             part(template_value_word(value));
     if (sources.missing) {
@@ -61,27 +73,197 @@ std::string template_note(const ValueSources& sources, std::string_view temporar
     return note;
 }
 
+CompanionKind companion_kind(std::string_view name)
+{
+    static const struct {
+        std::string_view extension;
+        CompanionKind kind;
+    } kinds[] = {
+        {"cr2", CompanionKind::Raw},    {"cr3", CompanionKind::Raw},    {"nef", CompanionKind::Raw},
+        {"nrw", CompanionKind::Raw},    {"arw", CompanionKind::Raw},    {"dng", CompanionKind::Raw},
+        {"orf", CompanionKind::Raw},    {"rw2", CompanionKind::Raw},    {"raf", CompanionKind::Raw},
+        {"pef", CompanionKind::Raw},    {"srw", CompanionKind::Raw},    {"jpg", CompanionKind::Image},
+        {"jpeg", CompanionKind::Image}, {"heic", CompanionKind::Image}, {"heif", CompanionKind::Image},
+        {"avif", CompanionKind::Image}, {"tif", CompanionKind::Image},  {"tiff", CompanionKind::Image},
+        {"png", CompanionKind::Image},  {"mov", CompanionKind::Video},  {"mp4", CompanionKind::Video},
+        {"xmp", CompanionKind::Sidecar},
+    };
+    const std::size_t stem = stem_of(name).size();
+    if (stem >= name.size())
+        return CompanionKind::None;
+    const std::string_view extension = name.substr(stem + 1);
+    for (const auto& known : kinds)
+        if (ascii_equal_folded(extension, known.extension))
+            return known.kind;
+    return CompanionKind::None;
+}
+
+namespace {
+
+// Which file of a set gives the others their stem: a RAW before an image before a video.
+int lead_rank(CompanionKind kind)
+{
+    switch (kind) {
+    case CompanionKind::Raw: return 0;
+    case CompanionKind::Image: return 1;
+    case CompanionKind::Video: return 2;
+    default: return 3;
+    }
+}
+
+const char* goes_with(CompanionKind lead)
+{
+    switch (lead) {
+    case CompanionKind::Raw: return "the stem of its RAW file";
+    case CompanionKind::Image: return "the stem of its image";
+    default: return "the stem of its video";
+    }
+}
+
+// The sets of files that share a stem, each given to its lead: units[i] is the file whose
+// values and stem file i takes (i itself for a file alone). A sidecar named after a whole
+// name ("IMG_1.CR3.xmp") is left to `whole_sidecars`, to follow that file's final name.
+void find_companions(const std::vector<std::string>& names, const std::vector<TemplateName>& made, bool ignores_case,
+                     std::vector<std::size_t>& units, std::vector<std::pair<std::size_t, std::size_t>>& whole_sidecars)
+{
+    units.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        units[i] = i;
+    const auto compare = [ignores_case](std::string_view a, std::string_view b) {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            const unsigned char x = ignores_case ? ascii_upper(a[k]) : static_cast<unsigned char>(a[k]);
+            const unsigned char y = ignores_case ? ascii_upper(b[k]) : static_cast<unsigned char>(b[k]);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    };
+    std::vector<std::uint32_t> media;  // by stem
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (companion_kind(names[i]) != CompanionKind::None)
+            media.push_back(static_cast<std::uint32_t>(i));
+    std::sort(media.begin(), media.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compare(stem_of(names[a]), stem_of(names[b])) < 0;
+    });
+    // Whole names of the media files, sorted, for the sidecars named after one.
+    std::vector<std::uint32_t> whole(media);
+    std::sort(whole.begin(), whole.end(), [&](std::uint32_t a, std::uint32_t b) { return compare(names[a], names[b]) < 0; });
+    for (std::size_t start = 0; start < media.size();) {
+        std::size_t end = start + 1;
+        while (end < media.size() && compare(stem_of(names[media[start]]), stem_of(names[media[end]])) == 0)
+            ++end;
+        // The lead: the best kind among the set's files that got a name, the page's order next.
+        std::size_t lead = SIZE_MAX;
+        for (std::size_t k = start; k < end; ++k) {
+            const std::size_t i = media[k];
+            const CompanionKind kind = companion_kind(names[i]);
+            if (kind == CompanionKind::Sidecar || !made[i].ok)
+                continue;
+            if (lead == SIZE_MAX || lead_rank(kind) < lead_rank(companion_kind(names[lead])) ||
+                (lead_rank(kind) == lead_rank(companion_kind(names[lead])) && i < lead))
+                lead = i;
+        }
+        if (lead != SIZE_MAX && end - start > 1)
+            for (std::size_t k = start; k < end; ++k)
+                units[media[k]] = lead;
+        start = end;
+    }
+    for (const std::uint32_t i : media) {
+        if (companion_kind(names[i]) != CompanionKind::Sidecar || units[i] != i)
+            continue;
+        const std::string_view stem = stem_of(names[i]);
+        const auto found = std::lower_bound(whole.begin(), whole.end(), stem, [&](std::uint32_t a, std::string_view b) {
+            return compare(names[a], b) < 0;
+        });
+        if (found != whole.end() && compare(names[*found], stem) == 0 &&
+            companion_kind(names[*found]) != CompanionKind::Sidecar)
+            whole_sidecars.emplace_back(i, *found);
+    }
+}
+
+} // namespace
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
                            unsigned threads)
 {
     TemplatePlan plan;
-    const TemplateReads reads = read_template_values(input.directory, input.names, made.needs(), progress, threads, input.kept);
+    unsigned needs = made.needs();
+    // A correction goes by the camera's model: read it where the date taken is read.
+    const bool correcting = input.clocks && !input.clocks->empty() && (needs & kNeedsPhotoDate);
+    if (correcting)
+        needs |= kNeedsCamera;
+    const TemplateReads reads = read_template_values(input.directory, input.names, needs, progress, threads, input.kept);
     if (reads.stopped) {
         plan.stopped = true;
         return plan;
     }
+    FileView view;
+    const auto render = [&](std::size_t i) {
+        const ClockCorrection* correction = nullptr;
+        if (correcting && reads.files[i].more)
+            correction = input.clocks->find(reads.files[i].more->media.model);
+        TemplateValues values = template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today,
+                                                view, correction ? correction->seconds : 0,
+                                                correction ? correction->note : nullptr);
+        values.volume = &input.limits.volume;
+        return made.render(values);
+    };
     plan.names.reserve(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i)
-        plan.names.push_back(
-            made.render(template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today)));
-    give_counters(plan.names, input.limits.ignores_case);
+        plan.names.push_back(render(i));
+
+    std::vector<std::size_t> units;
+    std::vector<std::pair<std::size_t, std::size_t>> whole_sidecars;
+    if (input.companions) {
+        find_companions(input.names, plan.names, input.limits.ignores_case, units, whole_sidecars);
+        // A companion's name is the lead's, made with the lead's values and the companion's
+        // own extension; where the template names no extension, the lead's stem and its own.
+        std::string synthetic;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const std::size_t lead = units[i];
+            if (lead == i)
+                continue;
+            const std::string_view own = input.names[i];
+            const std::size_t own_stem = stem_of(own).size();
+            synthetic.assign(stem_of(input.names[lead]));
+            synthetic.append(own.substr(own_stem));
+            const ClockCorrection* correction = nullptr;
+            if (correcting && reads.files[lead].more)
+                correction = input.clocks->find(reads.files[lead].more->media.model);
+            TemplateValues values = template_values(reads, input.names, lead, static_cast<long long>(lead) + 1,
+                                                    input.today, view, correction ? correction->seconds : 0,
+                                                    correction ? correction->note : nullptr);
+            values.name = synthetic;
+            values.volume = &input.limits.volume;
+            TemplateName name = made.render(values);
+            if (name.ok && name.text == plan.names[lead].text) {
+                const std::string& lead_text = plan.names[lead].text;
+                name.text.assign(stem_of(lead_text));
+                name.text.append(own.substr(own_stem));
+            }
+            name.sources.with = goes_with(companion_kind(input.names[lead]));
+            plan.names[i] = std::move(name);
+        }
+    }
+    std::vector<std::string_view> held(input.others.begin(), input.others.end());
+    held.insert(held.end(), input.names.begin(), input.names.end());
+    give_counters(plan.names, input.limits.ignores_case, held, &input.names, input.companions ? &units : nullptr);
+    for (const auto& [sidecar, file] : whole_sidecars) {
+        if (!plan.names[file].ok)
+            continue;
+        const std::string_view own = input.names[sidecar];
+        TemplateName name = plan.names[file];
+        name.text.append(own.substr(stem_of(own).size()));
+        name.sources.with = "the name of its file";
+        plan.names[sidecar] = std::move(name);
+    }
 
     std::vector<PlannedRename> renames;
     renames.reserve(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i) {
         const TemplateName& name = plan.names[i];
-        const bool possible = name.ok && check_new_name(name.text, input.limits) == NameVerdict::Acceptable;
+        const bool possible = name.ok && check_new_name(name.text, input.limits).ok();
         renames.push_back({input.names[i], possible ? std::string_view(name.text) : std::string_view()});
     }
     plan.order = safe_order(renames, input.others, input.limits.ignores_case);

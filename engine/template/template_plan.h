@@ -5,6 +5,7 @@
 #include "engine/template/name_template.h"
 #include "engine/new_name_check.h"
 #include "engine/safe_order.h"
+#include "engine/template/clock_corrections.h"
 #include "engine/template/template_reads.h"
 
 #include "platform/progress.h"
@@ -23,6 +24,9 @@ struct TemplatePlanInput {
     NameLimits limits;                     // what the volume takes
     std::tm today{};
     KeptValues* kept = nullptr;            // values read for earlier plans (the preview's)
+    const ClockCorrections* clocks = nullptr;  // camera clocks' corrections of the date taken
+    // A RAW and its JPEG, an image and its sidecar, that share a stem keep sharing one.
+    bool companions = false;
 };
 
 struct TemplatePlan {
@@ -44,6 +48,16 @@ std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std:
 // values came from ("date taken: EXIF DateTimeOriginal", "tags: artist, title",
 // "modification time (no date taken)"). Empty when there is nothing to tell.
 std::string template_note(const ValueSources& sources, std::string_view temporary, std::size_t cycle_files);
+
+// What a file is to the files that travel with it, by its extension (any case).
+enum class CompanionKind {
+    None,     // travels alone
+    Raw,      // CR2, CR3, NEF, NRW, ARW, DNG, ORF, RW2, RAF, PEF, SRW
+    Image,    // JPG, JPEG, HEIC, HEIF, AVIF, TIF, TIFF, PNG
+    Video,    // MOV, MP4 (a live photo's motion)
+    Sidecar,  // XMP
+};
+CompanionKind companion_kind(std::string_view name);
 
 TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress = nullptr,
                            unsigned threads = 0);

@@ -3,6 +3,7 @@
 #include "engine/control_names.h"
 #include "engine/controls.h"
 #include "engine/directory_snapshot.h"
+#include "engine/template/clock_corrections.h"
 #include "engine/template/template_plan.h"
 
 #include <algorithm>
@@ -42,6 +43,14 @@ public:
             refusal_ = error.message;
             return Start::Refused;
         }
+        ClockCorrections clocks;
+        std::string clocks_error;
+        if (!ClockCorrections::parse(controls_.text(control::template_clocks), clocks, clocks_error)) {
+            refusal_ = "camera clocks: " + clocks_error;
+            return Start::Refused;
+        }
+        input.clocks = &clocks;
+        input.companions = controls_.is_checked(control::template_companions);
         input.directory = directory.path();
         input.limits = directory.limits();
         input.kept = kept_;
@@ -108,7 +117,7 @@ public:
             case Phase::Impossible:
                 for (; next_ < names_.size(); ++next_) {
                     const TemplateName& made = plan_.names[next_];
-                    if (!made.ok || check_new_name(made.text, limits_) == NameVerdict::Acceptable)
+                    if (!made.ok || check_new_name(made.text, limits_).ok())
                         continue;
                     step.old_name = names_[next_];
                     step.new_name = made.text;

@@ -29,22 +29,69 @@ FileIdentity identity_of(const struct stat& info)
     return identity;
 }
 
+// What `needs` asks of a photo or a video (MediaWant bits).
+unsigned media_wants(unsigned needs)
+{
+    unsigned wants = 0;
+    if (needs & kNeedsPhotoDate)
+        wants |= kWantDate;
+    if (needs & kNeedsCamera)
+        wants |= kWantCamera;
+    if (needs & kNeedsPixels)
+        wants |= kWantPixels;
+    if (needs & kNeedsPosition)
+        wants |= kWantPosition;
+    return wants;
+}
+
+std::uint8_t source_index(const char* source)
+{
+    for (int i = 1; i < kDateSourceCount; ++i)
+        if (source == kDateSources[i])
+            return static_cast<std::uint8_t>(i);
+    return 0;
+}
+
 // Reads the values of one file that `kept` does not hold, and keeps them there.
 void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
               KeptValues* kept)
 {
     struct stat info {};
-    const bool known = (kept || (needs & kNeedsModified)) && ::stat(path.c_str(), &info) == 0;
+    const bool known = (kept || (needs & (kNeedsModified | kNeedsSize))) && ::stat(path.c_str(), &info) == 0;
     // Taken before the read: a file that changes while it is read is read again next time.
     const FileIdentity identity = known ? identity_of(info) : FileIdentity();
-    if ((needs & kNeedsModified) && known) {
-        const time_t when = info.st_mtime;
-        localtime_r(&when, &values.modified);
+    if ((needs & kNeedsModified) && known)
+        values.modified = info.st_mtime;
+    if ((needs & kNeedsSize) && known)
+        values.size = info.st_size;
+    const bool video = is_video_name(name);
+    // A video's duration comes with its other values; a song's from its stream.
+    unsigned wants = media_wants(needs);
+    if ((needs & kNeedsDuration) && video)
+        wants |= kWantDuration;
+    if (wants) {
+        MediaValues media = read_media_values(path, wants);
+        values.taken_read = media.date.outcome;
+        if (media.date.outcome == MediaRead::Value) {
+            values.taken = PackedDate(media.date.taken);
+            values.taken_source = source_index(media.date.source);
+        } else if (media.date.outcome == MediaRead::Failed) {
+            values.more_values().taken_reason = std::move(media.date.reason);
+        }
+        if (wants & ~kWantDate) {
+            media.date = PhotoDate();
+            values.more_values().media = std::move(media);
+        }
     }
-    if (needs & kNeedsPhotoDate)
-        values.taken = read_photo_date(path);
-    if (needs & kNeedsAudioTags)
-        values.tags = read_audio_tags(path);
+    if ((needs & kNeedsAudioTags) || ((needs & kNeedsDuration) && !video))
+        values.more_values().tags = read_audio_tags(path, (needs & kNeedsDuration) ? kWantDuration : 0u);
+    for (const auto& [need, kind] : {std::pair{kNeedsSha256, HashKind::Sha256}, std::pair{kNeedsXxh64, HashKind::Xxh64}}) {
+        if (!(needs & need))
+            continue;
+        MoreValues& more = values.more_values();
+        std::string hex = file_hash(path, kind, more.hash_reason);
+        (kind == HashKind::Sha256 ? more.sha256 : more.xxh64) = std::move(hex);
+    }
     if (kept && known)
         kept->keep(name, identity, needs, values);
 }
@@ -183,7 +230,7 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
                 read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
                 const std::size_t now = done.fetch_add(1) + 1;
                 // A word per few files: a wake-up per file would cost more than a kept value.
-                if (now % 8 == 0 || now == to_read_count) {
+                if (now % 64 == 0 || now == to_read_count) {
                     std::lock_guard<std::mutex> lock(mutex);
                     changed.notify_all();
                 }
@@ -196,9 +243,11 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
         const std::size_t now = done.load();
         if (now >= to_read_count)
             break;
-        if (progress && now != told) {
+        // `told` follows the count with a progress or without one: the wait below returns at
+        // once while they differ, and the calling thread must not spin beside the readers.
+        if (now != told) {
             told = now;
-            if (!progress->keep_going(found + now, total)) {
+            if (progress && !progress->keep_going(found + now, total)) {
                 stop = true;
                 reads.stopped = true;
                 break;
@@ -214,18 +263,101 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
     return reads;
 }
 
-TemplateValues template_values(const TemplateReads& reads, const std::vector<std::string>& names, std::size_t index,
-                               long long number, const std::tm& today)
+const TemplateValues& template_values(const TemplateReads& reads, const std::vector<std::string>& names,
+                                      std::size_t index, long long number, const std::tm& today, FileView& view,
+                                      long long shift, const char* corrected)
 {
-    TemplateValues values;
+    const FileValues& file = reads.files[index];
+    TemplateValues& values = view.values;
+    values = TemplateValues();
     values.name = names[index];
     values.number = number;
     values.today = today;
-    const FileValues& file = reads.files[index];
-    values.modified = file.modified;
-    values.taken = &file.taken;
-    values.tags = &file.tags;
+    const time_t modified = static_cast<time_t>(file.modified);
+    localtime_r(&modified, &values.modified);
+    view.taken = file.date();
+    if (shift != 0 && view.taken.outcome == MediaRead::Value) {
+        view.taken.taken = file.taken.shifted(shift).unpacked();
+        values.corrected = corrected;
+    }
+    values.taken = &view.taken;
+    values.size = file.size;
+    if (file.more) {
+        values.tags = &file.more->tags;
+        values.media = &file.more->media;
+        values.sha256 = file.more->sha256;
+        values.xxh64 = file.more->xxh64;
+        values.hash_reason = file.more->hash_reason;
+    } else {
+        static const AudioTags no_tags;
+        static const MediaValues no_values;
+        values.tags = &no_tags;
+        values.media = &no_values;
+    }
     return values;
+}
+
+FileValues& FileValues::operator=(const FileValues& other)
+{
+    if (this == &other)
+        return *this;
+    taken = other.taken;
+    modified = other.modified;
+    size = other.size;
+    more = other.more ? std::make_unique<MoreValues>(*other.more) : nullptr;
+    taken_read = other.taken_read;
+    taken_source = other.taken_source;
+    return *this;
+}
+
+PhotoDate FileValues::date() const
+{
+    PhotoDate date;
+    date.outcome = taken_read;
+    if (taken_read == MediaRead::Value) {
+        date.taken = taken.unpacked();
+        date.source = kDateSources[taken_source];
+    } else if (more) {
+        date.reason = more->taken_reason;
+    }
+    return date;
+}
+
+MoreValues& FileValues::more_values()
+{
+    if (!more)
+        more = std::make_unique<MoreValues>();
+    return *more;
+}
+
+PackedDate::PackedDate(const std::tm& date)
+{
+    std::tm wall = date;
+    const std::int64_t seconds = timegm(&wall);
+    const long offset = date.tm_isdst >= 0 ? date.tm_gmtoff / 60 + kOffsetBias : kNoOffset;
+    bits_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) << kOffsetBits) | offset;
+}
+
+std::tm PackedDate::unpacked() const
+{
+    const time_t seconds = static_cast<time_t>(bits_ >> kOffsetBits);  // arithmetic: dates before 1970 too
+    std::tm date{};
+    gmtime_r(&seconds, &date);
+    const long offset = static_cast<long>(bits_ & ((1 << kOffsetBits) - 1));
+    if (offset == kNoOffset) {
+        date.tm_isdst = -1;
+        date.tm_gmtoff = 0;
+        date.tm_zone = nullptr;
+    } else
+        set_utc_offset(date, (offset - kOffsetBias) * 60);
+    return date;
+}
+
+PackedDate PackedDate::shifted(long long seconds) const
+{
+    PackedDate moved;
+    moved.bits_ = bits_ + static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) << kOffsetBits);
+    return moved;
 }
 
 } // namespace nimbrel

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -19,11 +20,53 @@
 
 namespace nimbrel {
 
-// What one file holds, as far as the template asked for it.
-struct FileValues {
-    PhotoDate taken;
+// A date taken in 8 bytes: the wall time's seconds (counted as if it were UTC) and, where
+// the file gave one, its offset from UTC in minutes.
+class PackedDate {
+public:
+    PackedDate() = default;
+    explicit PackedDate(const std::tm& date);
+    // The wall time, tm_wday and tm_yday filled in; with its offset as PhotoDate has it.
+    std::tm unpacked() const;
+    // The wall time `seconds` later (earlier for a negative count), the offset kept.
+    PackedDate shifted(long long seconds) const;
+    bool operator==(const PackedDate& other) const { return bits_ == other.bits_; }
+
+private:
+    static constexpr int kOffsetBits = 12;
+    static constexpr long kNoOffset = 0;
+    static constexpr long kOffsetBias = 2048;  // minutes
+    std::int64_t bits_ = 0;
+};
+
+// What a file holds beyond its date taken, only where the template asks for it or a read
+// failed: most runs (photos by date) keep none of it.
+struct MoreValues {
+    std::string taken_reason;  // why there is no date taken
     AudioTags tags;
-    std::tm modified{};  // local time
+    MediaValues media;  // the camera's, the picture's and the position's values; not its date
+    std::string sha256, xxh64, hash_reason;
+};
+
+// What one file holds, as far as the template asked for it: 32 bytes for a photo by date.
+struct FileValues {
+    PackedDate taken;           // when taken_read is Value
+    std::int64_t modified = 0;  // seconds since the epoch
+    std::int64_t size = -1;     // bytes; negative: not read
+    std::unique_ptr<MoreValues> more;
+    MediaRead taken_read = MediaRead::None;
+    std::uint8_t taken_source = 0;  // kDateSources
+
+    FileValues() = default;
+    FileValues(const FileValues& other) { *this = other; }
+    FileValues& operator=(const FileValues& other);
+    FileValues(FileValues&&) = default;
+    FileValues& operator=(FileValues&&) = default;
+
+    // The date taken as the template reads it.
+    PhotoDate date() const;
+    // The part beside the date, made where there is none yet.
+    MoreValues& more_values();
 };
 
 // A file as it is now: the same file, unchanged, has the same identity.
@@ -69,6 +112,13 @@ struct TemplateReads {
     bool stopped = false;           // Progress said stop; `files` is then incomplete
 };
 
+// What render reads of one file, made from its FileValues.
+struct FileView {
+    PhotoDate taken;
+    std::tm modified{};
+    TemplateValues values;
+};
+
 // Reads what `needs` (TemplateNeed bits) names for each of `names` in `directory`, with up
 // to `threads` workers (0: one per processor, at most 8); with `kept`, takes the values of
 // unchanged files from it and keeps those it reads there.
@@ -76,8 +126,11 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
                                    unsigned needs, Progress* progress = nullptr, unsigned threads = 0,
                                    KeptValues* kept = nullptr);
 
-// The values of file `index` for the template; `names[index]` must outlive them.
-TemplateValues template_values(const TemplateReads& reads, const std::vector<std::string>& names, std::size_t index,
-                               long long number, const std::tm& today);
+// The values of file `index` for the template, in `view`; `names[index]` and `reads` must
+// outlive them. `shift`: seconds added to the date taken (a camera clock's correction), and
+// `corrected`, the note's words for it.
+const TemplateValues& template_values(const TemplateReads& reads, const std::vector<std::string>& names,
+                                      std::size_t index, long long number, const std::tm& today, FileView& view,
+                                      long long shift = 0, const char* corrected = nullptr);
 
 } // namespace nimbrel

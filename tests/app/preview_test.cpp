@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,44 @@ TEST_F(PreviewTest, PlacedToTheRightWhereTheScreenAllowsOtherwiseWhereItFits)
               QPoint(272 + 384 - 8 - 560, 224));
     // A screen narrower than the window: at its left edge.
     EXPECT_EQ(PreviewWindow::place_beside({0, 0, 300, 300}, 100, frame, QRect(0, 0, 500, 800)), QPoint(0, 0));
+}
+
+TEST(PreviewPlace, NarrowerBesideTheMainWindowRatherThanOverIt)
+{
+    // 1600 pixels, the main window centred: 422 beside it on either side.
+    const QRect main{430, 200, 740, 560};
+    const QRect screen(0, 0, 1600, 900);
+    EXPECT_EQ(PreviewWindow::width_beside(main, 560, screen), 422);
+    const QSize narrowed(422, 560);
+    EXPECT_EQ(PreviewWindow::place_beside(main, main.left() + 384, narrowed, screen), QPoint(main.right() + 1 + 8, 200));
+    // Room enough: as wanted; too little for a table: as wanted too (then over the lists).
+    EXPECT_EQ(PreviewWindow::width_beside(main, 560, QRect(0, 0, 1920, 1080)), 560);
+    EXPECT_EQ(PreviewWindow::width_beside({272, 224, 740, 560}, 560, QRect(0, 0, 1280, 1024)), 560);
+}
+
+TEST_F(PreviewTest, NameColumnsShowTheWholeNamesUntilTheUserSetsAWidth)
+{
+    dir.write("work/IMG_1.jpg", "1");
+    dir.write("work/IMG_2.jpg", "2");
+    PreviewWindow& preview = open_preview();
+    const QFontMetrics metrics(preview.table()->font());
+    const auto column_width = [&](int column) { return preview.table()->header()->sectionSize(column); };
+    const std::string long_text = "a holiday by the lake with the whole family and the dog";
+    controls().set_text(control::exchange_text, "IMG");
+    controls().set_text(control::exchange_with, long_text);
+    wait_for_plan(preview);
+    const QString longest = QString::fromStdString(long_text + "_1.jpg");
+    EXPECT_GE(column_width(PlanTable::NewName), metrics.horizontalAdvance(longest));
+    EXPECT_LT(column_width(PlanTable::OldName), metrics.horizontalAdvance(longest));
+    // Its text is shown whole, not elided.
+    const QModelIndex cell = preview.table()->model()->index(0, PlanTable::NewName);
+    EXPECT_GE(preview.table()->visualRect(cell).width(), metrics.horizontalAdvance(cell.data().toString()));
+
+    // A width the user set stays through the next plans.
+    preview.table()->header()->resizeSection(PlanTable::NewName, 120);
+    controls().set_text(control::exchange_with, long_text + " again");
+    wait_for_plan(preview);
+    EXPECT_EQ(column_width(PlanTable::NewName), 120);
 }
 
 TEST_F(PreviewTest, FollowsFieldChangesThePatternThePageAndTheDirectory)

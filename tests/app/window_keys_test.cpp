@@ -23,6 +23,9 @@
 #include <QTextDocumentFragment>
 #include <QToolTip>
 
+#include <algorithm>
+#include <sstream>
+
 namespace nimbrel::test {
 namespace {
 
@@ -32,33 +35,86 @@ std::string template_of(std::string_view shown)
     return shown.front() == '|' ? "{name" + std::string(shown) + "}" : std::string(shown);
 }
 
-TEST(TemplateTokens, EveryTokenTheWindowListsIsOneTheTemplateLanguageKnowsAndItsExampleMakesNames)
+// The words of the language's own list (--help template) that start with `mark`: "{name}",
+// "{n:W}", "|upper" ...
+std::vector<std::string> help_words(char mark)
 {
-    std::size_t listed = 0;
-    for (const TemplateTokenLine& line : template_token_lines()) {
-        for (const TemplateToken& token : line.tokens) {
-            SCOPED_TRACE(std::string(token.shown));
-            ++listed;
-            TemplateError error;
-            EXPECT_TRUE(NameTemplate::parse(template_of(token.shown), error).ok()) << error.message;
-            // The example shows the token itself (up to its argument).
-            const std::string_view head = token.shown.substr(0, token.shown.find_first_of(":/}", 1));
-            EXPECT_NE(token.example.find(head), std::string_view::npos) << token.example;
-            const TemplateExample example = make_template_example(token);
-            EXPECT_EQ(example.error, "");
-            ASSERT_FALSE(example.files.empty());
-            for (const TemplateExample::Renamed& file : example.files) {
-                EXPECT_EQ(file.reason, "") << file.old_name;
-                EXPECT_NE(file.new_name, "") << file.old_name;
-                EXPECT_NE(file.new_name, file.old_name);
-            }
+    std::vector<std::string> words;
+    std::istringstream help(template_help());
+    for (std::string word; help >> word;)
+        if (word.front() == mark && word != "{taken|modified}:")
+            words.push_back(word);
+    return words;
+}
+
+// Whether a listed token shows `part` ("{size", "|mb") as a whole name.
+bool window_lists(std::string_view part)
+{
+    for (const TemplateToken& token : template_tokens()) {
+        const std::string_view text = token.shown;
+        for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+            const std::size_t end = at + part.size();
+            if (end == text.size() || std::string_view(":|}/").find(text[end]) != std::string_view::npos)
+                return true;
         }
     }
-    EXPECT_GE(listed, 20u);
+    return false;
+}
+
+TEST(TemplateTokens, EveryTokenTheWindowListsIsOneTheTemplateLanguageKnowsAndItsExampleMakesNames)
+{
+    for (const TemplateToken& token : template_tokens()) {
+        SCOPED_TRACE(std::string(token.shown));
+        TemplateError error;
+        EXPECT_TRUE(NameTemplate::parse(template_of(token.shown), error).ok()) << error.message;
+        // The example shows the token itself (up to its argument).
+        const std::string_view head = token.shown.substr(0, token.shown.find_first_of(":/}", 1));
+        EXPECT_NE(token.example.find(head), std::string_view::npos) << token.example;
+        const TemplateExample example = make_template_example(token);
+        EXPECT_EQ(example.error, "");
+        ASSERT_FALSE(example.files.empty());
+        for (const TemplateExample::Renamed& file : example.files) {
+            EXPECT_EQ(file.reason, "") << file.old_name;
+            EXPECT_NE(file.new_name, "") << file.old_name;
+            EXPECT_NE(file.new_name, file.old_name);
+        }
+    }
     // A token the language does not know is refused, so the check above can fail.
     TemplateError error;
     EXPECT_FALSE(NameTemplate::parse(template_of("{date}"), error).ok());
     EXPECT_FALSE(NameTemplate::parse(template_of("|capitalise"), error).ok());
+}
+
+TEST(TemplateTokens, TheWindowListsEveryTokenAndFilterTheLanguageKnows)
+{
+    const std::vector<std::string> tokens = help_words('{');
+    const std::vector<std::string> filters = help_words('|');
+    ASSERT_NE(std::find(tokens.begin(), tokens.end(), "{.ext}"), tokens.end()) << template_help();
+    ASSERT_NE(std::find(filters.begin(), filters.end(), "|ascii"), filters.end()) << template_help();
+    for (const std::string& token : tokens) {
+        // "{hash:sha256|xxh64[:N]}": each algorithm; "{n:W}": the name.
+        const std::string name = token.substr(0, token.find_first_of(":}"));
+        EXPECT_TRUE(window_lists(name)) << token;
+    }
+    EXPECT_TRUE(window_lists("{hash:sha256")) << "{hash:sha256}";
+    EXPECT_TRUE(window_lists("{hash:xxh64")) << "{hash:xxh64}";
+    for (const std::string& filter : filters)
+        EXPECT_TRUE(window_lists(filter.substr(0, filter.find('/')))) << filter;  // "|s/REGEX/...": "|s"
+    // The date's offset, which the help's list of words does not name.
+    EXPECT_TRUE(window_lists("%z"));
+}
+
+TEST(TemplateTokens, ThePagesLinesAreThoseOfTheListMarkedForThem)
+{
+    std::vector<std::string> from_list(kTemplateTokenLines);
+    for (const TemplateToken& token : template_tokens()) {
+        if (token.page_line == kHelpOnly)
+            continue;
+        std::string& line = from_list.at(static_cast<std::size_t>(token.page_line));
+        line += (line.empty() || token.joined ? "" : " ") + std::string(token.shown);
+    }
+    for (std::size_t line = 0; line < kTemplateTokenLines; ++line)
+        EXPECT_EQ(template_token_line_text(line), from_list[line]);
 }
 
 TEST(TemplateTokens, ExamplesAreMadeByTheLanguageFromTheSampleFiles)
@@ -70,23 +126,33 @@ TEST(TemplateTokens, ExamplesAreMadeByTheLanguageFromTheSampleFiles)
     const std::vector<Case> cases = {
         {"{n:3}", {"holiday_001.JPG", "holiday_002.JPG"}},
         {"{c}", {"20260701_100000.JPG", "20260701_100000-1.JPG"}},
+        {"{.ext}", {"20260701.JPG"}},
         {"{taken:%Y%m%d}", {"20260701_IMG_0042.JPG"}},
+        {"{taken:%z}", {"20260701_100000+0200.JPG"}},
         {"{track:2}", {"07 Blue Hour.mp3"}},
+        {"{duration}", {"Blue Hour 245s.mp3"}},
         // The song has no date taken: its modification time stands in.
         {"{taken|modified}", {"2026-07-02_183005 blue hour.mp3"}},
-        {"|s/REGEX/NEW/", {"photo-0042.JPG"}},
+        {"{model}", {"Canon EOS 80D_001.JPG"}},
+        {"{lat}", {"IMG_0042_48.85837_2.29448.JPG"}},
+        {"|s/RE/NEW/", {"photo-0042.JPG"}},
+        // On the card's FAT volume; the name as another system wrote it, decomposed.
+        {"|safe", {"AC_DC_ Live_.mp3"}},
+        {"|nfc", {"\u00c7a \u00e9t\u00e9.mp3"}},
+        {"|nfd", {"De\u0301ja\u0300 vu.mp3"}},
+        {"|ascii", {"Ca ete.mp3"}},
+        {"{size|mb}", {"IMG_0042_6.4MB.JPG"}},
+        {"|kib", {"IMG_0042_6262.0KiB.JPG"}},
+        {"{hash:sha256:8}", {"IMG_0042_3f1c9b0e.JPG"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shown));
-        const TemplateToken* found = nullptr;
-        for (const TemplateTokenLine& line : template_token_lines())
-            for (const TemplateToken& token : line.tokens)
-                if (token.shown == c.shown)
-                    found = &token;
-        ASSERT_NE(found, nullptr);
+        const auto found = std::find_if(template_tokens().begin(), template_tokens().end(),
+                                        [&](const TemplateToken& token) { return token.shown == c.shown; });
+        ASSERT_NE(found, template_tokens().end());
         std::vector<std::string> made;
         for (const TemplateExample::Renamed& file : make_template_example(*found).files)
-            made.push_back(file.new_name);
+            made.push_back(file.new_name.empty() ? file.reason : file.new_name);
         EXPECT_EQ(made, c.new_names);
     }
 }
@@ -123,12 +189,15 @@ TEST_F(KeysTest, AltAndTheMenusLetterOpensItAndTheItemsLetterChoosesIt)
     auto* extra = w.control_as<QMenu>(control::extra_menu);
     auto* info = w.control_as<QMenu>(control::info_menu);
     // The words stay as they were; the & only marks the letter.
+    auto* presets = w.control_as<QMenu>(kPresetsMenu);
     EXPECT_EQ(extra->title(), "&Extra");
+    EXPECT_EQ(presets->title(), "&Presets");
     EXPECT_EQ(info->title(), "&Info");
     EXPECT_EQ(w.control_as<QAction>(control::undo_item)->iconText(), "Undo last rename process");
     EXPECT_EQ(w.control_as<QAction>(control::about_item)->iconText(), "About Nimbrel");
 
-    for (const auto& [letter, menu] : {std::pair{Qt::Key_E, extra}, std::pair{Qt::Key_I, info}}) {
+    for (const auto& [letter, menu] :
+         {std::pair{Qt::Key_E, extra}, std::pair{Qt::Key_P, presets}, std::pair{Qt::Key_I, info}}) {
         SCOPED_TRACE(menu->title().toStdString());
         press(w.focusWidget(), letter, Qt::AltModifier);
         ASSERT_TRUE(QTest::qWaitFor([menu = menu] { return menu->isVisible(); }, 2000));
@@ -230,13 +299,12 @@ TEST_F(KeysTest, F1ShowsTheHelpOfThePageInFrontAndFollowsThePage)
     }
     // The Template page's help: every token, what it gives and its example made.
     const QString text = help->text()->toPlainText();
-    for (const TemplateTokenLine& line : template_token_lines())
-        for (const TemplateToken& token : line.tokens) {
-            EXPECT_TRUE(text.contains(qt_text(token.shown))) << token.shown;
-            EXPECT_TRUE(text.contains(qt_text(token.meaning))) << token.shown;
-            for (const TemplateExample::Renamed& file : make_template_example(token).files)
-                EXPECT_TRUE(text.contains(qt_text(file.new_name))) << file.new_name;
-        }
+    for (const TemplateToken& token : template_tokens()) {
+        EXPECT_TRUE(text.contains(qt_text(token.shown))) << token.shown;
+        EXPECT_TRUE(text.contains(qt_text(token.meaning))) << token.shown;
+        for (const TemplateExample::Renamed& file : make_template_example(token).files)
+            EXPECT_TRUE(text.contains(qt_text(file.new_name))) << file.new_name;
+    }
     // Escape closes it; the page's fields take keys meanwhile.
     press(help, Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());
@@ -250,8 +318,8 @@ TEST_F(KeysTest, TheTemplatePagesTokensTellWhatTheyGiveAndAClickInsertsThemAtThe
                                                  control::template_tokens_third, control::template_tokens_fourth};
     // The page shows the same lines as before, at their places, each token a link.
     const std::vector<QString> shown = {
-        "{name} {ext} {n:3} {c} {taken:%Y%m%d} {modified}", "{today} {artist} {albumartist} {album} {title}",
-        "{track:2} {disc} {year} {genre} {taken|modified}", "filters: {name|upper} |lower |title |s/REGEX/NEW/"};
+        "{name}{.ext} {n:3} {c} {taken:%Y%m%d} {modified}", "{make} {model} {lens} {iso} {focal} {width} {lat}",
+        "{artist} {album} {title} {track:2} {duration}", "|upper |lower |title |s/RE/NEW/ {size|mb} {hash:xxh64}"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto* line = w.control_as<TokenLine>(lines[i]);
         ASSERT_NE(line, nullptr) << lines[i];
@@ -270,7 +338,7 @@ TEST_F(KeysTest, TheTemplatePagesTokensTellWhatTheyGiveAndAClickInsertsThemAtThe
     // The pointer on "{n:3}" in the first line shows its tooltip, made from the example.
     auto* first = w.control_as<TokenLine>(control::template_tokens_first);
     const QFontMetrics metrics = first->fontMetrics();
-    const QPoint on_number(metrics.horizontalAdvance("{name} {ext} ") + metrics.horizontalAdvance("{n:3}") / 2,
+    const QPoint on_number(metrics.horizontalAdvance("{name}{.ext} ") + metrics.horizontalAdvance("{n:3}") / 2,
                            first->height() / 2);
     QTest::mouseMove(first, on_number);
     ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
@@ -287,9 +355,16 @@ TEST_F(KeysTest, TheTemplatePagesTokensTellWhatTheyGiveAndAClickInsertsThemAtThe
     EXPECT_EQ(field->cursorPosition(), 9);
     // A filter goes in as it is shown, over a selection.
     field->setSelection(10, 5);
-    first = w.control_as<TokenLine>(control::template_tokens_fourth);
-    first->insert_token(1);
+    auto* fourth = w.control_as<TokenLine>(control::template_tokens_fourth);
+    fourth->insert_token(1);
     EXPECT_EQ(field->text(), "IMG_{n:3}.|lower");
+    // "{.ext}", right after "{name}" without a blank, is a link of its own.
+    field->setText("{name}");
+    field->setCursorPosition(6);
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(metrics.horizontalAdvance("{name}") + metrics.horizontalAdvance("{.ext}") / 2,
+                             first->height() / 2));
+    EXPECT_EQ(field->text(), "{name}{.ext}");
 }
 
 } // namespace

@@ -481,5 +481,63 @@ TEST_F(Scripts, AFolderAsTheOnlyArgumentOpensTheWindowInIt)
     EXPECT_EQ(origins(), all_back({"a.txt"}));
 }
 
+// The folder the real window shows (the process's own directory) once its window is up; empty,
+// with `failure` said, when no window came.
+std::string folder_of_window(const XServer& x, ProgramCall started, std::string& failure)
+{
+    started.environment["DISPLAY"] = x.display();
+    RunningProgram program(started);
+    bool shown = false;
+    for (int tries = 0; tries < 600 && !shown && !has_ended(program.pid()); ++tries) {
+        shown = x.shows_window("Brasquil's Nimbrel");
+        if (!shown)
+            usleep(100000);
+    }
+    char where[4096] = {};
+    const bool read = shown && readlink(("/proc/" + std::to_string(program.pid()) + "/cwd").c_str(), where,
+                                        sizeof where - 1) > 0;
+    program.kill(shown ? SIGKILL : SIGTERM);
+    const ProgramResult result = program.wait();
+    if (!read)
+        failure = "no window; the program ended with " + std::to_string(result.exit_code) + " and said: " + result.err +
+                  "(the test " + (x_display_reachable(x.display()) ? "reaches" : "does not reach") + " display " +
+                  x.display() + " now)";
+    return read ? std::string(where) : std::string();
+}
+
+// Started from the desktop menu (--restore, as the desktop entry passes it), the real window
+// comes back on the folder it showed when it last closed; started plainly or with a folder,
+// it opens where it always did.
+TEST_F(Scripts, TheDesktopMenusStartComesBackToTheLastFolder)
+{
+    if (!XServer().available())
+        GTEST_SKIP() << "Xvfb is missing: bash scripts/install-deps.sh --test installs it";
+    const std::string state = dir.make_dir("state");
+    dir.make_dir("state/nimbrel");
+    const std::string other = dir.make_dir("other");
+    const auto real = [](const std::string& path) {
+        char resolved[4096] = {};
+        return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    };
+    dir.write("state/nimbrel/last-window", photos + "\nt\n*.jpg\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {{"--restore"}, photos},
+        {{}, dir.path()},
+        {{"--restore", other}, other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "plain" : c.arguments.back());
+        XServer x;
+        ProgramCall started = call(c.arguments);
+        started.environment["XDG_STATE_HOME"] = state;
+        std::string failure;
+        EXPECT_EQ(folder_of_window(x, started, failure), real(c.folder)) << failure;
+    }
+}
+
 } // namespace
 } // namespace nimbrel::test

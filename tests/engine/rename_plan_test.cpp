@@ -7,6 +7,8 @@
 #include "engine/template/name_template.h"
 #include "engine/rename_plan.h"
 #include "engine/safe_order.h"
+#include "engine/volume_rules.h"
+#include "platform/file_ops.h"
 #include "platform/ascii.h"
 #include "platform/errors.h"
 
@@ -508,6 +510,9 @@ public:
         if (bad_template)
             expected_boxes.push_back(plan.stop);
         ToldOnce told_once;
+        // Names the volume refuses are told once per reason after those.
+        VolumeRefusals refused_by_volume;
+        const FileSystem volume = file_system_of(dir / sub);
         for (const PlanEntry& entry : plan.entries) {
             switch (entry.outcome) {
             case PlanOutcome::Renamed: {
@@ -525,6 +530,12 @@ public:
             case PlanOutcome::NameTooLong:
                 undo_file_made = true;
                 ++failed;
+                if (const NameFit fit = fit_on_volume(volume, entry.new_name);
+                    !fit && acceptable_name(entry.new_name) && !holds_line_break(entry.new_name)) {
+                    EXPECT_EQ(entry.reason, fit.reason);
+                    refused_by_volume.add(std::string(entry.old_name), fit);
+                    break;
+                }
                 expected_boxes.push_back(cannot_rename(std::string(entry.old_name)) + "\n" + std::string(entry.reason));
                 break;
             case PlanOutcome::RuleFailed:
@@ -543,6 +554,8 @@ public:
         }
         for (const std::string& line : told_once.lines())
             expected_boxes.push_back(line);
+        for (const std::string& box : refused_by_volume.boxes())
+            expected_boxes.push_back(box);
         check_files(plan, file_contents(dir, sub), expected_files);
         const bool box_stop = plan.stop == kNothingToExchange || plan.stop == kPatternTooLong ||
                               plan.stop == kNotEnoughDigits || plan.stop == kNoTemplate || bad_template;

@@ -98,8 +98,9 @@ TEST_F(SingleSteps, NameTooLongForTheFileSystemFailsWithTheWholeOldName)
     const std::string long_name(255, 'n');
     const std::string sub = fresh_folder({long_name, "b"});
     EXPECT_EQ(steps({{long_name, long_name + "x"}, {"b", "c"}}), (std::vector<StepResult>{kNotRenamed, kRenamed}));
+    // Refused before the system is asked, with the lengths.
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannot_rename(long_name) +
-                                                      "\nthe name is too long for this file system"});
+                                                      "\ntoo long for this volume: 256 of 255 bytes"});
     EXPECT_EQ(dir.names(sub), (std::vector<std::string>{"c", long_name}));
 }
 

@@ -167,6 +167,71 @@ TEST_P(VolumeRun, ThePlanPredictsTheRunWhereLetterCaseIsIgnored)
     }
 }
 
+// A name the volume would refuse (or change: FAT and exFAT drop a dot at the end) is marked
+// in the plan with its reason and never tried by the run: the files keep their names, one box
+// per reason tells how many met it, and the volume stays sound (fsck after the test).
+TEST_P(VolumeRun, NamesTheVolumeRefusesAreMarkedBeforeTheRunAndNeverTried)
+{
+    const std::string kind = GetParam() == VolumeKind::Fat ? "FAT" : "exFAT";
+    const std::string too_long = "too long for " + kind + ": ";
+    struct Case {
+        const char* what;
+        Operation operation;
+        std::map<ControlName, std::string> texts;
+        std::map<std::string, std::string> plan;  // each refused file's reason in the plan
+        std::string box;                          // the run's one box, after its first line (whose
+                                                  // name differs with the volume's listing order)
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"a colon", Operation::Exchange, {{control::exchange_text, "_"}, {control::exchange_with, ":"}},
+         {{"IMG_0001.JPG", kind + " does not allow ':' in names"}, {"IMG_0002.JPG", kind + " does not allow ':' in names"}},
+         kind + " does not allow ':' in names (and 1 more file)", "0 files renamed, 2 failed, 1 unchanged"},
+        {"a dot at the end", Operation::Template, {{control::template_text, "{name}."}},
+         {{"IMG_0001.JPG", "a name may not end in a dot on " + kind},
+          {"IMG_0002.JPG", "a name may not end in a dot on " + kind},
+          {"notes.txt", "a name may not end in a dot on " + kind}},
+         "a name may not end in a dot on " + kind + " (and 2 more files)", "0 files renamed, 3 failed"},
+        {"a device name", Operation::Template, {{control::template_text, "aux.{ext}"}},
+         {{"IMG_0001.JPG", "AUX is a reserved name on this volume"},
+          {"IMG_0002.JPG", "AUX is a reserved name on this volume"},
+          {"notes.txt", "AUX is a reserved name on this volume"}},
+         "AUX is a reserved name on this volume (and 2 more files)", "0 files renamed, 3 failed"},
+        {"too long", Operation::Template, {{control::template_text, "{name}" + std::string(250, 'x') + ".{ext}"}},
+         {{"IMG_0001.JPG", too_long + "262 of 255 UTF-16 units"},
+          {"IMG_0002.JPG", too_long + "262 of 255 UTF-16 units"},
+          {"notes.txt", too_long + "259 of 255 UTF-16 units"}},
+         too_long + "262 of 255 UTF-16 units (and 2 more files)", "0 files renamed, 3 failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [field, text] : c.texts)
+            controls.texts[field] = text;
+        last_folder = folder_on_volume(kCardNames);
+
+        const RenamePlan plan = plan_rename(c.operation, controls, last_folder);
+        std::map<std::string, std::string> refused;
+        std::string first_refused;  // in the run's order, which the plan keeps
+        for (const PlanEntry& entry : plan.entries) {
+            if (entry.renamed())
+                continue;
+            if (first_refused.empty())
+                first_refused = entry.old_name;
+            EXPECT_TRUE(entry.outcome == PlanOutcome::RefusedName || entry.outcome == PlanOutcome::NameTooLong);
+            refused[std::string(entry.old_name)] = entry.reason;
+        }
+        EXPECT_EQ(refused, c.plan);
+
+        boxes.shown.clear();
+        engine.go(c.operation);
+        EXPECT_EQ(origins_in(last_folder), (Origins{{"IMG_0001.JPG", "IMG_0001.JPG"},
+                                                    {"IMG_0002.JPG", "IMG_0002.JPG"},
+                                                    {"notes.txt", "notes.txt"}}));
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cannot_rename(first_refused) + "\n" + c.box,
+                                                           done_box(c.summary)}));
+    }
+}
+
 TEST_P(VolumeRun, LetterCaseExchangeAndItsUndoRestoreEveryName)
 {
     value_of(controls.texts, control::exchange_text) = "JPG";

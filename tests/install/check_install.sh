@@ -11,8 +11,9 @@
 #          entry's window class and the program's icon, and opens in the folder a file manager
 #          hands it.
 # package: `cpack -G DEB` into WORK_DIR; the package holds every installed file and depends on
-#          the Qt 6 libraries, the media module's libraries and PCRE2; its program, unpacked, finds
-#          its module; lintian finds no error in it (where lintian is installed).
+#          the Qt 6 libraries, the media module's libraries, PCRE2 and ICU; its program, unpacked, finds
+#          its module; lintian --pedantic finds no error, warning or pedantic remark in it (where
+#          lintian is installed) and no maintainer script calls ldconfig.
 #
 # The install layout comes from the environment (GNUInstallDirs: NIMBREL_BINDIR,
 # NIMBREL_LIBEXECDIR, NIMBREL_DATADIR, NIMBREL_MANDIR; NIMBREL_MODULE_DIR, the media module's
@@ -28,7 +29,7 @@ bindir=${NIMBREL_BINDIR:-bin}
 libexecdir=${NIMBREL_LIBEXECDIR:-libexec}
 datadir=${NIMBREL_DATADIR:-share}
 mandir=${NIMBREL_MANDIR:-share/man}
-moduledir=${NIMBREL_MODULE_DIR:-lib/nimbrel}
+moduledir=${NIMBREL_MODULE_DIR:-lib/x86_64-linux-gnu/nimbrel}
 make_photos=${NIMBREL_MAKE_PHOTOS:?the program that makes photos}
 window_executable=${NIMBREL_WINDOW_EXECUTABLE:-0}
 
@@ -84,7 +85,9 @@ installed_files=(
     "$mandir/man1/nimbrel.1.gz"
     "$datadir/doc/nimbrel/copyright"
     "$datadir/doc/nimbrel/changelog.gz"
+    "$datadir/doc/nimbrel/template.md.gz"
     "$moduledir/nimbrel-media.so"
+    "$moduledir/nimbrel-video.so"
 )
 [ "$window_executable" = 1 ] && installed_files+=("$libexecdir/nimbrel/nimbrel-window")
 
@@ -117,8 +120,10 @@ check_tree() {
     exec=$(desktop_key Exec "$desktop")
     icon=$(desktop_key Icon "$desktop")
     wm_class=$(desktop_key StartupWMClass "$desktop")
-    # A file manager hands over one folder ("Open with"); a menu starts it without one.
-    [ "$exec" = "nimbrel %f" ] || fail "the desktop entry starts '$exec' instead of 'nimbrel %f'"
+    # A file manager hands over one folder ("Open with"); a menu starts it without one, and
+    # then the window comes back on its last folder, page and pattern.
+    [ "$exec" = "nimbrel --restore %f" ] ||
+        fail "the desktop entry starts '$exec' instead of 'nimbrel --restore %f'"
     [ "$(desktop_key MimeType "$desktop")" = "inode/directory;" ] ||
         fail "the desktop entry does not accept a folder (MimeType inode/directory)"
     [ -f "$prefix/$datadir/icons/hicolor/scalable/apps/$icon.svg" ] ||
@@ -330,9 +335,9 @@ check_package() {
     for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
         grep -Fqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
     done
-    # The media module's libraries, by their Debian names (the soname in each), and PCRE2,
-    # which the program loads itself for a template's regular expression.
-    for library in 'libexiv2-[0-9]+' 'libtag(1v5|[0-9]+)' 'libpcre2-8-0'; do
+    # The media modules' libraries, by their Debian names (the soname in each), PCRE2 and ICU,
+    # which the program loads itself for a template's regular expression or Unicode filter.
+    for library in 'libexiv2-[0-9]+' 'libtag(1v5|[0-9]+)' 'libavformat[0-9]+' 'libpcre2-8-0' 'libicu[0-9]+'; do
         grep -Eqx "$library" <<<"$names" || fail "the package does not depend on $library: Depends: $depends"
     done
     [ "$(dpkg-deb -f "$deb" Recommends)" = fonts-dejavu-extra ] ||
@@ -351,12 +356,22 @@ check_package() {
         return
     fi
     local report
-    report=$(lintian --no-cfg --fail-on error "$deb" 2>&1)
-    if [ $? -ne 0 ] || grep -q '^E: ' <<<"$report"; then
-        fail "lintian finds errors in $(basename "$deb"):${nl}$report"
+    report=$(lintian --no-cfg --pedantic --fail-on error,warning,pedantic "$deb" 2>&1)
+    if [ $? -ne 0 ] || grep -q '^[EWP]: ' <<<"$report"; then
+        fail "lintian --pedantic finds errors, warnings or pedantic remarks in $(basename "$deb"):${nl}$report"
     else
-        pass "lintian finds no error${report:+ (${nl}$report${nl})}"
+        pass "lintian --pedantic finds no error, warning or pedantic remark${report:+ (${nl}$report${nl})}"
     fi
+    # A private module needs no entry in the dynamic linker's cache: no ldconfig anywhere.
+    local scripts="$work/control"
+    rm -rf "$scripts" && dpkg-deb -e "$deb" "$scripts" || fail "dpkg-deb -e cannot unpack the control files"
+    if grep -ls ldconfig "$scripts"/* >/dev/null; then
+        fail "the package's maintainer scripts call ldconfig: $(grep -ls ldconfig "$scripts"/* | tr '\n' ' ')"
+    else
+        pass "no maintainer script calls ldconfig"
+    fi
+    [ "$(dpkg-deb -f "$deb" Maintainer)" = "Nimbrel developers <nimbrel@users.noreply.github.com>" ] ||
+        fail "the package's maintainer is '$(dpkg-deb -f "$deb" Maintainer)'"
 }
 
 case "$mode" in

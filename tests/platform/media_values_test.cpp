@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <random>
 #include <cstdio>
 #include <fcntl.h>
@@ -30,7 +32,8 @@ constexpr const char* kDigitized = "Exif.Photo.DateTimeDigitized";
 std::string date_text(const std::tm& t)
 {
     char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S wday %w yday %j", &t);
+    // %z: the offset where the date has one, nothing otherwise.
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S wday %w yday %j%z", &t);
     return buffer;
 }
 
@@ -45,20 +48,29 @@ struct PhotoCase {
 const PhotoKind kPhotoKinds[] = {PhotoKind::Jpeg, PhotoKind::Tiff, PhotoKind::Cr2, PhotoKind::Heic, PhotoKind::Cr3};
 
 const PhotoCase kPhotoCases[] = {
-    {"original", {{kOriginal, "2026:07:01 10:00:00"}}, MediaRead::Value, "DateTimeOriginal",
+    {"original", {{kOriginal, "2026:07:01 10:00:00"}}, MediaRead::Value, "EXIF DateTimeOriginal",
      "2026-07-01 10:00:00 wday 3 yday 182"},
-    {"digitized only", {{kDigitized, "2025:12:31 23:59:59"}}, MediaRead::Value, "CreateDate",
+    {"digitized only", {{kDigitized, "2025:12:31 23:59:59"}}, MediaRead::Value, "EXIF CreateDate",
      "2025-12-31 23:59:59 wday 3 yday 365"},
     {"original before digitized", {{kDigitized, "2020:01:01 00:00:00"}, {kOriginal, "2026:07:01 10:00:00"}},
-     MediaRead::Value, "DateTimeOriginal", "2026-07-01 10:00:00 wday 3 yday 182"},
+     MediaRead::Value, "EXIF DateTimeOriginal", "2026-07-01 10:00:00 wday 3 yday 182"},
     {"no date", {{"Exif.Image.Make", "Nimbrel"}}, MediaRead::None, "", ""},
     {"unset clock falls through", {{kOriginal, "0000:00:00 00:00:00"}, {kDigitized, "2024:02:29 12:00:00"}},
-     MediaRead::Value, "CreateDate", "2024-02-29 12:00:00 wday 4 yday 060"},
+     MediaRead::Value, "EXIF CreateDate", "2024-02-29 12:00:00 wday 4 yday 060"},
     {"unset clock alone", {{kOriginal, "0000:00:00 00:00:00"}}, MediaRead::None, "", ""},
     {"words", {{kOriginal, "yesterday noon"}}, MediaRead::Failed, "", "DateTimeOriginal \"yesterday noon\" is not a date"},
     {"a day the month lacks", {{kOriginal, "2023:02:29 10:00:00"}}, MediaRead::Failed, "", "is not a date"},
+    {"original with its offset", {{kOriginal, "2026:07:01 10:00:00"}, {"Exif.Photo.OffsetTimeOriginal", "+02:00"}},
+     MediaRead::Value, "EXIF DateTimeOriginal", "2026-07-01 10:00:00 wday 3 yday 182+0200"},
+    {"digitized with its offset", {{kDigitized, "2025:12:31 23:59:59"}, {"Exif.Photo.OffsetTimeDigitized", "-05:30"}},
+     MediaRead::Value, "EXIF CreateDate", "2025-12-31 23:59:59 wday 3 yday 365-0530"},
+    {"an offset that is none", {{kOriginal, "2026:07:01 10:00:00"}, {"Exif.Photo.OffsetTimeOriginal", "   :  "}},
+     MediaRead::Value, "EXIF DateTimeOriginal", "2026-07-01 10:00:00 wday 3 yday 182"},
+    {"the other date's offset is not taken", {{kOriginal, "2026:07:01 10:00:00"},
+     {"Exif.Photo.OffsetTimeDigitized", "+09:00"}}, MediaRead::Value, "EXIF DateTimeOriginal",
+     "2026-07-01 10:00:00 wday 3 yday 182"},
     {"bad original, good digitized", {{kOriginal, "2026:07:01"}, {kDigitized, "2021:03:04 05:06:07"}},
-     MediaRead::Value, "CreateDate", "2021-03-04 05:06:07 wday 4 yday 063"},
+     MediaRead::Value, "EXIF CreateDate", "2021-03-04 05:06:07 wday 4 yday 063"},
 };
 
 TEST(PhotoDate, EachKindAgainstTheTableOfCases)
@@ -75,7 +87,6 @@ TEST(PhotoDate, EachKindAgainstTheTableOfCases)
             if (c.outcome == MediaRead::Value) {
                 EXPECT_STREQ(read.source, c.source);
                 EXPECT_EQ(date_text(read.taken), c.date);
-                EXPECT_EQ(read.taken.tm_isdst, -1);
             } else if (c.outcome == MediaRead::Failed) {
                 EXPECT_NE(read.reason.find(c.date), std::string::npos) << read.reason;
             }
@@ -120,7 +131,7 @@ TEST(PhotoDate, HeicLayoutsTheLibraryReadsAndThoseItDoesNot)
         EXPECT_EQ(read.outcome, c.outcome) << read.reason;
         EXPECT_EQ(read.reason, c.reason);
         if (read.outcome == MediaRead::Value) {
-            EXPECT_STREQ(read.source, "DateTimeOriginal");
+            EXPECT_STREQ(read.source, "EXIF DateTimeOriginal");
             EXPECT_EQ(date_text(read.taken), "2026-07-01 10:00:00 wday 3 yday 182");
         }
     }
@@ -433,6 +444,198 @@ TEST(MediaReads, DamagedFilesGiveAReasonNeverACrash)
     EXPECT_GE(count, 600u);
     EXPECT_GT(failed, 0u);  // the damage is real: some copies cannot be read
     EXPECT_GT(boxes_failed, 0u);
+}
+
+// The local time zone for a test: TZ set (and tzset called) for its life, put back after.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone)
+    {
+        if (const char* was = std::getenv("TZ"))
+            was_ = was;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (was_.empty())
+            ::unsetenv("TZ");
+        else
+            ::setenv("TZ", was_.c_str(), 1);
+        ::tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    std::string was_;
+};
+
+// Central European time: +0100 in winter, +0200 in summer.
+constexpr const char* kEuropeanZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+TEST(VideoValues, EachClipAgainstTheTableOfCases)
+{
+    const TimeZone zone(kEuropeanZone);
+    TestDir dir;
+    const std::uint64_t summer = test::quicktime_time(2024, 7, 1, 8, 0, 0);
+    const std::uint64_t winter = test::quicktime_time(2024, 1, 15, 23, 30, 5);
+    struct Case {
+        const char* what;
+        const char* name;
+        test::Clip clip;
+        MediaRead outcome;
+        const char* source;
+        const char* date;  // date_text, the offset at its end
+    };
+    const auto clip = [](std::uint64_t created, bool quicktime = false) {
+        test::Clip made;
+        made.created = created;
+        made.quicktime = quicktime;
+        return made;
+    };
+    test::Clip wide = clip(summer);
+    wide.wide_times = true;
+    test::Clip apple = clip(test::quicktime_time(2024, 7, 1, 1, 0, 0), true);
+    apple.apple_date = "2024-07-01T10:00:00+0900";
+    test::Clip apple_no_zone = clip(summer, true);
+    apple_no_zone.apple_date = "2024-07-01T10:00:00";
+    test::Clip apple_only = clip(0, true);
+    apple_only.apple_date = "2023-12-31T23:59:59-0500";
+    const Case cases[] = {
+        {"an MP4 in summer: UTC made local time", "clip.mp4", clip(summer), MediaRead::Value,
+         "QuickTime CreateDate (UTC)", "2024-07-01 10:00:00 wday 1 yday 183+0200"},
+        {"a MOV in winter, across midnight", "clip.MOV", clip(winter, true), MediaRead::Value,
+         "QuickTime CreateDate (UTC)", "2024-01-16 00:30:05 wday 2 yday 016+0100"},
+        {"64-bit times", "clip.m4v", wide, MediaRead::Value, "QuickTime CreateDate (UTC)",
+         "2024-07-01 10:00:00 wday 1 yday 183+0200"},
+        {"a 3GP", "clip.3gp", clip(summer), MediaRead::Value, "QuickTime CreateDate (UTC)",
+         "2024-07-01 10:00:00 wday 1 yday 183+0200"},
+        {"Apple's date with its zone comes first, its wall time kept", "IMG_0001.MOV", apple, MediaRead::Value,
+         "QuickTime creationdate", "2024-07-01 10:00:00 wday 1 yday 183+0900"},
+        {"Apple's date without a zone gives way to the header's", "IMG_0002.MOV", apple_no_zone,
+         MediaRead::Value, "QuickTime CreateDate (UTC)", "2024-07-01 10:00:00 wday 1 yday 183+0200"},
+        {"Apple's date alone", "IMG_0003.MOV", apple_only, MediaRead::Value, "QuickTime creationdate",
+         "2023-12-31 23:59:59 wday 0 yday 365-0500"},
+        {"a clip whose header holds no time", "none.mp4", clip(0), MediaRead::None, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::write_file(dir / c.name, test::clip_bytes(c.clip));
+        const PhotoDate read = read_photo_date(dir / c.name);
+        ASSERT_EQ(read.outcome, c.outcome) << read.reason;
+        if (c.outcome == MediaRead::Value) {
+            EXPECT_STREQ(read.source, c.source);
+            EXPECT_EQ(date_text(read.taken), c.date);
+        }
+    }
+}
+
+TEST(VideoValues, TheClipsOtherValues)
+{
+    TestDir dir;
+    test::Clip clip;
+    clip.created = test::quicktime_time(2024, 7, 1, 8, 0, 0);
+    clip.duration_ms = 61500;
+    clip.width = 1920;
+    clip.height = 1080;
+    clip.make = "Apple";
+    clip.model = "iPhone 12";
+    clip.location = "+48.8583-002.2945+035.000/";
+    test::write_file(dir / "clip.mov", test::clip_bytes(clip));
+    const MediaValues read = read_media_values(dir / "clip.mov", kWantCamera | kWantPixels | kWantPosition | kWantDuration);
+    ASSERT_EQ(read.outcome, MediaRead::Value) << read.reason;
+    EXPECT_EQ(read.date.outcome, MediaRead::None);  // not asked for
+    EXPECT_EQ(read.make, "Apple");
+    EXPECT_EQ(read.model, "iPhone 12");
+    EXPECT_EQ(read.width, 1920u);
+    EXPECT_EQ(read.height, 1080u);
+    EXPECT_DOUBLE_EQ(read.duration, 61.5);
+    ASSERT_TRUE(read.has_position);
+    EXPECT_NEAR(read.latitude, 48.8583, 1e-9);
+    EXPECT_NEAR(read.longitude, -2.2945, 1e-9);
+    // A clip with none of them: each is missing, the read itself is fine.
+    test::write_file(dir / "bare.mp4", test::clip_bytes(test::Clip{}));
+    const MediaValues bare = read_media_values(dir / "bare.mp4", kWantCamera | kWantPixels | kWantPosition);
+    ASSERT_EQ(bare.outcome, MediaRead::Value) << bare.reason;
+    EXPECT_EQ(bare.model, "");
+    EXPECT_EQ(bare.width, 0u);
+    EXPECT_FALSE(bare.has_position);
+}
+
+TEST(VideoValues, WhatIsNoVideoFailsWithItsReason)
+{
+    TestDir dir;
+    dir.write("text.mp4", "no boxes here, only text\n");
+    dir.write("empty.mov", "");
+    // A playlist named as a clip: the library would open the files it names; here it is no video.
+    dir.write("list.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n/etc/passwd\n#EXT-X-ENDLIST\n");
+    dir.write("concat.avi", "ffconcat version 1.0\nfile /etc/passwd\n");
+    for (const char* name : {"text.mp4", "empty.mov", "list.mp4", "concat.avi"}) {
+        SCOPED_TRACE(name);
+        const PhotoDate read = read_photo_date(dir / name);
+        ASSERT_EQ(read.outcome, MediaRead::Failed);
+        EXPECT_EQ(read.reason, "not a video in a format the program reads");
+    }
+    // A photo named as a video is read as a video, and is none.
+    test::write_photo(dir / "photo.mp4", PhotoKind::Jpeg, {{kOriginal, "2026:07:01 10:00:00"}});
+    EXPECT_EQ(read_photo_date(dir / "photo.mp4").outcome, MediaRead::Failed);
+}
+
+TEST(VideoValues, DamagedClipsGiveAReasonNeverACrashOrAHang)
+{
+    TestDir dir;
+    test::Clip clip;
+    clip.created = test::quicktime_time(2024, 7, 1, 8, 0, 0);
+    clip.duration_ms = 1000;
+    clip.width = 640;
+    clip.height = 480;
+    clip.apple_date = "2024-07-01T10:00:00+0200";
+    clip.model = "Pixel 7";
+    const std::string bytes = test::clip_bytes(clip);
+    std::vector<std::pair<std::string, std::string>> mutations = test::bmff_damaged_copies(bytes);
+    std::mt19937 random(20240701);
+    for (int flip = 0; flip < 200; ++flip) {
+        std::string m = bytes;
+        for (int k = 0; k < 1 + flip % 4; ++k)
+            m[random() % m.size()] ^= static_cast<char>(1u << (random() % 8));
+        mutations.emplace_back("flipped bits " + std::to_string(flip), std::move(m));
+    }
+    std::fflush(stderr);
+    const int saved_stderr = ::dup(2);
+    const std::string said_path = dir / "stderr.txt";
+    const int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(said, 0);
+    ::dup2(said, 2);
+    ::close(said);
+    std::size_t failed = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < mutations.size(); ++i) {
+        SCOPED_TRACE(mutations[i].first);
+        const std::string path = dir / ("m" + std::to_string(i) + ".mov");
+        test::write_file(path, mutations[i].second);
+        const MediaValues read = read_media_values(path, kWantDate | kWantCamera | kWantPixels | kWantDuration);
+        if (read.outcome == MediaRead::Failed) {
+            ++failed;
+            EXPECT_FALSE(read.reason.empty());
+        } else if (read.date.outcome == MediaRead::Value) {
+            std::tm check{};
+            char text[20];
+            std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &read.date.taken);
+            EXPECT_TRUE(parse_exif_date(text, check)) << text;
+        } else if (read.date.outcome == MediaRead::Failed) {
+            EXPECT_FALSE(read.date.reason.empty());
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    std::fflush(stderr);
+    ::dup2(saved_stderr, 2);
+    ::close(saved_stderr);
+    EXPECT_EQ(test::read_file(said_path), "");
+    EXPECT_GE(mutations.size(), 400u);
+    EXPECT_GT(failed, 0u);
+    // Each clip is a few hundred bytes: a read that takes seconds is a loop, not work.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 20);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <taglib/tpropertymap.h>
 
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 
 namespace nimbrel::test {
@@ -347,7 +348,8 @@ struct Box {
 void find_boxes(const std::string& bytes, std::size_t from, std::size_t to, std::vector<Box>& found)
 {
     static const std::pair<const char*, std::size_t> containers[] = {
-        {"moov", 0}, {"meta", 4}, {"iinf", 6}, {"iref", 4}, {"dinf", 0}, {"iprp", 0}, {"ipco", 0}};
+        {"moov", 0}, {"meta", 4}, {"iinf", 6}, {"iref", 4}, {"dinf", 0}, {"iprp", 0}, {"ipco", 0},
+        {"trak", 0}, {"mdia", 0}, {"minf", 0}, {"stbl", 0}, {"ilst", 0}};
     std::size_t at = from;
     while (at + 8 <= to) {
         const std::size_t size = (std::size_t{static_cast<unsigned char>(bytes[at])} << 24)
@@ -485,6 +487,132 @@ std::vector<std::pair<std::string, std::string>> bmff_damaged_copies(const std::
         }
     }
     return copies;
+}
+
+std::uint64_t quicktime_time(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm date{};
+    date.tm_year = year - 1900;
+    date.tm_mon = month - 1;
+    date.tm_mday = day;
+    date.tm_hour = hour;
+    date.tm_min = minute;
+    date.tm_sec = second;
+    return static_cast<std::uint64_t>(timegm(&date)) + 2082844800u;
+}
+
+std::string clip_bytes(const Clip& clip)
+{
+    const auto times = [&](std::string& s, std::uint64_t created, std::uint32_t timescale, std::uint32_t duration) {
+        const int size = clip.wide_times ? 8 : 4;
+        be(s, created, size);
+        be(s, created, size);
+        be(s, timescale, 4);
+        be(s, duration, size);
+    };
+    const auto matrix = [](std::string& s) {
+        for (std::uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u})
+            be(s, v, 4);
+    };
+    std::string mvhd;
+    times(mvhd, clip.created, 1000, clip.duration_ms);
+    be(mvhd, 0x00010000, 4);  // rate
+    be(mvhd, 0x0100, 2);      // volume
+    mvhd += std::string(10, '\0');
+    matrix(mvhd);
+    mvhd += std::string(24, '\0');
+    be(mvhd, 2, 4);  // next track
+    std::string moov = full_box("mvhd", clip.wide_times ? 1 : 0, mvhd);
+
+    if (clip.width > 0) {
+        std::string tkhd;
+        be(tkhd, clip.created, 4);
+        be(tkhd, clip.created, 4);
+        be(tkhd, 1, 4);  // track id
+        be(tkhd, 0, 4);
+        be(tkhd, clip.duration_ms, 4);
+        tkhd += std::string(8, '\0');
+        be(tkhd, 0, 8);  // layer, alternate group, volume, reserved
+        matrix(tkhd);
+        be(tkhd, std::uint64_t{clip.width} << 16, 4);
+        be(tkhd, std::uint64_t{clip.height} << 16, 4);
+        std::string tkhd_box = box("tkhd", std::string("\0\0\0\3", 4) + tkhd);
+        std::string mdhd;
+        times(mdhd, clip.created, 1000, clip.duration_ms);
+        be(mdhd, 0x55C4, 2);  // language "und"
+        be(mdhd, 0, 2);
+        std::string hdlr;
+        be(hdlr, 0, 4);
+        hdlr += "vide";
+        hdlr += std::string(12, '\0');
+        hdlr += std::string("Video\0", 6);
+        std::string entry;  // a visual sample entry, 'avc1'
+        entry += std::string(6, '\0');
+        be(entry, 1, 2);  // data reference index
+        entry += std::string(16, '\0');
+        be(entry, clip.width, 2);
+        be(entry, clip.height, 2);
+        be(entry, 0x00480000, 4);
+        be(entry, 0x00480000, 4);
+        be(entry, 0, 4);
+        be(entry, 1, 2);  // frames per sample
+        entry += std::string(32, '\0');
+        be(entry, 0x18, 2);
+        be(entry, 0xFFFF, 2);
+        std::string stsd;
+        be(stsd, 1, 4);
+        stsd += box("avc1", entry);
+        const std::string empty_table(4, '\0');
+        std::string stsz;
+        be(stsz, 0, 8);
+        const std::string stbl = full_box("stsd", 0, stsd) + full_box("stts", 0, empty_table) +
+                                 full_box("stsc", 0, empty_table) + full_box("stsz", 0, stsz) +
+                                 full_box("stco", 0, empty_table);
+        std::string dref;
+        be(dref, 1, 4);
+        dref += box("url ", std::string("\0\0\0\1", 4));
+        std::string vmhd;
+        be(vmhd, 0, 8);
+        const std::string minf = box("vmhd", std::string("\0\0\0\1", 4) + vmhd) +
+                                 box("dinf", full_box("dref", 0, dref)) + box("stbl", stbl);
+        const std::string mdia =
+            full_box("mdhd", clip.wide_times ? 1 : 0, mdhd) + full_box("hdlr", 0, hdlr) + box("minf", minf);
+        moov += box("trak", tkhd_box + box("mdia", mdia));
+    }
+
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (!clip.apple_date.empty())
+        keys.emplace_back("com.apple.quicktime.creationdate", clip.apple_date);
+    if (!clip.make.empty())
+        keys.emplace_back("com.apple.quicktime.make", clip.make);
+    if (!clip.model.empty())
+        keys.emplace_back("com.apple.quicktime.model", clip.model);
+    if (!clip.location.empty())
+        keys.emplace_back("com.apple.quicktime.location.ISO6709", clip.location);
+    if (!keys.empty()) {
+        std::string hdlr;
+        be(hdlr, 0, 4);
+        hdlr += "mdta";
+        hdlr += std::string(13, '\0');
+        std::string key_list, items;
+        be(key_list, keys.size(), 4);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            be(key_list, 8 + keys[i].first.size(), 4);
+            key_list += "mdta" + keys[i].first;
+            std::string data;
+            be(data, 1, 4);  // UTF-8
+            be(data, 0, 4);  // locale
+            std::string item = box("data", data + keys[i].second);
+            std::string index;
+            be(index, i + 1, 4);
+            items += box(index.c_str(), item);
+        }
+        moov += full_box("meta", 0, full_box("hdlr", 0, hdlr) + full_box("keys", 0, key_list) + box("ilst", items));
+    }
+    std::string ftyp = clip.quicktime ? "qt  " : "isom";
+    be(ftyp, 0x200, 4);
+    ftyp += clip.quicktime ? "qt  " : "isommp42";
+    return box("ftyp", ftyp) + box("moov", moov);
 }
 
 const char* audio_extension(AudioKind kind)

@@ -1,6 +1,7 @@
 #pragma once
 // Photos and audio files made by the tests: minimal valid streams written here, their
 // metadata written by the same libraries the program reads them with.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,22 @@ std::string heic_bytes(const Entries& exif, HeifLayout layout = HeifLayout::Comm
 // 0, 1 (a 64-bit size follows), too small, one short, one over, past the end and huge; the
 // file cut inside every box; the EXIF item's offset, length and counts out of range.
 std::vector<std::pair<std::string, std::string>> bmff_damaged_copies(const std::string& bytes);
+
+// A QuickTime/MP4 clip: `ftyp`, then `moov` with its `mvhd` and what is asked for. Enough
+// for libavformat and exiftool to read its values; no sample is ever decoded.
+struct Clip {
+    bool quicktime = false;       // brand "qt  " (a .mov), else "isom"
+    std::uint64_t created = 0;    // mvhd's creation time, seconds since 1904-01-01 UTC; 0: none
+    bool wide_times = false;      // mvhd version 1 (64-bit times)
+    std::uint32_t duration_ms = 0;
+    std::string apple_date;       // com.apple.quicktime.creationdate ("2024-07-01T10:00:00+0200")
+    std::string make, model;      // com.apple.quicktime.make / .model
+    std::string location;         // com.apple.quicktime.location.ISO6709 ("+48.8583+002.2945/")
+    unsigned width = 0, height = 0;  // a video track's sample entry; 0: no track
+};
+// Seconds since 1904-01-01 UTC of a UTC date and time.
+std::uint64_t quicktime_time(int year, int month, int day, int hour, int minute, int second);
+std::string clip_bytes(const Clip& clip);
 
 enum class AudioKind {
     Mp3,   // MPEG-1 Layer III frames

@@ -24,7 +24,8 @@ std::map<std::string, std::optional<std::string>> without_display(const std::str
     return {{"DISPLAY", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"QT_QPA_PLATFORM", std::nullopt},
-            {"TMPDIR", tmpdir}};
+            {"TMPDIR", tmpdir},
+            {"XDG_CONFIG_HOME", tmpdir + "/config"}};
 }
 
 RunningProgram::RunningProgram(const ProgramCall& call) : timeout_ms_(call.timeout_ms)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,6 +65,17 @@ void use_test_area()
     const std::string runtime = root + "/xdg-runtime";
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The user's settings and state: never the real ones. A test that sets folders of its own
+    // in the test area (presets, a theme's settings) keeps them, also in a test binary it starts.
+    for (const auto& [variable, folder] : {std::pair<const char*, const char*>{"XDG_CONFIG_HOME", "/xdg-config"},
+                                           {"XDG_STATE_HOME", "/xdg-state"}}) {
+        const char* value = std::getenv(variable);
+        if (value && std::string(value).rfind(root + "/", 0) == 0)
+            continue;
+        const std::string path = root + folder;
+        mkdir(path.c_str(), 0700);
+        setenv(variable, path.c_str(), 1);
+    }
 }
 
 TestDir::TestDir() : previous_cwd_(cwd())

@@ -36,7 +36,10 @@ pid_t start_server(int number, const std::string& screen)
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+        // -noreset: as a session's server, whose window manager stays connected. Alone, Xvfb
+        // resets when its last client goes (the program's display probes), and hangs up on a
+        // window that connects during the reset.
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
                screen.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

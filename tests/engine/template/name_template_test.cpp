@@ -7,7 +7,10 @@
 #include "media_files.h"
 #include "test_dir.h"
 
+#include "program.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -32,7 +35,7 @@ PhotoDate taken_at(std::tm when)
     PhotoDate date;
     date.outcome = MediaRead::Value;
     date.taken = when;
-    date.source = "DateTimeOriginal";
+    date.source = "EXIF DateTimeOriginal";
     return date;
 }
 
@@ -52,10 +55,31 @@ AudioTags song()
 }
 
 // The values every case starts from; a case changes what it names.
+MediaValues camera()
+{
+    MediaValues media;
+    media.make = "Canon";
+    media.model = "Canon EOS 80D";
+    media.lens = "EF-S18-55mm f/3.5-5.6 IS STM";
+    media.width = 6000;
+    media.height = 4000;
+    media.iso = 400;
+    media.focal_length = 35;
+    media.duration = 61.5;
+    media.has_position = true;
+    media.latitude = 48.858370;
+    media.longitude = -2.294481;
+    return media;
+}
+
 struct Values {
     std::string name = "IMG_0001.JPG";
     PhotoDate taken = taken_at(local(2026, 7, 1, 10, 0, 0));
     AudioTags tags = song();
+    MediaValues media = camera();
+    std::int64_t size = 2400000;
+    std::string sha256 = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    std::string xxh64 = "44bc2cf5ad770999";
     TemplateValues view() const
     {
         TemplateValues v;
@@ -65,6 +89,10 @@ struct Values {
         v.today = local(2026, 12, 17, 8, 9, 10);
         v.taken = &taken;
         v.tags = &tags;
+        v.media = &media;
+        v.size = size;
+        v.sha256 = sha256;
+        v.xxh64 = xxh64;
         return v;
     }
 };
@@ -142,6 +170,33 @@ const Case kCases[] = {
     {"{title}", "one_two_three_", [](Values& v) { v.tags.title = "one\ntwo\rthree\x1a"; }},
     {"{taken:%Y/%m}", "2026_07"},
     {"{name}/x", "IMG_0001/x"},
+    // {.ext}: the dot with the extension, or nothing.
+    {"{name}{.ext}", "IMG_0001.JPG"},
+    {"{name}{.ext}", "README", [](Values& v) { v.name = "README"; }},
+    {"{name}{.ext|lower}", "archive.tar.gz", [](Values& v) { v.name = "archive.tar.GZ"; }},
+    // %z: the offset the photo gave, none where it gave none.
+    {"{taken:%H%M%z}", "1000+0200", [](Values& v) { set_utc_offset(v.taken.taken, 7200); }},
+    {"{taken:%H%M%z}", "1000-0530", [](Values& v) { set_utc_offset(v.taken.taken, -19800); }},
+    {"{taken:%H%M%z}", "1000"},
+    // A photo's or a video's values.
+    {"{make}_{model}", "Canon_Canon EOS 80D"},
+    {"{lens}", "EF-S18-55mm f_3.5-5.6 IS STM"},
+    {"{width}x{height}", "6000x4000"},
+    {"ISO{iso}_{focal}mm", "ISO400_35mm"},
+    {"{focal}mm", "4.3mm", [](Values& v) { v.media.focal_length = 4.3; }},
+    {"{duration}s", "62s"},
+    {"{duration}", "215", [](Values& v) {
+         v.media = MediaValues();
+         v.tags.duration = 214.6;
+     }},
+    {"{lat},{lon}", "48.85837,-2.29448"},
+    {"{size}", "2400000"},
+    {"{size|mb}MB", "2.4MB"},
+    {"{size|kib}", "2343.8"},
+    {"{size|gb}", "0.0"},
+    {"{hash:xxh64}", "44bc2cf5ad770999"},
+    {"{hash:sha256:8}", "9f86d081"},
+    {"{model|lower|s/ /-/g}", "canon-eos-80d"},
 };
 
 TEST(NameTemplate, EachTokenAndFilterAgainstTheTableOfCases)
@@ -153,6 +208,55 @@ TEST(NameTemplate, EachTokenAndFilterAgainstTheTableOfCases)
         const TemplateName name = render(c.text, values);
         EXPECT_TRUE(name.ok) << c.text << ": " << name.reason;
         EXPECT_EQ(name.text, c.expected) << c.text;
+    }
+}
+
+// |nfc and |nfd (names copied from other systems come decomposed), |ascii (any script in
+// Latin letters without accents), |safe (what the volume in the template's context refuses).
+TEST(NameTemplate, UnicodeAndVolumeFiltersAgainstTheirTables)
+{
+    const FileSystem fat{FileSystemKind::Fat, 255};
+    const FileSystem ext4{FileSystemKind::Other, 255};
+    struct FilterCase {
+        const char* text;
+        std::string title;
+        std::string expected;
+        const FileSystem* volume = nullptr;
+    };
+    const std::string e_composed = "\xc3\xa9";   // é
+    const std::string e_decomposed = "e\xcc\x81";  // e and the combining acute accent
+    const std::vector<FilterCase> cases = {
+        {"{title|nfc}", "Caf" + e_decomposed, "Caf" + e_composed},
+        {"{title|nfd}", "Caf" + e_composed, "Caf" + e_decomposed},
+        {"{title|nfc}", "Caf" + e_composed, "Caf" + e_composed},
+        {"{title|nfd|nfc}", "\xc3\x85ngstr\xc3\xb6m", "\xc3\x85ngstr\xc3\xb6m"},
+        {"{title|nfc}", "Caf" + e_decomposed + "\xff!", "Caf" + e_composed + "\xff!"},  // a stray byte stays
+        {"{title|ascii}", "\xc3\x87" "a " + e_composed + "t" + e_composed, "Ca ete"},
+        {"{title|ascii}", "Caf" + e_decomposed, "Cafe"},
+        {"{title|ascii}", "Stra\xc3\x9f" "e", "Strasse"},
+        {"{title|ascii}", "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1", "Ellada"},
+        {"{title|ascii}", "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0", "Moskva"},
+        {"{title|ascii}", "\xf0\x9f\x98\x80 smile", "_ smile"},
+        {"{title|ascii}", "caf\xe9", "caf_"},
+        {"{title|upper|ascii}", "\xc3\xa0 la", "A LA"},
+        {"{title|safe}", "AC:DC? \"Live\".", "AC_DC_ _Live_", &fat},
+        {"{title|safe}.{ext}", "con", "con_.JPG", &fat},
+        {"{title|ascii|safe}", "O\xc3\xb9? L\xc3\xa0.", "Ou_ La", &fat},
+        {"{title|safe}", "AC:DC?", "AC:DC?", &ext4},
+        {"{title|safe}", "AC:DC?", "AC:DC?"},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.text + (" " + c.title));
+        Values values;
+        values.tags.title = c.title;
+        TemplateError error;
+        const NameTemplate made = NameTemplate::parse(c.text, error);
+        ASSERT_TRUE(made.ok()) << error.message;
+        TemplateValues view = values.view();
+        view.volume = c.volume;
+        const TemplateName name = made.render(view);
+        EXPECT_TRUE(name.ok) << name.reason;
+        EXPECT_EQ(name.text, c.expected);
     }
 }
 
@@ -178,7 +282,7 @@ TEST(NameTemplate, SaysWhatItNeedsAndWhereValuesCameFrom)
     } cases[] = {
         {"{name}_{n:2}{today}", nullptr, kNeedsNothing, 0, 0, ""},
         {"{taken}", nullptr, kNeedsPhotoDate, kValueTaken, 0, "date taken: EXIF DateTimeOriginal"},
-        {"{taken}", [](Values& v) { v.taken.source = "CreateDate"; }, kNeedsPhotoDate, kValueTaken, 0,
+        {"{taken}", [](Values& v) { v.taken.source = "EXIF CreateDate"; }, kNeedsPhotoDate, kValueTaken, 0,
          "date taken: EXIF CreateDate"},
         {"{taken|modified}", nullptr, kNeedsPhotoDate | kNeedsModified, kValueTaken, 0,
          "date taken: EXIF DateTimeOriginal"},
@@ -241,6 +345,23 @@ TEST(NameTemplate, AFileWithoutTheValueGetsNoNameAndAReason)
         {"{track:2}", [](Values& v) { v.tags.track = 0; }, "IMG_0001.JPG has no track number"},
         {"{albumartist}", [](Values& v) { v.tags.albumartist.clear(); }, "IMG_0001.JPG has no album artist"},
         {"{disc}{year}", [](Values& v) { v.tags.disc = 0; }, "IMG_0001.JPG has no disc number"},
+        {"{model}", [](Values& v) { v.media.model.clear(); }, "IMG_0001.JPG has no camera model"},
+        {"{lat}", [](Values& v) { v.media.has_position = false; }, "IMG_0001.JPG has no GPS latitude"},
+        {"{width}",
+         [](Values& v) {
+             v.media = MediaValues();
+             v.media.outcome = MediaRead::Failed;
+             v.media.reason = "not a photo in a format the program reads";
+         },
+         "IMG_0001.JPG has no width (not a photo in a format the program reads)"},
+        {"{duration}", [](Values& v) { v.media = MediaValues(); }, "IMG_0001.JPG has no duration"},
+        {"{hash:sha256}",
+         [](Values& v) {
+             v.sha256.clear();
+             v.xxh64.clear();
+         },
+         "IMG_0001.JPG has no hash (not read)"},
+        {"{name|kb}", [](Values&) {}, "IMG_0001.JPG: \"IMG_0001\" is no number of bytes for a unit filter"},
         {"{genre}",
          [](Values& v) {
              v.tags = AudioTags();
@@ -285,8 +406,8 @@ TEST(NameTemplate, ABadTemplateSaysWhatAndWhere)
         {"{n:}", 4, "bad width \"\" at character 4: a number from 1 to 18"},
         {"{track:19}", 8, "bad width \"19\" at character 8: a number from 1 to 18"},
         {"{name:3}", 2, "\"name\" at character 2 takes no format or width"},
-        {"{name|shout}", 7, "unknown filter \"shout\" at character 7: upper, lower, title or s/REGEX/REPLACEMENT/"},
-        {"{name|}", 7, "nothing after | at character 6: a filter (upper, lower, title, s/REGEX/REPLACEMENT/) or a value"},
+        {"{name|shout}", 7, "unknown filter \"shout\" at character 7: upper, lower, title, safe, nfc, nfd, ascii, kb, mb, gb, kib, mib, gib or s/REGEX/REPLACEMENT/"},
+        {"{name|}", 7, "nothing after | at character 6: a filter (upper, lower, title, safe, nfc, nfd, ascii, kb, mb, gb, kib, mib, gib, s/REGEX/REPLACEMENT/) or a value"},
         {"{name|upper|modified}", 13, "the value \"modified\" at character 13 follows a filter: values come first, then filters"},
         {"{c|upper}", 3, "{c} at character 1 takes no format, width, alternative or filter"},
         {"{name|s/x/y}", 7, "the filter at character 7 is not closed: s/REGEX/REPLACEMENT/ (write \\/ for a slash)"},
@@ -295,6 +416,18 @@ TEST(NameTemplate, ABadTemplateSaysWhatAndWhere)
         {"{name|s/a)/y/}", 10, "bad regular expression at character 10: unmatched closing parenthesis"},
         {"{name|s/(a)/$2/}", 13, "$2 at character 13: the regular expression has 1 group"},
         {"\xc3\xa9{bad}", 3, "unknown token \"bad\" at character 3"},
+        // Date formats: strftime's conversions only, and none that puts a line break or a tab.
+        {"{taken:%Y%Q}", 10, "unknown date conversion \"%Q\" at character 10: strftime's %Y %m %d %H %M %S %j %a %b %z ..."},
+        {"{taken:%-5\xc3\xa9}", 8, "unknown date conversion \"%-5\xc3\xa9\" at character 8: strftime's %Y %m %d %H %M %S %j %a %b %z ..."},
+        {"{modified:%d%n}", 13, "\"%n\" at character 13 puts a line break or a tab into the name"},
+        {"{taken:%H%Z}", 10, "\"%Z\" at character 10: a date taken has an offset, no zone name (%z gives it)"},
+        {"{today:%t}", 8, "\"%t\" at character 8 puts a line break or a tab into the name"},
+        {"{taken:%Y%}", 10, "the date format ends in a lone % at character 10: write %% for a percent sign"},
+        {"{hash}", 2, "{hash} at character 2 needs its algorithm: {hash:sha256} or {hash:xxh64}, {hash:sha256:8} for the first 8 digits"},
+        {"{hash:md5}", 7, "unknown hash \"md5\" at character 7: sha256 or xxh64"},
+        {"{hash:xxh64:17}", 13, "bad digit count \"17\" at character 13: a number from 1 to 16"},
+        {"{hash:sha256:}", 14, "bad digit count \"\" at character 14: a number from 1 to 64"},
+        {"{.}", 2, "unknown token \".\" at character 2"},
     };
     for (const auto& c : cases) {
         TemplateError error;
@@ -304,6 +437,60 @@ TEST(NameTemplate, ABadTemplateSaysWhatAndWhere)
         EXPECT_FALSE(made.ok()) << c.text;
         Values values;
         EXPECT_FALSE(made.render(values.view()).ok) << c.text;
+    }
+}
+
+TEST(NameTemplate, ANulInTheTemplateIsRefused)
+{
+    TemplateError error;
+    EXPECT_FALSE(NameTemplate::parse(std::string("a\0b", 3), error).ok());
+    EXPECT_EQ(error.message, "a NUL at character 2: no name can hold it");
+}
+
+// The s/// filter against Perl's own s/// on the same text: Unicode letters, digits and
+// spaces in UTF mode, and what a global substitution does after an empty match.
+TEST(NameTemplate, RegularExpressionsReplaceAsPerlDoes)
+{
+    if (::access("/usr/bin/perl", X_OK) != 0)
+        GTEST_SKIP() << "perl is not installed";
+    const struct {
+        const char* subject;
+        const char* expression;  // s/REGEX/REPLACEMENT/FLAGS, in both languages
+        const char* expected;
+    } cases[] = {
+        {"\xc3\x87" "a \xc3\xa9t\xc3\xa9", "s/(\\w+)/<$1>/g", "<\xc3\x87" "a> <\xc3\xa9t\xc3\xa9>"},
+        {"z", "s/z*?/X/g", "XXX"},
+        {"aaa", "s/a*/X/g", "XX"},
+        {"abc", "s/x*/-/g", "-a-b-c-"},
+        {"ab", "s/(?=b)|a/X/g", "XXb"},
+        {"Stra\xc3\x9f" "e 12", "s/\\b(\\w)/[$1]/g", "[S]tra\xc3\x9f" "e [1]2"},
+        {"a1\xd9\xa3", "s/\\d/#/g", "a##"},
+        {"h\xc3\xa9llo w\xc3\xb6rld", "s/[[:alpha:]]+/W/g", "W W"},
+        {"x\xc2\xa0y", "s/\\s/_/g", "x_y"},
+        {"\xc3\x89MILE", "s/\xc3\xa9/e/i", "eMILE"},
+        {"abc", "s/b*/-/g", "-a--c-"},
+        {"", "s/^/X/", "X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        test::ProgramCall perl;
+        perl.program = "/usr/bin/perl";
+        perl.arguments = {"-CSA", "-Mutf8", "-e",
+                          std::string("my $s = shift; $s =~ ") + c.expression + "; print $s;", c.subject};
+        perl.timeout_ms = 10000;
+        const test::ProgramResult theirs = test::run_program(perl);
+        ASSERT_TRUE(theirs.finished) << theirs.err;
+        ASSERT_EQ(theirs.exit_code, 0) << theirs.err;
+        EXPECT_EQ(theirs.out, c.expected);
+        Values values;
+        values.tags.title = c.subject;
+        const TemplateName ours = render(std::string("{title|") + c.expression + "}", values);
+        if (*c.subject == '\0') {
+            EXPECT_FALSE(ours.ok);  // an empty title is none: the filter never runs
+            continue;
+        }
+        ASSERT_TRUE(ours.ok) << ours.reason;
+        EXPECT_EQ(ours.text, theirs.out);
     }
 }
 
@@ -372,7 +559,8 @@ TEST(NameTemplate, TheCounterSkipsNamesOtherFilesAreGiven)
 TEST(NameTemplate, RendersOnSeveralThreadsAsOnOne)
 {
     TemplateError error;
-    const NameTemplate made = NameTemplate::parse("{name|s/(\\d+)/<$1>/g|upper}-{taken:%j}{c}", error);
+    // ICU's transliteration too, which one thread at a time may use.
+    const NameTemplate made = NameTemplate::parse("{name|s/(\\d+)/<$1>/g|upper}-{taken:%j}{c}_{name|nfd|ascii}", error);
     ASSERT_EQ(error.message, "");
     std::vector<Values> files(200);
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -394,7 +582,7 @@ TEST(NameTemplate, RendersOnSeveralThreadsAsOnOne)
         thread.join();
     for (const auto& one : seen)
         EXPECT_EQ(one, expected);
-    EXPECT_EQ(expected[12], "IMG <12> CAF\xc3\x89 <84>-001");
+    EXPECT_EQ(expected[12], std::string("IMG <12> CAF\xc3\x89 <84>-001") + kCounterMark + "_img 12 cafe 84");
 }
 
 TEST(NameTemplate, RealFilesGiveTheirValues)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -48,8 +50,10 @@ std::string rendered(const TemplateReads& reads, const std::vector<std::string>&
 {
     std::string all;
     const std::tm today{};
+    FileView view;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const TemplateName name = made.render(template_values(reads, names, i, static_cast<long long>(i) + 1, today));
+        const TemplateName name =
+            made.render(template_values(reads, names, i, static_cast<long long>(i) + 1, today, view));
         all += (name.ok ? name.text : name.reason) + "\n";
     }
     return all;
@@ -117,9 +121,11 @@ TEST(TemplateReads, OnlyWhatTheTemplateNeedsIsRead)
     test::TestDir dir;
     const std::vector<std::string> names = make_files(dir, 8);
     const TemplateReads reads = read_template_values(dir.path(), names, kNeedsAudioTags, nullptr, 2);
-    EXPECT_EQ(reads.files[0].taken.outcome, MediaRead::None);  // not read: its default
-    EXPECT_EQ(reads.files[1].tags.artist, "Artist 1");
-    EXPECT_EQ(reads.files[0].modified.tm_year, 0);
+    EXPECT_EQ(reads.files[0].taken_read, MediaRead::None);  // not read: its default
+    ASSERT_TRUE(reads.files[1].more);
+    EXPECT_EQ(reads.files[1].more->tags.artist, "Artist 1");
+    EXPECT_EQ(reads.files[0].modified, 0);
+    EXPECT_EQ(reads.files[0].size, -1);
 }
 
 TEST(TemplateReads, TheProgressStopsTheReading)
@@ -176,9 +182,10 @@ TEST(TemplateReads, KeptValuesAreThoseAFreshReadGives)
         // Every file is kept as it is now, with what the template needs and no more.
         FileValues values;
         EXPECT_TRUE(kept.find(names[0], identity_now(dir / names[0]), made.needs(), values));
-        EXPECT_EQ(values.taken.outcome, MediaRead::Value);
+        EXPECT_EQ(values.taken_read, MediaRead::Value);
         EXPECT_TRUE(kept.find(names[1], identity_now(dir / names[1]), kNeedsAudioTags, values));
-        EXPECT_EQ(values.tags.artist, "Artist 1");
+        ASSERT_TRUE(values.more);
+        EXPECT_EQ(values.more->tags.artist, "Artist 1");
         EXPECT_FALSE(kept.find("not-read.jpg", identity_now(dir / names[0]), made.needs(), values));
         // From what is kept, the same values again.
         EXPECT_EQ(rendered(read_template_values(dir.path(), names, made.needs(), nullptr, threads, &kept), names, made),
@@ -247,7 +254,50 @@ TEST(TemplateReads, AChangedFileIsReadAgain)
         if (*c.expected) {
             EXPECT_EQ(rendered(again, names, made), std::string(c.expected) + "\n");
         } else {
-            EXPECT_EQ(again.files[0].taken.outcome, MediaRead::Failed);
+            EXPECT_EQ(again.files[0].taken_read, MediaRead::Failed);
+        }
+    }
+}
+
+} // namespace
+} // namespace nimbrel
+
+namespace nimbrel {
+namespace {
+
+// A date taken kept in 8 bytes comes back as it was: the wall time, its week day and day of
+// the year, and its offset where it had one (nothing for %z where it had none).
+TEST(PackedDate, KeepsTheWallTimeAndItsOffset)
+{
+    const struct {
+        const char* text;
+        long offset;  // seconds; kNone for none
+        long long shift;
+        const char* shown;  // "%Y-%m-%d %H:%M:%S %a %j [%z]"
+    } cases[] = {
+        {"2026:07:01 10:00:00", LONG_MIN, 0, "2026-07-01 10:00:00 Wed 182 []"},
+        {"2026:07:01 10:00:00", 7200, 0, "2026-07-01 10:00:00 Wed 182 [+0200]"},
+        {"2026:07:01 10:00:00", -34200, 0, "2026-07-01 10:00:00 Wed 182 [-0930]"},
+        {"2026:07:01 10:00:00", 50400, 0, "2026-07-01 10:00:00 Wed 182 [+1400]"},
+        {"1969:12:31 23:59:59", LONG_MIN, 0, "1969-12-31 23:59:59 Wed 365 []"},
+        {"1904:01:01 00:00:00", 0, 0, "1904-01-01 00:00:00 Fri 001 [+0000]"},
+        {"2026:12:31 23:30:00", 3600, 3600, "2027-01-01 00:30:00 Fri 001 [+0100]"},
+        {"2024:03:01 00:00:10", LONG_MIN, -30, "2024-02-29 23:59:40 Thu 060 []"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::tm date{};
+        ASSERT_TRUE(parse_exif_date(c.text, date));
+        if (c.offset != LONG_MIN)
+            set_utc_offset(date, c.offset);
+        const std::tm back = PackedDate(date).shifted(c.shift).unpacked();
+        char text[64];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %a %j [%z]", &back);
+        EXPECT_STREQ(text, c.shown);
+        EXPECT_EQ(back.tm_isdst >= 0, c.offset != LONG_MIN);
+        if (c.offset == LONG_MIN) {
+            std::strftime(text, sizeof text, "[%Z]", &back);
+            EXPECT_STREQ(text, "[]");  // no zone's name either (it said GMT)
         }
     }
 }
