@@ -98,9 +98,10 @@ PageHelp page_help(Operation operation)
 QString token_tip(const TemplateToken& token)
 {
     const QString shown = qt_text(token.shown).toHtmlEscaped();
-    return "<p style=\"white-space:pre\"><b>" + shown + "</b>: " + qt_text(token.meaning).toHtmlEscaped() + "<br>" +
-           qt_text(token.example).toHtmlEscaped() + " makes<br>" + example_lines(make_template_example(token), "<br>") +
-           "</p>";
+    // The meaning wraps to the width of the example's lines, which keep theirs.
+    return "<p><b>" + shown + "</b>: " + qt_text(token.meaning).toHtmlEscaped() +
+           "</p><p style=\"white-space:pre\">" + qt_text(token.example).toHtmlEscaped() + " makes<br>" +
+           example_lines(make_template_example(token), "<br>") + "</p>";
 }
 
 } // namespace nimbrel
