@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include "window_areas.h"
+#include "window_keys.h"
+
 #include "engine/messages.h"
 #include "engine/working_files.h"
 #include "engine/session.h"
@@ -8,6 +11,7 @@
 #include "gui/drive_box.h"
 #include "gui/file_list.h"
 #include "gui/page_control.h"
+#include "gui/placed_layout.h"
 #include "gui/spin_button.h"
 #include "gui/window_placement.h"
 #include "platform/dir_search.h"
@@ -30,8 +34,6 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int kClientWidth = 736;
-constexpr int kClientHeight = 522;
 // The page in front when the window opens.
 constexpr Operation kStartPage = Operation::Exchange;
 
@@ -39,7 +41,8 @@ constexpr Operation kStartPage = Operation::Exchange;
 
 MainWindow::MainWindow(WindowParts parts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                               Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                               Qt::WindowCloseButtonHint),
       session_(parts.session),
       boxes_(parts.boxes),
       files_(parts.files),
@@ -54,10 +57,10 @@ MainWindow::MainWindow(WindowParts parts)
     build_menu();
     fit_font();
 
-    // The client area keeps its size; the menu bar comes on top of it.
+    // The client area opens at its first size, the menu bar on top of it (adjustSize would
+    // keep a window within two thirds of the screen; fit_on_screen makes it fit when shown).
     ensurePolished();
-    adjustSize();
-    setFixedSize(size());
+    resize(sizeHint());
 }
 
 MainWindow::~MainWindow() = default;
@@ -68,7 +71,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::build_controls()
 {
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->resize(first_client_size());
     setCentralWidget(client);
     PageBuilder builder(named_, this, [this] { emit fields_changed(); });
 
@@ -83,7 +86,6 @@ void MainWindow::build_controls()
     pattern_label->setBuddy(pattern_);
 
     directory_list_ = named_.add(new DirectoryList(client), control::directory_list);
-    directory_list_->setGeometry(8, 32, 721, 193);
     connect(directory_list_, &DirectoryList::entry_activated, this, [this](const QByteArray& path) {
         error_display_.guard([&] {
             // The directory shown, activated: the user asks to see it afresh.
@@ -95,11 +97,16 @@ void MainWindow::build_controls()
     });
 
     file_list_ = named_.add(new FileList(client), control::file_list);
-    file_list_->setGeometry(8, 232, 361, 273);
-
     pages_ = named_.add(new PageControl(client), control::pages);
-    // One pixel narrower than 353, so that its right edge stays inside the window.
-    pages_->setGeometry(384, 232, 352, 273);
+    // The lists and the pages take the room of a window larger than its first size.
+    auto* layout = new PlacedLayout(client, first_client_size(), smallest_client_size(), [](const QSize& size) {
+        const WindowAreas areas = window_areas(size);
+        return std::vector<QRect>{areas.directory_list, areas.file_list, areas.pages};
+    });
+    for (QWidget* area : std::initializer_list<QWidget*>{directory_list_, file_list_, pages_})
+        layout->addWidget(area);
+    // At their first places already for the choice of the font.
+    layout->setGeometry(QRect(QPoint(), first_client_size()));
     for (const OperationDefinition& operation : operations())
         builder.add_page(*pages_, operation);
     pages_->setCurrentIndex(page_index(kStartPage));
@@ -119,15 +126,17 @@ void MainWindow::build_controls()
 
 void MainWindow::build_menu()
 {
+    // Alt and the marked letter open a menu; in an open menu the item's letter chooses it.
     QMenuBar* bar = named_.add(menuBar(), control::main_menu);
-    QMenu* extra = named_.add(bar->addMenu("Extra"), control::extra_menu);
-    named_.add(extra->addAction("Undo last rename process"), control::undo_item);
-    named_.add(extra->addAction("Convert ACDC description"), control::convert_item);
-    named_.add(extra->addAction("Preview new names"), control::preview_item);
+    QMenu* extra = named_.add(bar->addMenu("&Extra"), control::extra_menu);
+    named_.add(extra->addAction("&Undo last rename process"), control::undo_item)->setShortcut(undo_key());
+    named_.add(extra->addAction("&Convert ACDC description"), control::convert_item);
+    named_.add(extra->addAction("&Preview new names"), control::preview_item);
     // Its items are the presets saved when it opens (WindowPresets).
-    named_.add(bar->addMenu("Presets"), kPresetsMenu);
-    QMenu* info = named_.add(bar->addMenu("Info"), control::info_menu);
-    named_.add(info->addAction("About Nimbrel"), control::about_item);
+    named_.add(bar->addMenu("&Presets"), kPresetsMenu);
+    QMenu* info = named_.add(bar->addMenu("&Info"), control::info_menu);
+    named_.add(info->addAction("&Help on this page"), control::help_item)->setShortcut(help_key());
+    named_.add(info->addAction("&About Nimbrel"), control::about_item);
 }
 
 // The places are fixed pixels, made for a compact font; the font is the largest that
@@ -224,7 +233,7 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         if (QScreen* screen = this->screen())
-            scroll_where_larger_than(this, screen->availableGeometry());
+            (void)fit_on_screen(this, screen->availableGeometry());
         place_on_screen(this);
         // The focused control shows its focus from the start, not only after a Tab.
         setAttribute(Qt::WA_KeyboardFocusChange);

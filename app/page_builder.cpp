@@ -1,10 +1,13 @@
 #include "page_builder.h"
 
+#include "page_help.h"
+
 #include "gui/character_limit.h"
 #include "gui/page_control.h"
 #include "gui/radio_group.h"
 #include "gui/readable_text.h"
 #include "gui/spin_button.h"
+#include "gui/token_line.h"
 
 #include "gui/qt_text.h"
 
@@ -44,6 +47,24 @@ QLabel* PageBuilder::add_label(QWidget* parent, std::string_view name, const cha
 {
     auto* label = named_.add(new QLabel(caption, parent), name);
     label->move(x, y);
+    labels_.push_back(label);
+    return label;
+}
+
+TokenLine* PageBuilder::add_token_line(QWidget* parent, const LabelLayout& layout)
+{
+    const TemplateTokenLine& line = *layout.tokens;
+    std::vector<TokenLine::Token> tokens;
+    for (const TemplateToken& token : line.tokens)
+        tokens.push_back({qt_text(token.shown), token.joined});
+    auto* label = named_.add(new TokenLine(tokens,
+                                           [&line](int index) {
+                                               return token_tip(line.tokens.at(static_cast<std::size_t>(index)));
+                                           },
+                                           parent),
+                             layout.name);
+    label->setAccessibleName(qt_text(layout.caption));
+    label->move(layout.x, layout.y);
     labels_.push_back(label);
     return label;
 }
@@ -107,11 +128,16 @@ void PageBuilder::add_page(PageControl& pages, const OperationDefinition& operat
     pages.addTab(page, caption);
 
     std::vector<std::pair<QLabel*, std::string_view>> field_labels;
+    std::vector<std::pair<TokenLine*, std::string_view>> token_lines;
     QString notice;
     const auto add_text = [&](const LabelLayout& label) {
         return add_label(page, label.name, std::string(label.caption).c_str(), label.x, label.y);
     };
     for (const LabelLayout& label : layout.labels) {
+        if (label.tokens) {
+            token_lines.emplace_back(add_token_line(page, label), label.inserts_into);
+            continue;
+        }
         QLabel* shown = add_text(label);
         if (!label.names.empty())
             field_labels.emplace_back(shown, label.names);
@@ -127,6 +153,8 @@ void PageBuilder::add_page(PageControl& pages, const OperationDefinition& operat
         add_field(page, nimbrel::field(field.field), field);
     for (const auto& [label, field] : field_labels)
         label->setBuddy(named_.required<QWidget>("field", field));
+    for (const auto& [line, field] : token_lines)
+        line->insert_into(named_.required<QLineEdit>("edit field", field));
 
     const QString go_caption = qt_text(layout.go_caption);
     auto* button = named_.add(new QPushButton(go_caption, page), operation.go_button);

@@ -24,6 +24,7 @@ class QWidget;
 namespace nimbrel {
 
 class PageControl;
+class TokenLine;
 
 // Every control, menu item and timer of the window by its name.
 class NamedControls {
@@ -68,6 +69,8 @@ public:
     }
 
     QLabel* add_label(QWidget* parent, std::string_view name, const char* caption, int x, int y);
+    // A line of the Template page's tokens, each a link with its tooltip.
+    TokenLine* add_token_line(QWidget* parent, const LabelLayout& layout);
     QLineEdit* add_edit(QWidget* parent, const FieldDefinition& definition, const FieldLayout& layout);
     void add_field(QWidget* page, const FieldDefinition& definition, const FieldLayout& layout);
     // The page of `operation`, added to `pages`.

@@ -141,11 +141,12 @@ PageLayout template_page()
     using namespace control;
     PageLayout page;
     page.operation = Operation::Template;
-    page.labels = {{template_text_label, "New name made by the template:", 8, 8, template_text},
-                   {template_tokens_first, "{name}{.ext} {n:3} {c} {taken:%Y%m%d} {modified}", 8, 64},
-                   {template_tokens_second, "{make} {model} {lens} {iso} {focal} {width} {lat}", 8, 80},
-                   {template_tokens_third, "{artist} {album} {title} {track:2} {duration}", 8, 96},
-                   {template_tokens_fourth, "|upper |lower |title |s/RE/NEW/ {size|mb} {hash:xxh64}", 8, 112}};
+    page.labels = {{template_text_label, "New name made by the template:", 8, 8, template_text}};
+    const std::array<std::string_view, kTemplateTokenLines> token_lines{template_tokens_first, template_tokens_second,
+                                                      template_tokens_third, template_tokens_fourth};
+    for (std::size_t line = 0; line < token_lines.size(); ++line)
+        page.labels.push_back({token_lines[line], template_token_line_text(line), 8, 64 + 16 * static_cast<int>(line),
+                               {}, &template_token_lines().at(line), template_text});
     page.notice = changes_extension_notice(8, 144, template_notice_first, template_notice_second);
     page.fields = {
         edit_at(template_text, {8, 32, 313, 21}, 0),

@@ -2,6 +2,8 @@
 // How the window shows the pages: where each control stands at the window's first size, what
 // its caption says, and each page's tab order. The tables of fields and operations (engine/)
 // say what the controls are; this says how they look.
+#include "template_tokens.h"
+
 #include "engine/fields.h"
 
 #include <array>
@@ -25,6 +27,10 @@ struct LabelLayout {
     int x = 0;
     int y = 0;
     std::string_view names = {};  // the field it names; empty: none
+    // A line of the Template page's tokens: each token is a link that inserts it into the
+    // field `inserts_into`. Null: a plain caption.
+    const TemplateTokenLine* tokens = nullptr;
+    std::string_view inserts_into = {};
 };
 
 struct FieldLayout {

@@ -31,6 +31,9 @@ std::string last_window_path(bool make, Status& status)
 
 QString text_of(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A menu item's text as it is written: an & in a preset's name or a path marks no letter.
+QString menu_text(const std::string& text) { return text_of(text).replace('&', "&&"); }
+
 } // namespace
 
 // Three lines: the folder, the letter of the page's operation, the pattern.
@@ -101,7 +104,7 @@ void WindowPresets::fill_menu()
     menu_->addSeparator();
     const PresetsRead read = read_presets();
     if (!read.status) {
-        menu_->addAction(text_of("cannot read " + read.path + ": " + read.status.reason()))->setEnabled(false);
+        menu_->addAction(menu_text("cannot read " + read.path + ": " + read.status.reason()))->setEnabled(false);
         return;
     }
     if (read.presets.empty())
@@ -109,7 +112,7 @@ void WindowPresets::fill_menu()
     for (const Preset& preset : read.presets) {
         const OperationDefinition* operation = preset_operation(preset.text);
         const std::string page = operation ? std::string(operation->caption) : std::string("no preset");
-        QAction* item = menu_->addAction(text_of(preset.name + " (" + page + ")"));
+        QAction* item = menu_->addAction(menu_text(preset.name + " (" + page + ")"));
         item->setEnabled(operation != nullptr);
         const std::string text = preset.text;
         QObject::connect(item, &QAction::triggered, this, [this, text] { apply(text); });

@@ -42,7 +42,7 @@ bool enter_last_window(const ProgramOptions& options, LastWindow& last);
 
 inline constexpr std::string_view kSavePresetItem = "save_preset_item";
 inline constexpr std::string_view kPresetNameDialog = "preset_name_dialog";
-inline constexpr const char* kSavePresetCaption = "Save the page as a preset...";
+inline constexpr const char* kSavePresetCaption = "&Save the page as a preset...";
 inline constexpr const char* kCannotSavePreset = "Cannot save the preset !";
 
 class WindowPresets : public QObject {

@@ -2,8 +2,10 @@
 
 #include "about_dialog.h"
 #include "main_window.h"
+#include "page_help.h"
 #include "preview_window.h"
 #include "window_controls.h"
+#include "window_keys.h"
 #include "window_presets.h"
 
 #include "automation/terminal_run.h"
@@ -11,10 +13,12 @@
 #include "engine/rename_engine.h"
 #include "engine/template/clock_corrections.h"
 #include "gui/clock_dialog.h"
+#include "gui/help_window.h"
 #include "gui/page_control.h"
-#include "gui/qt_text.h"
 #include "gui/progress_window.h"
 #include "gui/qt_message_boxes.h"
+#include "gui/qt_text.h"
+#include "gui/window_placement.h"
 #include "platform/file_ops.h"
 #include "platform/temp_dir.h"
 #include "undo/undo_commands.h"
@@ -23,6 +27,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <cstdio>
 
@@ -53,6 +58,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     presets_ = new WindowPresets(*window_, *controls_, *boxes_, today);
     about_ = std::make_unique<AboutDialog>(window_.get());
     about_->setFont(window_->font());
+    keys_ = new WindowKeys(*window_);
     controls_->set_checked(control::template_companions, hooks.companions);
     show_clocks(hooks.clocks);
     connect_commands();
@@ -137,6 +143,12 @@ void WindowProgram::connect_commands()
     on(control::convert_item, &WindowProgram::on_convert_description);
     on(control::preview_item, &WindowProgram::on_preview);
     on(control::about_item, &WindowProgram::on_about);
+    on(control::help_item, &WindowProgram::on_help);
+    // The help shows the page in front while it is open; the focus stays where it is.
+    QObject::connect(window->pages(), &QTabWidget::currentChanged, window, [this] {
+        if (help_ && help_->isVisible())
+            show_help_of_page_in_front();
+    });
     QObject::connect(window, &MainWindow::first_shown, window, [this] { on_first_show(); });
     // The window a start from the desktop menu comes back to; an automated run's is none.
     QObject::connect(window, &MainWindow::closing, window, [this] {
@@ -174,6 +186,8 @@ void WindowProgram::go(const OperationDefinition& operation)
         return;
     watched(*engine_, QObject::tr("Renaming %1 of %2 files"), [&] { engine_->go(operation.operation); },
             QObject::tr("Reading %1 of %2 files"));
+    if (engine_->last_run().counts.renamed > 0)
+        keys_->rename_process_ran();
 }
 
 void WindowProgram::on_undo()
@@ -199,7 +213,10 @@ void WindowProgram::on_preview()
             return PlanInput{window->operation_in_front(), FieldValues::copy_of(*controls_), controls_->directory()};
         };
         input.beside = [window] {
-            return PreviewWindow::Beside{window->frameGeometry(), window->frameGeometry().size() - window->size(),
+            // Not frameGeometry(): under an X11 window manager it is now and then a window of 1x1.
+            const QMargins frame = frame_margins(window);
+            return PreviewWindow::Beside{frame_rect(window),
+                                         QSize(frame.left() + frame.right(), frame.top() + frame.bottom()),
                                          window->pages()->mapToGlobal(QPoint(0, 0)).x(), window->screen()};
         };
         preview_ = std::make_unique<PreviewWindow>(window, std::move(input));
@@ -210,5 +227,22 @@ void WindowProgram::on_preview()
 }
 
 void WindowProgram::on_about() { about_->show_centred(); }
+
+void WindowProgram::on_help()
+{
+    if (!help_) {
+        help_ = std::make_unique<HelpWindow>(window_.get());
+        help_->setObjectName(qt_text(control::help_window));
+        help_->text()->setObjectName(qt_text(control::help_text));
+    }
+    show_help_of_page_in_front();
+    help_->show_up();
+}
+
+void WindowProgram::show_help_of_page_in_front()
+{
+    const PageHelp help = page_help(window_->operation_in_front());
+    help_->set_help(help.title, help.html);
+}
 
 } // namespace nimbrel

@@ -17,6 +17,7 @@
 namespace nimbrel {
 
 class AboutDialog;
+class HelpWindow;
 class MainWindow;
 class MessageBoxes;
 class PreviewWindow;
@@ -25,6 +26,7 @@ class RenameEngine;
 class UndoCommands;
 class WatchedWork;
 class WindowControls;
+class WindowKeys;
 class WindowPresets;
 struct OperationDefinition;
 
@@ -57,6 +59,8 @@ public:
     WindowPresets& presets() { return *presets_; }
     // Null until "Preview new names" is first chosen.
     PreviewWindow* preview_window() { return preview_.get(); }
+    // Null until the help is first asked for.
+    HelpWindow* help_window() { return help_.get(); }
 
 private:
     void connect_commands();
@@ -66,6 +70,8 @@ private:
     void on_convert_description();
     void on_preview();
     void on_about();
+    void on_help();
+    void show_help_of_page_in_front();
     // The Template page's camera clocks: the kept ones with those of the options at start,
     // and the dialog that edits and keeps them.
     void show_clocks(const std::vector<std::string>& given);
@@ -87,10 +93,12 @@ private:
     std::unique_ptr<RenameEngine> engine_;
     std::unique_ptr<UndoCommands> undo_;
     std::unique_ptr<CommandLineAutomation> automation_;
+    WindowKeys* keys_ = nullptr;  // the window's
     WindowPresets* presets_ = nullptr;  // owned by the window
     // Windows of the main window's: closed before it.
     std::unique_ptr<AboutDialog> about_;
     std::unique_ptr<PreviewWindow> preview_;
+    std::unique_ptr<HelpWindow> help_;
 };
 
 } // namespace nimbrel

@@ -95,6 +95,11 @@ inline constexpr std::string_view about_button = "Button1";
 inline constexpr std::string_view preview_window = "preview_window";
 inline constexpr std::string_view preview_table = "preview_table";
 inline constexpr std::string_view preview_count = "preview_count";
+// The keys and the help of the page in front.
+inline constexpr std::string_view go_key = "go_key";
+inline constexpr std::string_view help_item = "help_item";
+inline constexpr std::string_view help_window = "help_window";
+inline constexpr std::string_view help_text = "help_text";
 } // namespace control
 
 } // namespace nimbrel

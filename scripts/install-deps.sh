@@ -11,8 +11,9 @@ set -euo pipefail
 # that CPack calls for it), the tools that make, mount and unmount the FAT and exFAT
 # volumes the rename tests run on, and mkfs.ext4 for the small full volume of the
 # reliability tests, strace to kill a run at a chosen call of its own (qt6ct: the window is
-# tested under its theme), exiftool as the reference for names by date; further arguments
-# name more packages.
+# tested under its theme; openbox, xdotool and imagemagick: the real window is worked by keys
+# under a window manager and its screenshots taken), exiftool as the reference for names by
+# date; further arguments name more packages.
 packages=(build-essential cmake pkg-config libgtest-dev qt6-base-dev fonts-dejavu-extra)
 packages+=(libexiv2-dev libtag1-dev libavformat-dev libpcre2-dev libicu-dev nettle-dev libxxhash-dev)
 for arg in "$@"; do
@@ -20,6 +21,7 @@ for arg in "$@"; do
     --test)
         packages+=(xvfb xauth x11-utils desktop-file-utils appstream man-db groff-base dpkg-dev file)
         packages+=(dosfstools exfatprogs fusefat exfat-fuse fuse3 e2fsprogs qt6ct lintian strace)
+        packages+=(openbox xdotool imagemagick)
         # exiftool: the names the program gives photos and videos are compared with its own.
         packages+=(libimage-exiftool-perl)
         ;;

@@ -142,7 +142,7 @@ TEST_F(PreviewTest, OpensFromTheExtraMenuBesideTheMainWindowWithoutBlockingIt)
     EXPECT_EQ(items[0]->objectName().toStdString(), control::undo_item);
     EXPECT_EQ(items[1]->objectName().toStdString(), control::convert_item);
     EXPECT_EQ(items[2]->objectName().toStdString(), control::preview_item);
-    EXPECT_EQ(items[2]->text(), "Preview new names");
+    EXPECT_EQ(items[2]->iconText(), "Preview new names");  // the words, without the letter's mark
     EXPECT_EQ(program->preview_window(), nullptr);
 
     items[2]->trigger();

@@ -315,21 +315,35 @@ TEST_F(WindowTest, FocusedControlOfEveryKindShowsItsFocusUnderFusion)
     }
 }
 
-// At QT_SCALE_FACTOR=2 on a 1280x1024 screen the window does not fit: it scrolls, and every
-// Go button can be brought into sight and pressed.
-TEST_F(WindowTest, WindowLargerThanTheScreenScrollsToEveryControl)
+// At QT_SCALE_FACTOR=2 on a 1280x1024 screen the window does not fit at its first size: its
+// lists give up room, and every Go button stands in sight. On a screen smaller still it
+// scrolls, and every Go button can be brought into sight and pressed.
+TEST_F(WindowTest, WindowLargerThanTheScreenShrinksItsListsAndScrollsWhereThatIsNotEnough)
 {
     MainWindow& w = start();
     const QSize before = w.size();
-    EXPECT_FALSE(scroll_where_larger_than(&w, QRect(0, 0, 1920, 1080)));
+    EXPECT_EQ(fit_on_screen(&w, QRect(0, 0, 1920, 1080)), ScreenFit::AsItIs);
     EXPECT_EQ(w.size(), before);
     EXPECT_EQ(w.findChild<QScrollArea*>(kClientScrollName), nullptr);
 
-    ASSERT_TRUE(scroll_where_larger_than(&w, QRect(0, 0, 640, 512)));
-    auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());
-    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(fit_on_screen(&w, QRect(0, 0, 640, 512)), ScreenFit::Shrunk);
+    QApplication::processEvents();
     EXPECT_LE(w.width(), 640);
     EXPECT_LE(w.height(), 512);
+    EXPECT_EQ(w.findChild<QScrollArea*>(kClientScrollName), nullptr);
+    for (const OperationDefinition& operation : operations()) {
+        w.pages()->setCurrentIndex(page_index(operation.operation));
+        auto* go = w.control_as<QPushButton>(operation.go_button);
+        EXPECT_TRUE(w.rect().contains(QRect(go->mapTo(&w, QPoint(0, 0)), go->size()))) << operation.caption;
+    }
+    w.pages()->setCurrentIndex(page_index(Operation::Exchange));
+
+    ASSERT_EQ(fit_on_screen(&w, QRect(0, 0, 480, 360)), ScreenFit::Scrolled);
+    auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());
+    ASSERT_NE(scroll, nullptr);
+    QApplication::processEvents();
+    EXPECT_LE(w.width(), 480);
+    EXPECT_LE(w.height(), 360);
     EXPECT_TRUE(w.menuBar()->isVisible());
     dir.write("work/IMG_1.jpg", "1");
     controls().refresh_directory_controls();

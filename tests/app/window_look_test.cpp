@@ -20,14 +20,14 @@
 namespace nimbrel::test {
 namespace {
 
-TEST_F(WindowTest, WindowHasItsCaptionFixedClientSizeNoMaximiseButtonAndOpensCentred)
+TEST_F(WindowTest, WindowHasItsCaptionOpensAtItsFirstClientSizeCentredAndCanBeMaximised)
 {
     MainWindow& w = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.windowTitle(), "Brasquil's Nimbrel 1.2");
     EXPECT_EQ(w.centralWidget()->size(), QSize(736, 522));
-    EXPECT_EQ(w.minimumSize(), w.maximumSize());
-    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     const QRect screen = w.screen()->availableGeometry();
     EXPECT_LE((w.frameGeometry().center() - screen.center()).manhattanLength(), 2);

@@ -118,6 +118,12 @@ TEST_F(WindowPresetsTest, APageSavedUnderANameIsAppliedAgainOverOtherValues)
     renumber->trigger();
     EXPECT_EQ(fields.text(control::template_text), "{name|s/a,b/c/}_{n:3}.{ext}");
     EXPECT_NE(preset_item("card numbers (Number)"), nullptr);
+
+    // An & in a name is shown as it is, and marks no letter of the menu.
+    ASSERT_TRUE(program->presets().save_page("Tom & Jerry"));
+    QAction* ampersand = preset_item("Tom && Jerry (Template)");
+    ASSERT_NE(ampersand, nullptr);
+    EXPECT_EQ(ampersand->iconText(), "Tom & Jerry (Template)");
 }
 
 TEST_F(WindowPresetsTest, WhatCannotBeAPresetIsRefusedWithABoxAndNothingIsSaved)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -23,7 +24,7 @@ constexpr int kDisplaySpread = 700;
 constexpr int kTries = 20;
 
 // Starts Xvfb on display `number`; its process id, or -1 when it could not take the number.
-pid_t start_server(int number)
+pid_t start_server(int number, const std::string& screen)
 {
     int ready_pipe[2];
     if (pipe2(ready_pipe, O_CLOEXEC) != 0)
@@ -39,7 +40,7 @@ pid_t start_server(int number)
         // resets when its last client goes (the program's display probes), and hangs up on a
         // window that connects during the reset.
         execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
-               "1024x768x24", static_cast<char*>(nullptr));
+               screen.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready_pipe[1]);
@@ -70,12 +71,12 @@ pid_t start_server(int number)
 
 } // namespace
 
-XServer::XServer()
+XServer::XServer(const std::string& screen)
 {
     const int first = kFirstDisplay + static_cast<int>(getpid() % kDisplaySpread);
     for (int i = 0; i < kTries && pid_ < 0; ++i) {
         const int number = first + i;
-        pid_ = start_server(number);
+        pid_ = start_server(number, screen);
         if (pid_ < 0)
             continue;
         // Taken as the program takes it: a server no client reaches is no display.
@@ -90,6 +91,10 @@ XServer::XServer()
 
 XServer::~XServer()
 {
+    if (window_manager_ > 0) {
+        kill(window_manager_, SIGTERM);
+        waitpid(window_manager_, nullptr, 0);
+    }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
@@ -98,18 +103,52 @@ XServer::~XServer()
 
 bool XServer::shows_window(const std::string& title) const
 {
-    if (display_.empty())
-        return false;
-    const std::string command = "DISPLAY=" + display_ + " xwininfo -root -tree 2>/dev/null";
-    std::FILE* listing = popen(command.c_str(), "r");
+    return !display_.empty() && output_of("xwininfo -root -tree").find(title) != std::string::npos;
+}
+
+std::string XServer::output_of(const std::string& command) const
+{
+    const std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+    std::FILE* listing = popen(line.c_str(), "r");
     if (!listing)
-        return false;
+        return {};
     std::string text;
     char buffer[4096];
     while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, listing))
         text.append(buffer, n);
     pclose(listing);
-    return text.find(title) != std::string::npos;
+    return text;
+}
+
+bool XServer::start_window_manager(const std::string& home)
+{
+    if (display_.empty())
+        return false;
+    window_manager_ = fork();
+    if (window_manager_ == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        setenv("DISPLAY", display_.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (window_manager_ < 0)
+        return false;
+    // It has taken the screen once it names itself on the root window.
+    for (int tries = 0; tries < 100; ++tries) {
+        if (output_of("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+            return true;
+        if (waitpid(window_manager_, nullptr, WNOHANG) == window_manager_) {
+            window_manager_ = -1;
+            return false;
+        }
+        usleep(100000);
+    }
+    return false;
 }
 
 } // namespace nimbrel::test

@@ -8,9 +8,9 @@ namespace nimbrel::test {
 
 class XServer {
 public:
-    // Starts Xvfb and waits until it names its display; available() is false when it
-    // cannot be started (not installed).
-    XServer();
+    // Starts Xvfb with a screen of `screen` ("WIDTHxHEIGHTxDEPTH") and waits until it names
+    // its display; available() is false when it cannot be started (not installed).
+    explicit XServer(const std::string& screen = "1024x768x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -20,8 +20,16 @@ public:
     // Whether a window whose name holds `title` is mapped on the display now (xwininfo).
     bool shows_window(const std::string& title) const;
 
+    // Starts openbox on the display, as a desktop session has a window manager, its files
+    // in `home`; false when it cannot be started or does not take the screen. It ends with
+    // the server.
+    bool start_window_manager(const std::string& home);
+    // The standard output of a shell command run against this display (xdotool, xprop...).
+    std::string output_of(const std::string& command) const;
+
 private:
     pid_t pid_ = -1;
+    pid_t window_manager_ = -1;
     std::string display_;
 };
 
