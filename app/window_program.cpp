@@ -54,6 +54,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     about_ = std::make_unique<AboutDialog>(window_.get());
     about_->setFont(window_->font());
     controls_->set_checked(control::template_companions, hooks.companions);
+    controls_->set_item_index(control::template_order, file_order_item(hooks.order));
     show_clocks(hooks.clocks);
     connect_commands();
 }
@@ -174,6 +175,9 @@ void WindowProgram::go(const OperationDefinition& operation)
         return;
     watched(*engine_, QObject::tr("Renaming %1 of %2 files"), [&] { engine_->go(operation.operation); },
             QObject::tr("Reading %1 of %2 files"));
+    // The names typed were those of the files before the run.
+    if (operation.operation == Operation::Template)
+        controls_->set_names_by_hand({});
 }
 
 void WindowProgram::on_undo()
@@ -202,6 +206,8 @@ void WindowProgram::on_preview()
             return PreviewWindow::Beside{window->frameGeometry(), window->frameGeometry().size() - window->size(),
                                          window->pages()->mapToGlobal(QPoint(0, 0)).x(), window->screen()};
         };
+        input.typed = [this] { return controls_->names_by_hand(); };
+        input.set_typed = [this](NamesByHand names) { controls_->set_names_by_hand(std::move(names)); };
         preview_ = std::make_unique<PreviewWindow>(window, std::move(input));
         QObject::connect(window, &MainWindow::fields_changed, preview_.get(), &PreviewWindow::fields_changed);
         QObject::connect(window, &MainWindow::files_changed, preview_.get(), &PreviewWindow::files_changed);

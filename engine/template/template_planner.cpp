@@ -54,6 +54,9 @@ public:
         input.directory = directory.path();
         input.limits = directory.limits();
         input.kept = kept_;
+        input.order = file_order_of_item(controls_.item_index(control::template_order));
+        if (!controls_.names_by_hand().empty())
+            input.by_hand = &controls_.names_by_hand();
         {
             std::vector<std::string_view> run(input.names.begin(), input.names.end());
             std::sort(run.begin(), run.end());
@@ -66,9 +69,24 @@ public:
         TemplatePlan plan = plan_template(made, input, progress);
         if (plan.stopped)
             return Start::Stopped;
+        if (!plan.refusal.empty()) {
+            refusal_ = std::move(plan.refusal);
+            return Start::Refused;
+        }
 
         names_ = std::move(input.names);
         entries_ = std::move(entries);
+        // The steps name the files in the plan's order.
+        if (!plan.sequence.empty()) {
+            std::vector<std::string> names(names_.size());
+            std::vector<std::uint32_t> ordered(entries_.size());
+            for (std::size_t k = 0; k < plan.sequence.size(); ++k) {
+                names[k] = std::move(names_[plan.sequence[k]]);
+                ordered[k] = entries_[plan.sequence[k]];
+            }
+            names_ = std::move(names);
+            entries_ = std::move(ordered);
+        }
         limits_ = input.limits;
         plan_ = std::move(plan);
         phase_ = Phase::Failed;
@@ -76,7 +94,7 @@ public:
         return Start::Planned;
     }
 
-    // Files without a name first, in the page's order; then the renames in the safe order;
+    // Files without a name first, in the plan's order; then the renames in the safe order;
     // names no file can have last, for the rename step to refuse as on every page.
     NameSource::Next next(PlannedStep& step) override
     {
