@@ -19,7 +19,8 @@ struct EditorEnd {
 };
 
 // Runs `command` through /bin/sh with `path` as its last word (so "code --wait" works as
-// "vi" does), its standard streams the program's, and waits for it.
+// "vi" does), its standard streams the program's, and waits for it. Meanwhile SIGINT and
+// SIGQUIT (Ctrl-C, Ctrl-\ in the editor) are the editor's and do not end the program.
 [[nodiscard]] EditorEnd run_editor(const std::string& command, const std::string& path);
 
 } // namespace nimbrel

@@ -157,10 +157,10 @@ TEST_F(FileOrders, APresetKeepsItsOrderAndOldPresetsReadAsBefore)
 class EditNames : public Terminal {
 protected:
     ProgramResult edit(std::vector<std::string> arguments, const std::string& lines, int editor_exit = 0,
-                       const char* variable = "EDITOR") const
+                       const char* variable = "EDITOR", const std::string& first = "") const
     {
         dir.write("wanted.txt", lines);
-        dir.write("editor.sh", "#!/bin/sh\n"
+        dir.write("editor.sh", "#!/bin/sh\n" + first +
                                "cp \"$1\" '" + (dir / "given.txt") + "'\n"
                                "printf '%s' \"$1\" > '" + (dir / "path.txt") + "'\n"
                                "cp '" + (dir / "wanted.txt") + "' \"$1\"\n"
@@ -212,6 +212,21 @@ TEST_F(EditNames, TheEditedLinesRenameThroughTheSafeOrderAndTheUndoTakesThemBack
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(origins(), unchanged({"a.txt", "b.txt", "c.txt"}));
     }
+}
+
+TEST_F(EditNames, CtrlCTypedInTheEditorIsTheEditorsAndTheRunGoesOnWhenItEnds)
+{
+    files({"a.txt", "b.txt"});
+    // SIGINT to the program, as Ctrl-C in a terminal sends it to the editor's whole group.
+    const std::string interrupt = "p=$$\n"
+                                  "while [ \"$p\" -gt 1 ]; do\n"
+                                  "  p=$(awk '{print $4}' /proc/$p/stat)\n"
+                                  "  if [ \"$(cat /proc/$p/comm)\" = nimbrel ]; then kill -INT \"$p\"; sleep 0.3; break; fi\n"
+                                  "done\n";
+    const ProgramResult result = edit({photos}, "b.txt\na.txt\n", 0, "EDITOR", interrupt);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(origins(), (std::map<std::string, std::string>{{"a.txt", "b.txt"}, {"b.txt", "a.txt"}}));
 }
 
 TEST_F(EditNames, ListedInTheOrderAskedForAndADryRunRenamesNothing)
