@@ -116,8 +116,8 @@ bool is_directory(const std::string& path)
 std::string refusal(const ProgramOptions& options, bool has_string)
 {
     if (options.edit && (options.undo || options.convert_descriptions || !options.save_preset.empty() ||
-                         !options.preset.empty() || options.restore || options.batch))
-        return "--edit goes with no other run (nor --batch: it waits for the editor)";
+                         !options.preset.empty() || options.restore))
+        return "--edit goes with no other run";
     if (!options.save_preset.empty()) {
         if (options.dry_run || options.batch || options.verbose || options.null_records || options.undo ||
             options.convert_descriptions || !options.preset.empty() || options.restore)

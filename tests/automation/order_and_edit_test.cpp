@@ -212,6 +212,13 @@ TEST_F(EditNames, TheEditedLinesRenameThroughTheSafeOrderAndTheUndoTakesThemBack
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(origins(), unchanged({"a.txt", "b.txt", "c.txt"}));
     }
+    // With --batch, the exit code says whether every name was renamed.
+    ProgramResult result = edit({"--batch", photos}, "c.txt\nb.txt\na.txt\n");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(origins(), (std::map<std::string, std::string>{{"a.txt", "c.txt"}, {"b.txt", "b.txt"}, {"c.txt", "a.txt"}}));
+    dir.make_dir("photos/z.txt");  // a folder where a new name must go
+    result = edit({"--batch", photos}, "a.txt\nb.txt\nz.txt\n");
+    EXPECT_EQ(result.exit_code, 1) << result.err;
 }
 
 TEST_F(EditNames, CtrlCTypedInTheEditorIsTheEditorsAndTheRunGoesOnWhenItEnds)
