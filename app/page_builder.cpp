@@ -12,6 +12,7 @@
 #include "gui/qt_text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +109,17 @@ void PageBuilder::add_field(QWidget* page, const FieldDefinition& definition, co
         group->setGeometry(rect_of(layout.place));
         for (int i = 0; i < group->count(); ++i)
             QObject::connect(group->item(i), &QRadioButton::toggled, owner_, changed_);
+        break;
+    }
+    case FieldKind::Choice: {
+        auto* box = named_.add(new QComboBox(page), definition.name);
+        for (std::string_view item : layout.choices)
+            box->addItem(qt_text(item));
+        box->setCurrentIndex(definition.start_item);
+        box->setGeometry(rect_of(layout.place));
+        box->setAccessibleName(qt_text(layout.caption));
+        box->setToolTip(qt_text(layout.caption));
+        QObject::connect(box, &QComboBox::currentIndexChanged, owner_, changed_);
         break;
     }
     case FieldKind::Check: {

@@ -1,5 +1,6 @@
 #include "page_layout.h"
 
+#include "engine/file_order.h"
 #include "engine/operations.h"
 
 #include <stdexcept>
@@ -33,6 +34,28 @@ FieldLayout edit_at(std::string_view field, Place place, int tab)
     layout.place = place;
     layout.tab = tab;
     return layout;
+}
+
+// A choice box: its name for screen readers and its tooltip, and its items.
+FieldLayout box_at(std::string_view field, Place place, int tab, std::string_view caption,
+                   std::vector<std::string_view> choices)
+{
+    FieldLayout layout = edit_at(field, place, tab);
+    layout.caption = caption;
+    layout.choices = std::move(choices);
+    return layout;
+}
+
+// The order's items, as the choice box's index reads them (engine/file_order.h).
+std::vector<std::string_view> file_order_captions()
+{
+    static const std::vector<std::string> captions = [] {
+        std::vector<std::string> made;
+        for (int item = 0; item < kFileOrderItems; ++item)
+            made.push_back(file_order_caption(file_order_of_item(item)));
+        return made;
+    }();
+    return {captions.begin(), captions.end()};
 }
 
 FieldLayout spun_at(std::string_view field, Place place, int tab, Place spin_place, int spin_tab)
@@ -152,6 +175,7 @@ PageLayout template_page()
         edit_at(template_text, {8, 32, 313, 21}, 0),
         check_at(template_companions, {8, 188, 216, 17}, 2, "Keep RAW, JPEG and .xmp together"),
         edit_at(template_clocks, {8, 212, 216, 21}, 3),
+        box_at(template_order, {168, 146, 153, 22}, 4, "Order of {n} and {c}", file_order_captions()),
     };
     page.go_place = kGoPlace;
     page.go_tab = 1;

@@ -39,9 +39,11 @@ struct FieldLayout {
     int tab = -1;  // place in the tab order of its page (of the window for the window's fields)
     Place spin_place;
     int spin_tab = -1;
-    // Radio groups: the group's title and its two items; the check box: its caption.
+    // Radio groups: the group's title and its two items; the check box: its caption; a
+    // choice box: its name for screen readers, and its items.
     std::string_view caption;
     std::array<std::string_view, 2> items{};
+    std::vector<std::string_view> choices;
 };
 
 struct PageLayout {

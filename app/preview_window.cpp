@@ -56,6 +56,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
       sorted_(new QSortFilterProxyModel(this)),
       view_(new QTreeView(this)),
       count_(new QLabel(this)),
+      order_(new QLabel(this)),
       worker_(std::make_unique<PlanWorker>([this](PlanWorker::Result result) {
           // The rows made on the worker's thread, then handed to the window's.
           auto rows = std::make_shared<const RenamePlanRows>(std::move(result.plan));
@@ -94,8 +95,17 @@ PreviewWindow::PreviewWindow(QWidget* parent, Input input)
     count_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     count_->setText("Working out the new names...");
 
+    order_->setObjectName(qt_text(control::preview_order));
+    order_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    order_->hide();
+    // A new name typed over the planned one: a double click, F2 or typing on the row.
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    connect(model_, &PlanTable::name_typed, this, &PreviewWindow::name_typed);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(order_);
     layout->addWidget(view_, 1);
     layout->addWidget(count_);
     choose_colours();
@@ -204,6 +214,16 @@ void PreviewWindow::request_plan()
     PlanWorker::Request request;
     request.id = ++requested_;
     static_cast<PlanInput&>(request) = input_.plan();
+    // Names typed are those of the files of one directory.
+    if (!requested_directory_.empty() && request.directory != requested_directory_ &&
+        !request.fields.by_hand.empty() && input_.set_typed) {
+        input_.set_typed({});
+        request.fields.by_hand = {};
+    }
+    requested_directory_ = request.directory;
+    requested_operation_ = request.operation;
+    requested_order_ = file_order_of_item(request.fields.item_index(control::template_order));
+    requested_typed_ = request.fields.by_hand;
     watch(request.directory);
     request.files_generation = files_generation_;
     worker_->request(std::move(request));
@@ -219,9 +239,58 @@ void PreviewWindow::show_plan(std::uint64_t id, std::shared_ptr<const RenamePlan
     if (!plan.stop.empty())
         count += "\n" + QString::fromStdString(plan.stop);
     count_->setText(count);
+    const bool template_page = requested_operation_ == Operation::Template;
+    order_->setVisible(template_page);
+    if (template_page)
+        order_->setText(qt_text("{n} and {c} count the files " + file_order_caption(requested_order_)));
+    model_->set_names_editable(template_page && !plan.refused);
+    shown_rows_ = rows;
     model_->set_rows(std::move(rows));
     fit_name_columns();
+    drop_untaken_names(*shown_rows_);
     emit plan_shown();
+}
+
+void PreviewWindow::name_typed(int row, const QString& name)
+{
+    if (!shown_rows_ || !input_.typed || row < 0 || static_cast<std::size_t>(row) >= shown_rows_->size())
+        return;
+    const PlanRow shown = shown_rows_->row(static_cast<std::size_t>(row));
+    const std::string old_name(shown.old_name);
+    const std::string typed = name.toStdString();
+    NamesByHand names = input_.typed();
+    const auto kept = names.names.find(old_name);
+    // What the fields planned: kept from the first name typed for the file.
+    const std::string planned = kept != names.names.end() && kept->second.planned ? *kept->second.planned
+                                                                                   : std::string(shown.new_name);
+    if (typed == planned)
+        names.names.erase(old_name);
+    else
+        names.names[old_name] = {typed, planned};
+    input_.set_typed(std::move(names));
+    request_plan();
+}
+
+void PreviewWindow::drop_untaken_names(const RenamePlanRows& rows)
+{
+    if (requested_typed_.names.empty() || !input_.typed || requested_operation_ != Operation::Template ||
+        rows.plan().refused)
+        return;
+    NamesByHand now = input_.typed();
+    bool dropped = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PlanRow row = rows.row(i);
+        const auto asked = requested_typed_.names.find(row.old_name);
+        if (asked == requested_typed_.names.end() || row.new_name == asked->second.typed)
+            continue;
+        const auto current = now.names.find(row.old_name);
+        if (current != now.names.end() && current->second.typed == asked->second.typed) {
+            now.names.erase(current);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        input_.set_typed(std::move(now));
 }
 
 // The name columns as wide as their widest names, so that names show whole, until the user

@@ -6,6 +6,7 @@
 // directory again, Escape closes the window.
 #include "plan_worker.h"
 
+#include "engine/file_order.h"
 #include "engine/rename_plan.h"
 
 #include <QFileSystemWatcher>
@@ -44,6 +45,9 @@ public:
     struct Input {
         std::function<PlanInput()> plan;  // what a plan is to be made of now
         std::function<Beside()> beside;
+        // The names typed into the table (the Template page's), where "Go !" takes them.
+        std::function<NamesByHand()> typed;
+        std::function<void(NamesByHand)> set_typed;
     };
 
     // A window of its own, over `parent`, which it follows as told by fields_changed and
@@ -58,6 +62,8 @@ public:
     QTreeView* table() const { return view_; }
     PlanTable* rows() const { return model_; }
     QLabel* count_line() const { return count_; }
+    // The line above the table that names the order of its rows.
+    QLabel* order_line() const { return order_; }
     // The plan shown is that of the fields, page and directory as they are now.
     bool up_to_date() const;
 
@@ -92,6 +98,11 @@ protected:
 private:
     void request_plan();
     void show_plan(std::uint64_t id, std::shared_ptr<const RenamePlanRows> rows);
+    // A new name typed into a row of the table shown.
+    void name_typed(int row, const QString& name);
+    // Typed names that the plan shown did not take (the page's fields now plan another name
+    // for the file) are dropped.
+    void drop_untaken_names(const RenamePlanRows& rows);
     void fit_name_columns();
     void choose_colours();
     void watch(const std::string& directory);
@@ -102,6 +113,12 @@ private:
     QSortFilterProxyModel* sorted_;
     QTreeView* view_;
     QLabel* count_;
+    QLabel* order_;
+    std::shared_ptr<const RenamePlanRows> shown_rows_;
+    Operation requested_operation_ = Operation::Delete;
+    FileOrder requested_order_;
+    std::string requested_directory_;
+    NamesByHand requested_typed_;
     QTimer pause_;
     QFileSystemWatcher watcher_;
     std::uint64_t requested_ = 0;      // id of the last request

@@ -9,6 +9,7 @@
 #include "platform/file_ops.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <utility>
@@ -83,11 +84,17 @@ void WindowControls::set_text(std::string_view control, const std::string& text)
 
 int WindowControls::item_index(std::string_view control) const
 {
+    if (field(control).kind == FieldKind::Choice)
+        return window_.required<QComboBox>("choice box", control)->currentIndex();
     return window_.required<RadioGroup>("radio group", control)->item_index();
 }
 
 void WindowControls::set_item_index(std::string_view control, int index)
 {
+    if (field(control).kind == FieldKind::Choice) {
+        window_.required<QComboBox>("choice box", control)->setCurrentIndex(index);
+        return;
+    }
     window_.required<RadioGroup>("radio group", control)->set_item_index(index);
 }
 

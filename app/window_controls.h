@@ -35,6 +35,9 @@ public:
     void set_directory(const std::string& path) override;
     void refresh_directory_controls() override;
     void reread_file_list() override;
+    // The preview's typed names, which "Go !" of the Template page renames with.
+    const NamesByHand& names_by_hand() const override { return names_by_hand_; }
+    void set_names_by_hand(NamesByHand names) { names_by_hand_ = std::move(names); }
 
 private:
     void on_change(QLineEdit* field, std::function<void()> handler);
@@ -48,6 +51,7 @@ private:
     std::map<std::string, std::string, std::less<>> field_texts_;
     int setting_text_ = 0;
     std::exception_ptr pending_error_;
+    NamesByHand names_by_hand_;
 };
 
 } // namespace nimbrel

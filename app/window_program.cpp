@@ -60,6 +60,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     about_->setFont(window_->font());
     keys_ = new WindowKeys(*window_);
     controls_->set_checked(control::template_companions, hooks.companions);
+    controls_->set_item_index(control::template_order, file_order_item(hooks.order));
     show_clocks(hooks.clocks);
     connect_commands();
 }
@@ -188,6 +189,9 @@ void WindowProgram::go(const OperationDefinition& operation)
             QObject::tr("Reading %1 of %2 files"));
     if (engine_->last_run().counts.renamed > 0)
         keys_->rename_process_ran();
+    // The names typed were those of the files before the run.
+    if (operation.operation == Operation::Template)
+        controls_->set_names_by_hand({});
 }
 
 void WindowProgram::on_undo()
@@ -219,6 +223,8 @@ void WindowProgram::on_preview()
                                          QSize(frame.left() + frame.right(), frame.top() + frame.bottom()),
                                          window->pages()->mapToGlobal(QPoint(0, 0)).x(), window->screen()};
         };
+        input.typed = [this] { return controls_->names_by_hand(); };
+        input.set_typed = [this](NamesByHand names) { controls_->set_names_by_hand(std::move(names)); };
         preview_ = std::make_unique<PreviewWindow>(window, std::move(input));
         QObject::connect(window, &MainWindow::fields_changed, preview_.get(), &PreviewWindow::fields_changed);
         QObject::connect(window, &MainWindow::files_changed, preview_.get(), &PreviewWindow::files_changed);

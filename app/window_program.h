@@ -3,6 +3,7 @@
 // boxes, the working files, the engine, the undo and the automation), the main window and
 // the engine's view of its fields, the About dialog and the preview; and what the window's
 // Go buttons, timers and menu items do, each long command with its progress window.
+#include "engine/file_order.h"
 #include "automation/command_line.h"
 #include "engine/session.h"
 #include "engine/working_files.h"
@@ -38,9 +39,10 @@ struct ProgramHooks {
     std::function<std::vector<std::string>()> drive_roots;  // null: the mounted volumes
     bool echo_boxes = false;  // every box's text to stderr as well
     // The Template page's settings from the options: --clock corrections (beside the kept
-    // ones) and --no-companions.
+    // ones), --no-companions and --order.
     std::vector<std::string> clocks;
     bool companions = true;
+    FileOrder order;
     int progress_delay_ms = 500;  // how long a run works before its progress window shows
 };
 

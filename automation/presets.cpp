@@ -1,5 +1,6 @@
 #include "presets.h"
 
+#include "engine/file_order.h"
 #include "platform/ascii.h"
 #include "platform/user_folders.h"
 #include "platform/utf8.h"
@@ -14,6 +15,7 @@ namespace {
 // A name and its preset on a line, a tab between them.
 constexpr char kBetween = '\t';
 constexpr std::size_t kMaxNameChars = 64;
+constexpr std::string_view kOrderOption = "--order=";
 
 // The letter's field and the rest: "e" and "*.jpg,IMG,Holiday".
 bool split_letter(const std::string& text, std::string& letter, std::string& rest)
@@ -54,23 +56,50 @@ std::string presets_path(bool make, Status& status)
 
 } // namespace
 
-const OperationDefinition* preset_operation(const std::string& text)
+PresetParts split_preset(const std::string& text)
 {
+    PresetParts parts;
+    std::size_t at = 0;
+    // Options stand before the argument string, whose first field is a letter.
+    while (text.compare(at, kOrderOption.size(), kOrderOption) == 0) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        parts.order = text.substr(at + kOrderOption.size(), end - at - kOrderOption.size());
+        at = std::min(end + 1, text.size());
+    }
+    parts.string = text.substr(at);
+    return parts;
+}
+
+std::string preset_text(const std::string& string, const std::string& order)
+{
+    if (order.empty() || read_file_order(order) == FileOrder())
+        return string;
+    return std::string(kOrderOption) + order + " " + string;
+}
+
+const OperationDefinition* preset_operation(const std::string& whole)
+{
+    const PresetParts parts = split_preset(whole);
+    if (!parts.order.empty() && !read_file_order(parts.order))
+        return nullptr;
+    const std::string& text = parts.string;
     std::string letter, rest;
     if (!split_letter(text, letter, rest))
         return nullptr;
     return read_argument_string(letter + ",/," + rest, local_today()).operation;
 }
 
-std::string preset_arguments(const std::string& text, const std::string& directory)
+std::string preset_arguments(const std::string& whole, const std::string& directory)
 {
+    const std::string text = split_preset(whole).string;
     std::string letter, rest;
     if (directory.find(',') != std::string::npos || !split_letter(text, letter, rest))
         return {};
     return letter + "," + directory + "," + rest;
 }
 
-std::string preset_argument_string(const std::string& name, const std::string& directory, std::string& arguments)
+std::string preset_argument_string(const std::string& name, const std::string& directory, std::string& arguments,
+                                   std::string* order)
 {
     const PresetsRead read = read_presets();
     if (!read.status)
@@ -81,6 +110,8 @@ std::string preset_argument_string(const std::string& name, const std::string& d
     arguments = preset_arguments(preset->text, directory);
     if (arguments.empty())
         return "the directory " + directory + " holds a comma, which the argument string cannot carry";
+    if (order)
+        *order = split_preset(preset->text).order;
     return {};
 }
 
@@ -188,17 +219,24 @@ std::string page_preset(const Controls& controls, Operation operation)
     std::string text = fields[0];
     for (std::size_t i = 2; i < fields.size(); ++i)
         text += "," + fields[i];
+    if (operation == Operation::Template)
+        return preset_text(text, file_order_word(file_order_of_item(controls.item_index(control::template_order))));
     return text;
 }
 
-void apply_preset(Controls& controls, const std::string& text, const CalendarDate& today)
+void apply_preset(Controls& controls, const std::string& whole, const CalendarDate& today)
 {
+    const PresetParts parts = split_preset(whole);
+    const std::optional<FileOrder> order = parts.order.empty() ? FileOrder() : read_file_order(parts.order);
     std::string letter, rest;
-    if (!split_letter(text, letter, rest))
+    if (!order || !split_letter(parts.string, letter, rest))
         return;
     const ArgumentString read = read_argument_string(letter + ",/," + rest, today);
-    if (read.operation)
-        fill_page(controls, read, true);
+    if (!read.operation)
+        return;
+    fill_page(controls, read, true);
+    if (read.operation->operation == Operation::Template)
+        controls.set_item_index(control::template_order, file_order_item(*order));
 }
 
 } // namespace nimbrel

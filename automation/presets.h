@@ -1,8 +1,9 @@
 #pragma once
 // Presets: the fields of a page saved under a name and applied again. A preset is an
 // argument string without its DIRECTORY ("e,*.jpg,IMG,Holiday"), read as the argument
-// string is read; they are kept in the user's settings folder, one a line (see
-// doc/formats.md).
+// string is read, after the options that set what the string cannot carry (the Template
+// page's order: "--order=-taken t,*.jpg,{taken}{c}.{ext}"); they are kept in the user's
+// settings folder, one a line (see doc/formats.md).
 #include "command_line.h"
 
 #include "engine/controls.h"
@@ -16,8 +17,18 @@ namespace nimbrel {
 
 struct Preset {
     std::string name;
-    std::string text;  // the argument string without its DIRECTORY
+    std::string text;  // the options and the argument string without its DIRECTORY
 };
+
+// A preset's text in its parts: its options' values and its argument string.
+struct PresetParts {
+    std::string order;   // --order's word; empty where the preset gives none
+    std::string string;  // the argument string without its DIRECTORY
+};
+PresetParts split_preset(const std::string& text);
+// The text of a preset of `string` with the order `order` (a word of --order; none where
+// empty or the first order, so that such presets read as they always did).
+std::string preset_text(const std::string& string, const std::string& order);
 
 inline constexpr const char* kPresetsFile = "presets";
 
@@ -31,7 +42,9 @@ std::string preset_arguments(const std::string& text, const std::string& directo
 // The argument string of the saved preset `name` for `directory`, in `arguments`. Returns
 // why there is none (no such preset, the presets cannot be read, a comma in the path);
 // empty when there is.
-std::string preset_argument_string(const std::string& name, const std::string& directory, std::string& arguments);
+// With `order`, the order the preset gives (empty where it gives none).
+std::string preset_argument_string(const std::string& name, const std::string& directory, std::string& arguments,
+                                   std::string* order = nullptr);
 
 // The operation the preset `text` is for; null when it is none.
 const OperationDefinition* preset_operation(const std::string& text);
@@ -54,7 +67,8 @@ const Preset* find_preset(const std::vector<Preset>& presets, const std::string&
 std::string page_preset(const Controls& controls, Operation operation);
 
 // Sets the pattern and the fields of the preset's page from `text`, every choice and check
-// box included; the directory stays. Nothing is set when `text` is no preset.
+// box included (the Template page's order too: the first one where the preset names none);
+// the directory stays. Nothing is set when `text` is no preset.
 void apply_preset(Controls& controls, const std::string& text, const CalendarDate& today);
 
 } // namespace nimbrel

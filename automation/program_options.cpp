@@ -1,6 +1,7 @@
 #include "program_options.h"
 
 #include "presets.h"
+#include "engine/file_order.h"
 #include "engine/template/clock_corrections.h"
 
 #include <sys/stat.h>
@@ -28,6 +29,13 @@ std::string clock_refused(const std::string& value)
     ClockCorrection correction;
     std::string error;
     return ClockCorrections::parse_one(value, correction, error) ? std::string() : error;
+}
+
+std::string order_refused(const std::string& value)
+{
+    if (read_file_order(value))
+        return {};
+    return "\"" + value + "\" is no order: one of " + file_order_words() + ", reversed with a leading -";
 }
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -67,6 +75,15 @@ const std::vector<OptionDefinition>& option_table()
          "--clock=\"Canon EOS 80D=+1:00:00\"; repeatable; added to the corrections kept by "
          "the window's Camera clocks dialog",
          nullptr, "MODEL=±[D ]H:MM[:SS]", &ProgramOptions::clocks, clock_refused},
+        {"", "--order", nullptr,
+         "with a template: number ({n}) and count ({c}) the files in this order: by name (bytes), "
+         "natural (IMG_2 before IMG_10), taken (date taken), modified or size; the same date or "
+         "size by name, files without a date last; a leading - reverses it (-taken: newest first)",
+         &ProgramOptions::order, "name|natural|taken|modified|size", nullptr, order_refused},
+        {"", "--edit", &ProgramOptions::edit,
+         "nimbrel --edit DIRECTORY [PATTERN]: write the matching names to a file, open it in "
+         "$VISUAL or $EDITOR and rename the files to the edited lines (one a line, in the same "
+         "order; with --dry-run: print the renames)"},
         {"-h", "--help", &ProgramOptions::help, "print this text (--help template: the template's tokens)"},
         {"", "--version", &ProgramOptions::version, "print the version"},
     };
@@ -98,10 +115,13 @@ bool is_directory(const std::string& path)
 // Options that do not go together, or not without an argument string.
 std::string refusal(const ProgramOptions& options, bool has_string)
 {
+    if (options.edit && (options.undo || options.convert_descriptions || !options.save_preset.empty() ||
+                         !options.preset.empty() || options.restore))
+        return "--edit goes with no other run";
     if (!options.save_preset.empty()) {
         if (options.dry_run || options.batch || options.verbose || options.null_records || options.undo ||
             options.convert_descriptions || !options.preset.empty() || options.restore)
-            return "--save-preset goes with no other option";
+            return "--save-preset goes with no other option but --order";
         if (!has_string)
             return "--save-preset needs the argument string to save (LETTER,SEARCHPATTERN,...)";
         return {};
@@ -175,10 +195,23 @@ ProgramOptions read_options(const std::vector<std::string>& words)
         return options;
     const bool has_string = first < words.size();
     options.refused = refusal(options, has_string);
+    if (options.refused.empty() && options.edit) {
+        // The words as they are: a folder's name may hold blanks.
+        if (words.size() - first < 1 || words.size() - first > 2)
+            options.refused = "--edit takes the DIRECTORY and, optionally, the PATTERN of the names to edit";
+        else {
+            options.edit_directory = words[first];
+            options.edit_pattern = words.size() - first == 2 ? words[first + 1] : std::string();
+        }
+        return options;
+    }
     if (options.refused.empty() && !options.preset.empty()) {
         // The words name the directory; the preset gives the rest of the argument string.
         const std::string directory = options.argument_string;
-        options.refused = preset_argument_string(options.preset, directory, options.argument_string);
+        std::string order;
+        options.refused = preset_argument_string(options.preset, directory, options.argument_string, &order);
+        if (options.order.empty())
+            options.order = order;
         return options;
     }
     if (options.refused.empty() && words.size() - first == 1 && !ended && options.wants_window() &&

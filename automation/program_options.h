@@ -27,6 +27,12 @@ struct ProgramOptions {
     // --clock=MODEL=±[D ]H:MM[:SS], each as given: camera clock corrections for this run,
     // beside (and before) those kept in the settings.
     std::vector<std::string> clocks;
+    // --order=WORD: the order {n} and {c} follow (engine/file_order.h); empty: the first.
+    std::string order;
+    // --edit DIRECTORY [PATTERN]: the names typed in an editor.
+    bool edit = false;
+    std::string edit_directory;
+    std::string edit_pattern;
 
     std::string argument_string;
     // --help template: "template"; empty for the whole help.
@@ -41,7 +47,7 @@ struct ProgramOptions {
     bool wants_window() const
     {
         return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions &&
-               save_preset.empty();
+               save_preset.empty() && !edit;
     }
 };
 

@@ -9,11 +9,21 @@
 #include "engine/template/clock_corrections.h"
 #include "engine/template/name_template.h"
 #include "engine/working_files.h"
+#include "engine/directory_snapshot.h"
+#include "engine/template/template_plan.h"
+#include "platform/editor.h"
 #include "platform/errors.h"
+#include "platform/whole_file.h"
 #include "platform/file_ops.h"
 #include "platform/temp_dir.h"
 #include "undo/undo_commands.h"
 #include "undo/undo_messages.h"
+
+#include <map>
+#include <memory>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nimbrel {
 
@@ -56,11 +66,10 @@ const OperationDefinition* examine(const std::string& command_line, FieldValues&
 // The Template page's settings beside its template, for a run of it: the camera clocks
 // kept in the settings with those of --clock, and whether sets of files travel together.
 // False, with the reason written, when the kept corrections cannot be read.
-bool template_settings(const OperationDefinition& operation, FieldValues& fields, const TerminalRun& run)
+// The camera clocks kept in the settings with those of --clock; false, with the reason
+// written, when the kept ones cannot be read.
+bool run_clocks(const TerminalRun& run, ClockCorrections& clocks)
 {
-    if (operation.operation != Operation::Template)
-        return true;
-    ClockCorrections clocks;
     if (const Status loaded = load_clock_corrections(clocks); !loaded.ok()) {
         say(run.err, "the camera clocks cannot be read: " + loaded.reason() + "; nothing was renamed");
         return false;
@@ -71,8 +80,20 @@ bool template_settings(const OperationDefinition& operation, FieldValues& fields
         if (ClockCorrections::parse_one(given, correction, error))
             clocks.set(correction);
     }
+    return true;
+}
+
+bool template_settings(const OperationDefinition& operation, FieldValues& fields, const TerminalRun& run)
+{
+    if (operation.operation != Operation::Template)
+        return true;
+    ClockCorrections clocks;
+    if (!run_clocks(run, clocks))
+        return false;
     fields.set_text(control::template_clocks, clocks.line());
     fields.set_checked(control::template_companions, run.companions);
+    fields.set_item_index(control::template_order, file_order_item(run.order));
+    fields.by_hand = run.by_hand;
     return true;
 }
 
@@ -134,6 +155,8 @@ std::string help_text()
            "nimbrel [OPTION]... [--] ARGUMENT-STRING\n"
            "                          run the argument string; options come before it, --\n"
            "                          ends them\n"
+           "nimbrel --edit DIRECTORY [PATTERN]\n"
+           "                          type the new names in $VISUAL or $EDITOR\n"
            "nimbrel DIRECTORY         the window, in DIRECTORY\n"
            "nimbrel                   the window (it needs a display)\n"
            "Options:\n" +
@@ -303,6 +326,148 @@ int save_preset_from_terminal(const std::string& name, const std::string& text, 
     return kExitDone;
 }
 
+namespace {
+
+// The names --edit lists: those the pattern takes in `directory`, in the run's order.
+bool names_to_edit(const std::string& directory, const std::string& pattern, const TerminalRun& run,
+                   std::vector<std::string>& names)
+{
+    ClockCorrections clocks;
+    if (!run_clocks(run, clocks))
+        return false;
+    std::unique_ptr<DirectorySnapshot> snapshot;
+    if (!ran_through(run, [&] { snapshot = std::make_unique<DirectorySnapshot>(directory); }))
+        return false;
+    const NameOrder byte_order = operation_definition(Operation::Template).order;
+    TemplatePlanInput input;
+    input.directory = directory;
+    for (const std::uint32_t entry : snapshot->taken_entries(pattern, byte_order))
+        input.names.emplace_back(snapshot->name(entry));
+    input.order = run.order;
+    input.clocks = &clocks;
+    bool stopped = false;
+    names = names_in_file_order(input, nullptr, stopped);
+    return !stopped;
+}
+
+// The edited lines, or why they cannot be the new names of `names` (empty when they can).
+std::string edited_lines_refusal(const std::vector<std::string>& names, const std::string& bytes,
+                                 std::vector<std::string>& lines)
+{
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')  // an editor that ends lines as DOS does; no name holds a CR
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    if (lines.size() != names.size())
+        return "the edited list has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+               " for " + files_phrase(names.size()) + ": each file keeps its line, in its place";
+    std::map<std::string_view, std::size_t> given;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string at = "line " + std::to_string(i + 1) + " (" + names[i] + ")";
+        if (lines[i].empty())
+            return at + " is empty: a file needs a name";
+        if (lines[i].find('/') != std::string::npos)
+            return at + " holds a '/', which no name can hold";
+        if (lines[i].find('\0') != std::string::npos)
+            return at + " holds a NUL byte, which no name can hold";
+        const auto [found, fresh] = given.emplace(lines[i], i);
+        if (!fresh)
+            return "lines " + std::to_string(found->second + 1) + " and " + std::to_string(i + 1) + " give the same name " +
+                   lines[i];
+    }
+    return {};
+}
+
+// Deletes the file of names on every way out.
+struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd()
+    {
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+};
+
+} // namespace
+
+int edit_from_terminal(const std::string& directory, const std::string& pattern, bool dry, TerminalRun run)
+{
+    const std::string editor = editor_command();
+    if (editor.empty()) {
+        say(run.err, "--edit needs a text editor: set VISUAL or EDITOR to one; nothing was renamed");
+        return kExitUnfitting;
+    }
+    const std::string taken_pattern = pattern.empty() ? std::string(field(control::search_pattern).start_text) : pattern;
+    if (directory.find(',') != std::string::npos || taken_pattern.find(',') != std::string::npos) {
+        say(run.err, "--edit: a directory or pattern with a comma cannot be run; nothing was renamed");
+        return kExitUnfitting;
+    }
+    struct stat info {};
+    const bool found = ::stat(directory.c_str(), &info) == 0;
+    if (!found || !S_ISDIR(info.st_mode)) {
+        const Status status = found ? Status::failure(ENOTDIR) : Status::from_errno();
+        say(run.err, "--edit: cannot read the directory " + directory + ": " + status.reason() + "; nothing was renamed");
+        return kExitUnfitting;
+    }
+    std::vector<std::string> names;
+    if (!names_to_edit(directory, taken_pattern, run, names))
+        return kExitRun;
+    if (names.empty()) {
+        say(run.err, "no name in " + directory + " matches " + taken_pattern + "; nothing was renamed");
+        return kExitRun;
+    }
+    std::string folder;
+    if (!ran_through(run, [&] { folder = private_temp_dir(); }))
+        return kExitRun;
+    RemovedAtEnd list{folder + "edit-names-" + std::to_string(::getpid()) + ".txt"};
+    std::string bytes;
+    for (const std::string& name : names)
+        bytes += name + '\n';
+    if (const SaveResult saved = save_file_atomically(list.path, bytes, Links::Refuse); !saved.status) {
+        say(run.err, "cannot write the names to " + list.path + ": " + saved.status.reason() + "; nothing was renamed");
+        list.path.clear();
+        return kExitRun;
+    }
+    const EditorEnd edited = run_editor(editor, list.path);
+    if (!edited.succeeded()) {
+        const std::string why = !edited.status ? "cannot run the editor (" + editor + "): " + edited.status.reason()
+                                : edited.signal ? "the editor (" + editor + ") was ended by signal " + std::to_string(edited.signal)
+                                                : "the editor (" + editor + ") exited with " + std::to_string(edited.exit_code);
+        say(run.err, why + "; nothing was renamed");
+        return kExitRun;
+    }
+    bytes.clear();
+    if (const Status read = read_file_bytes(list.path, bytes, Links::Refuse); !read) {
+        say(run.err, "cannot read the edited names in " + list.path + ": " + read.reason() + "; nothing was renamed");
+        return kExitRun;
+    }
+    if (!bytes.empty() && bytes.back() == '\n')
+        bytes.pop_back();  // the last line's end
+    std::vector<std::string> lines;
+    if (const std::string refused = edited_lines_refusal(names, bytes, lines); !refused.empty()) {
+        say(run.err, "the edited names cannot be taken: " + refused + "; nothing was renamed");
+        return kExitUnfitting;
+    }
+    run.by_hand = NamesByHand();
+    run.by_hand.every_file = true;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        run.by_hand.names[names[i]] = {lines[i], std::nullopt};
+    if (lines == names) {
+        say(run.err, "no name was changed in the editor; nothing was renamed");
+        return kExitDone;
+    }
+    // The Template page's run, every name typed: the checks, the safe order, the undo file.
+    const std::string command_line = "t," + directory + "," + taken_pattern + ",{name}{.ext}";
+    return dry ? dry_run(command_line, run) : run_without_window(command_line, run);
+}
+
 int run_from_terminal(const ProgramOptions& options, TerminalRun run)
 {
     if (!options.refused.empty()) {
@@ -325,12 +490,16 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
     run.verbose = options.verbose;
     run.clocks = options.clocks;
     run.companions = !options.no_companions;
+    run.order = read_file_order(options.order).value_or(FileOrder());
     if (options.undo)
         return undo_from_terminal(options.dry_run, run);
     if (options.convert_descriptions)
         return convert_from_terminal(run);
     if (!options.save_preset.empty())
-        return save_preset_from_terminal(options.save_preset, options.argument_string, run);
+        return save_preset_from_terminal(options.save_preset, preset_text(options.argument_string, options.order),
+                                         run);
+    if (options.edit)
+        return edit_from_terminal(options.edit_directory, options.edit_pattern, options.dry_run, run);
     if (options.dry_run)
         return dry_run(options.argument_string, run);
     return run_without_window(options.folder.empty() ? options.argument_string : std::string(), run);

@@ -2,6 +2,8 @@
 // Runs from a terminal: an argument string run with no window, a dry run, the undo and
 // the description conversion, and the boxes of a run written to stderr.
 #include "command_line.h"
+#include "engine/file_order.h"
+#include "engine/names_by_hand.h"
 #include "pair_output.h"
 #include "program_options.h"
 
@@ -50,6 +52,8 @@ struct TerminalRun {
     // corrections (--clock, beside those kept in the settings) and the sets of files.
     std::vector<std::string> clocks;
     bool companions = true;
+    FileOrder order;       // --order
+    NamesByHand by_hand;   // --edit's lines
 };
 
 // The argument string run with no window: the same examination, fields, range handling,
@@ -66,6 +70,12 @@ int run_without_window(const std::string& command_line, const TerminalRun& run =
 // would succeed, kExitRun when some would fail or the plan could not be written,
 // kExitUnfitting for a string that does not fit.
 int dry_run(const std::string& command_line, const TerminalRun& run = {});
+// --edit: the names the pattern takes in `directory` (in the run's order) written one a line
+// to a file in the private folder, opened in $VISUAL or $EDITOR and waited for; the edited
+// lines, as many as the names and in their order, are the new names (a line left as it was
+// keeps its name), run as the Template page runs (with `dry`, planned). Refused with the
+// reason, nothing renamed, for an editor that fails or lines that cannot be names.
+int edit_from_terminal(const std::string& directory, const std::string& pattern, bool dry, TerminalRun run);
 
 // The undo of the last rename process, as the window's menu gives it; the question about
 // the descriptions is answered Yes. With `dry`, the renames it would make are listed on

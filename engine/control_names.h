@@ -37,6 +37,7 @@ inline constexpr std::string_view template_text = "template_text";
 inline constexpr std::string_view template_timer = "template_timer";
 inline constexpr std::string_view template_companions = "template_companions";
 inline constexpr std::string_view template_clocks = "template_clocks";
+inline constexpr std::string_view template_order = "template_order";
 inline constexpr std::string_view template_clocks_button = "template_clocks_button";
 inline constexpr std::string_view go_delete = "ok_delete";
 inline constexpr std::string_view go_add = "ok_add";
@@ -95,6 +96,7 @@ inline constexpr std::string_view about_button = "Button1";
 inline constexpr std::string_view preview_window = "preview_window";
 inline constexpr std::string_view preview_table = "preview_table";
 inline constexpr std::string_view preview_count = "preview_count";
+inline constexpr std::string_view preview_order = "preview_order";
 // The keys and the help of the page in front.
 inline constexpr std::string_view go_key = "go_key";
 inline constexpr std::string_view help_item = "help_item";

@@ -2,6 +2,8 @@
 // What the engine, the undo and the automation need of the main window: its fields,
 // read and set by control name at the moment they are needed. WindowControls implements
 // it for the Qt window; tests implement it with a table of values.
+#include "names_by_hand.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,7 @@ public:
     virtual std::string text(std::string_view control) const = 0;
     virtual void set_text(std::string_view control, const std::string& text) = 0;
 
-    // Radio groups: index of the selected item.
+    // Radio groups and choice boxes: index of the selected item.
     virtual int item_index(std::string_view control) const = 0;
     virtual void set_item_index(std::string_view control, int index) = 0;
 
@@ -37,6 +39,14 @@ public:
     // empty or the shown one changes nothing. Throws InputOutputError when it cannot be
     // entered, and then nothing changes.
     virtual void set_directory(const std::string& path) = 0;
+
+    // New names typed by hand (the preview's cells), which the Template page's planner
+    // applies; none unless the window or a run sets them.
+    virtual const NamesByHand& names_by_hand() const
+    {
+        static const NamesByHand none;
+        return none;
+    }
 
     // Repaint the drive box, rebuild the directory list, re-read the file list.
     virtual void refresh_directory_controls() = 0;

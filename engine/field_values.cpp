@@ -30,6 +30,7 @@ FieldValues::FieldValues()
             texts[name] = std::string(definition.start_text);
             break;
         case FieldKind::Radio:
+        case FieldKind::Choice:
             items[name] = definition.start_item;
             break;
         case FieldKind::Check:
@@ -50,6 +51,7 @@ FieldValues FieldValues::copy_of(const Controls& controls)
             copy.texts[name] = controls.text(definition.name);
             break;
         case FieldKind::Radio:
+        case FieldKind::Choice:
             copy.items[name] = controls.item_index(definition.name);
             break;
         case FieldKind::Check:
@@ -57,6 +59,7 @@ FieldValues FieldValues::copy_of(const Controls& controls)
             break;
         }
     }
+    copy.by_hand = controls.names_by_hand();
     return copy;
 }
 

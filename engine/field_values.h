@@ -34,12 +34,14 @@ public:
     void set_directory(const std::string& path) override;
     void refresh_directory_controls() override {}
     void reread_file_list() override {}
+    const NamesByHand& names_by_hand() const override { return by_hand; }
 
     std::map<std::string, std::string, std::less<>> texts;
     std::map<std::string, int, std::less<>> items;
     std::map<std::string, bool, std::less<>> checks;
     std::map<std::string, int, std::less<>> spins;  // positions set, by spin button
     std::vector<std::string> started_timers;
+    NamesByHand by_hand;
 };
 
 } // namespace nimbrel

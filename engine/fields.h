@@ -23,7 +23,8 @@ inline constexpr int kFieldTextChars = 254;
 // the order of the window's pages.
 enum class Operation { Delete, Add, Number, Exchange, Template };
 
-enum class FieldKind { Text, Number, Radio, Check };
+// Choice: a box of items (the Template page's order), read and set as a radio group is.
+enum class FieldKind { Text, Number, Radio, Check, Choice };
 
 // How a field of the argument string (from field 3 on) sets the control.
 enum class ArgumentUse {

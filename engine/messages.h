@@ -20,6 +20,8 @@ inline constexpr const char* kStartOutsideStem = "The starting point of the acti
 inline constexpr const char* kNotEnoughDigits = "Not enough digits to number all files !";
 inline constexpr const char* kStartOutsideStemNote = "the starting point is not within the name";
 inline constexpr const char* kNotEnoughDigitsNote = "not enough digits to number all files";
+// The plan's note at a file whose new name was typed by hand (the preview, --edit).
+inline constexpr const char* kTypedByHand = "typed by hand";
 inline constexpr const char* kNoTemplate = "There is no template: enter the template of the new names first !";
 inline constexpr const char* kBadTemplate = "The template is not valid !";
 inline constexpr const char* kBadTemplateNote = "the template is not valid";

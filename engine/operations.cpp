@@ -1,4 +1,5 @@
 #include "operations.h"
+#include "file_order.h"
 
 #include "controls.h"
 #include "messages.h"
@@ -289,7 +290,11 @@ std::vector<FieldDefinition> template_fields()
     // The camera clocks' corrections, as the dialog and --clock give them; shown, not typed.
     FieldDefinition clocks = text_field(control::template_clocks, Operation::Template, "", 0, ArgumentUse::None);
     clocks.upper = 0;
-    return {text, together, clocks};
+    // The order {n} and {c} follow (engine/file_order.h): a choice box, --order=WORD.
+    FieldDefinition order = argument_field(control::template_order, FieldKind::Choice, Operation::Template, 0,
+                                           ArgumentUse::None);
+    order.upper = kFileOrderItems - 1;
+    return {text, together, clocks, order};
 }
 
 OperationDefinition template_operation()

@@ -55,6 +55,10 @@ QVariant PlanTable::data(const QModelIndex& index, int role) const
         }
         return {};
     }
+    case Qt::EditRole:
+        if (index.column() == NewName)
+            return qt_text(rows_->row(static_cast<std::size_t>(index.row())).new_name);
+        return {};
     case Qt::ForegroundRole:
         switch (rows_->row(static_cast<std::size_t>(index.row())).mark) {
         case RowMark::Muted: return muted_;
@@ -65,6 +69,23 @@ QVariant PlanTable::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+Qt::ItemFlags PlanTable::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (names_editable_ && index.isValid() && index.column() == NewName)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool PlanTable::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!names_editable_ || role != Qt::EditRole || !index.isValid() || index.column() != NewName ||
+        index.row() >= rowCount())
+        return false;
+    emit name_typed(index.row(), value.toString());
+    return true;
 }
 
 QVariant PlanTable::headerData(int section, Qt::Orientation orientation, int role) const

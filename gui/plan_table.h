@@ -45,6 +45,10 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void set_rows(std::shared_ptr<const PlanRows> rows);
+    // Whether a row's new name can be typed over (name_typed tells it; the rows stay as
+    // they are until new ones are set).
+    void set_names_editable(bool editable) { names_editable_ = editable; }
+    bool names_editable() const { return names_editable_; }
     // The colour of the names that will fail, and of those unchanged or not reached.
     void set_colours(const QColor& failure, const QColor& muted);
     QColor failure_colour() const { return failure_; }
@@ -56,11 +60,18 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    // A new name was typed into row `row` (of the rows set).
+    void name_typed(int row, const QString& name);
 
 private:
     std::shared_ptr<const PlanRows> rows_;
     QColor failure_{190, 0, 0};
     QColor muted_{115, 115, 115};
+    bool names_editable_ = false;
 };
 
 } // namespace nimbrel

@@ -184,20 +184,126 @@ void find_companions(const std::vector<std::string>& names, const std::vector<Te
 
 } // namespace
 
-TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
-                           unsigned threads)
+namespace {
+
+// Whether the date taken is corrected by the camera's model for `needs`; the model is then
+// read too.
+bool corrects_clocks(const TemplatePlanInput& input, unsigned& needs)
 {
-    TemplatePlan plan;
-    unsigned needs = made.needs();
-    // A correction goes by the camera's model: read it where the date taken is read.
     const bool correcting = input.clocks && !input.clocks->empty() && (needs & kNeedsPhotoDate);
     if (correcting)
         needs |= kNeedsCamera;
-    const TemplateReads reads = read_template_values(input.directory, input.names, needs, progress, threads, input.kept);
+    return correcting;
+}
+
+// The date taken as {taken} reads it, a camera clock's correction included.
+FileOrderValue taken_value(const FileValues& file, const TemplatePlanInput& input, bool correcting)
+{
+    if (file.taken_read != MediaRead::Value)
+        return {};
+    long long shift = 0;
+    if (correcting && file.more)
+        if (const ClockCorrection* correction = input.clocks->find(file.more->media.model))
+            shift = correction->seconds;
+    return {true, file.taken.shifted(shift).wall_seconds()};
+}
+
+// The plan's order as positions into input.names; empty where it is theirs (by bytes).
+std::vector<std::size_t> sequence_of(const TemplatePlanInput& input, const TemplateReads& reads, bool correcting)
+{
+    if (input.order == FileOrder())
+        return {};
+    std::vector<FileOrderValue> values;
+    if (file_order_needs(input.order) != kNeedsNothing) {
+        values.reserve(reads.files.size());
+        for (const FileValues& file : reads.files) {
+            switch (input.order.key) {
+            case FileOrderKey::Taken: values.push_back(taken_value(file, input, correcting)); break;
+            case FileOrderKey::Modified: values.push_back({true, file.modified}); break;
+            case FileOrderKey::Size: values.push_back({file.size >= 0, file.size}); break;
+            case FileOrderKey::Name:
+            case FileOrderKey::Natural: break;
+            }
+        }
+    }
+    return file_sequence(input.order, input.names, values);
+}
+
+TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input, const TemplateReads& reads,
+                       bool correcting);
+
+} // namespace
+
+unsigned file_order_needs(FileOrder order)
+{
+    switch (order.key) {
+    case FileOrderKey::Taken: return kNeedsPhotoDate;
+    case FileOrderKey::Modified: return kNeedsModified;
+    case FileOrderKey::Size: return kNeedsSize;
+    case FileOrderKey::Name:
+    case FileOrderKey::Natural: break;
+    }
+    return kNeedsNothing;
+}
+
+std::vector<std::string> names_in_file_order(const TemplatePlanInput& input, Progress* progress, bool& stopped)
+{
+    unsigned needs = file_order_needs(input.order);
+    const bool correcting = corrects_clocks(input, needs);
+    const TemplateReads reads = read_template_values(input.directory, input.names, needs, progress, 0, input.kept);
+    stopped = reads.stopped;
+    if (stopped)
+        return {};
+    const std::vector<std::size_t> sequence = sequence_of(input, reads, correcting);
+    if (sequence.empty())
+        return input.names;
+    std::vector<std::string> names;
+    names.reserve(sequence.size());
+    for (const std::size_t i : sequence)
+        names.push_back(input.names[i]);
+    return names;
+}
+
+TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& input, Progress* progress,
+                           unsigned threads)
+{
+    unsigned needs = made.needs() | file_order_needs(input.order);
+    // A correction goes by the camera's model: read it where the date taken is read.
+    const bool correcting = corrects_clocks(input, needs);
+    TemplateReads reads = read_template_values(input.directory, input.names, needs, progress, threads, input.kept);
     if (reads.stopped) {
+        TemplatePlan plan;
         plan.stopped = true;
         return plan;
     }
+    std::vector<std::size_t> sequence = sequence_of(input, reads, correcting);
+    if (sequence.empty())
+        return plan_read(made, input, reads, correcting);
+    // The names and their values in the plan's order: {n} counts in it, {c} is given in it.
+    TemplatePlanInput ordered = input;
+    TemplateReads ordered_reads;
+    ordered_reads.files.reserve(sequence.size());
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        ordered.names[k] = input.names[sequence[k]];
+        ordered_reads.files.push_back(std::move(reads.files[sequence[k]]));
+    }
+    TemplatePlan plan = plan_read(made, ordered, ordered_reads, correcting);
+    plan.sequence = std::move(sequence);
+    return plan;
+}
+
+namespace {
+
+TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input, const TemplateReads& reads,
+                       bool correcting)
+{
+    TemplatePlan plan;
+    if (input.by_hand && input.by_hand->every_file)
+        for (const std::string& name : input.names)
+            if (input.by_hand->names.find(name) == input.by_hand->names.end()) {
+                plan.refusal = name + " is not in the edited list: the folder's files changed while it was edited";
+                return plan;
+            }
     FileView view;
     const auto render = [&](std::size_t i) {
         const ClockCorrection* correction = nullptr;
@@ -258,6 +364,22 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
         name.sources.with = "the name of its file";
         plan.names[sidecar] = std::move(name);
     }
+    // Names typed by hand take the planned ones' place while the fields plan what they
+    // planned when the names were typed; the safe order and the checks take them as any.
+    if (input.by_hand)
+        for (std::size_t i = 0; i < input.names.size(); ++i) {
+            const auto typed = input.by_hand->names.find(input.names[i]);
+            if (typed == input.by_hand->names.end())
+                continue;
+            const TemplateName& planned = plan.names[i];
+            if (typed->second.planned && *typed->second.planned != (planned.ok ? planned.text : std::string()))
+                continue;
+            TemplateName name;
+            name.ok = true;
+            name.text = typed->second.typed;
+            name.sources.with = kTypedByHand;
+            plan.names[i] = std::move(name);
+        }
 
     std::vector<PlannedRename> renames;
     renames.reserve(input.names.size());
@@ -269,5 +391,7 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
     plan.order = safe_order(renames, input.others, input.limits.ignores_case);
     return plan;
 }
+
+} // namespace
 
 } // namespace nimbrel

@@ -3,6 +3,8 @@
 // file's new name (or why it gets none), the counters, and the safe order of the renames.
 // The preview, the dry run and the real run all take it from here.
 #include "engine/template/name_template.h"
+#include "engine/file_order.h"
+#include "engine/names_by_hand.h"
 #include "engine/new_name_check.h"
 #include "engine/safe_order.h"
 #include "engine/template/clock_corrections.h"
@@ -19,7 +21,7 @@ namespace nimbrel {
 
 struct TemplatePlanInput {
     std::string directory;
-    std::vector<std::string> names;       // the run's files, in the page's order ({n} counts in it)
+    std::vector<std::string> names;       // the run's files, in the order of their names' bytes
     std::vector<std::string_view> others;  // the directory's other names
     NameLimits limits;                     // what the volume takes
     std::tm today{};
@@ -27,15 +29,30 @@ struct TemplatePlanInput {
     const ClockCorrections* clocks = nullptr;  // camera clocks' corrections of the date taken
     // A RAW and its JPEG, an image and its sidecar, that share a stem keep sharing one.
     bool companions = false;
+    FileOrder order;                       // the order {n} and {c} follow
+    const NamesByHand* by_hand = nullptr;  // names typed in place of the planned ones
 };
 
 struct TemplatePlan {
-    // One per input name. A name no file can have (check_new_name) is kept as made, for the
+    // The order the plan follows: sequence[k] is the input name that comes k-th. Empty
+    // where it is the input's own; `names` and the order's entries count in it.
+    std::vector<std::size_t> sequence;
+    // One per name, in the plan's order. A name no file can have (check_new_name) is kept as made, for the
     // run to refuse as on every page; the order takes such a file as one that keeps its name.
     std::vector<TemplateName> names;
     SafeOrder order;
     bool stopped = false;             // the reading was stopped: no names, no order
+    // Why the plan cannot be made (a file missing from a list of names edited as a whole).
+    std::string refusal;
 };
+
+// What `order` reads of the files (TemplateNeed bits).
+unsigned file_order_needs(FileOrder order);
+
+// The names of `input` in `input.order`, read from the files where the order asks for a
+// date or a size (with `input.kept` and `input.clocks` as a plan reads them); what --edit
+// lists. Empty with `stopped` set when `progress` stopped the reading.
+std::vector<std::string> names_in_file_order(const TemplatePlanInput& input, Progress* progress, bool& stopped);
 
 // The reasons why files got no name, each told once: the first file's reason, and how many
 // more files failed for the same reason ("IMG_0001.JPG has no date taken (and 41 more

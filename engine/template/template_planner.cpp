@@ -68,6 +68,9 @@ public:
         input.directory = directory.path();
         input.limits = directory.limits();
         input.kept = kept_;
+        input.order = file_order_of_item(controls_.item_index(control::template_order));
+        if (!controls_.names_by_hand().empty())
+            input.by_hand = &controls_.names_by_hand();
         {
             std::vector<std::string_view> run(input.names.begin(), input.names.end());
             std::sort(run.begin(), run.end());
@@ -80,14 +83,35 @@ public:
         // A run (not the preview, which keeps values) notes each file's contents before its
         // values are read, for the rename step to check that it renames the very file read.
         stamps_.clear();
-        if (!kept_ && made.needs() != kNeedsNothing)
+        const bool orders_by_values =
+            input.order.key != FileOrderKey::Name && input.order.key != FileOrderKey::Natural;
+        if (!kept_ && (made.needs() != kNeedsNothing || orders_by_values))
             stamps_ = content_stamps(input.directory, input.names);
         TemplatePlan plan = plan_template(made, input, progress);
         if (plan.stopped)
             return Start::Stopped;
+        if (!plan.refusal.empty()) {
+            refusal_ = std::move(plan.refusal);
+            return Start::Refused;
+        }
 
         names_ = std::move(input.names);
         entries_ = std::move(entries);
+        // The steps name the files in the plan's order.
+        if (!plan.sequence.empty()) {
+            std::vector<std::string> names(names_.size());
+            std::vector<std::uint32_t> ordered(entries_.size());
+            std::vector<ContentStamp> stamps(stamps_.size());
+            for (std::size_t k = 0; k < plan.sequence.size(); ++k) {
+                names[k] = std::move(names_[plan.sequence[k]]);
+                ordered[k] = entries_[plan.sequence[k]];
+                if (plan.sequence[k] < stamps_.size())
+                    stamps[k] = stamps_[plan.sequence[k]];
+            }
+            names_ = std::move(names);
+            entries_ = std::move(ordered);
+            stamps_ = std::move(stamps);
+        }
         limits_ = input.limits;
         plan_ = std::move(plan);
         phase_ = Phase::Failed;
@@ -95,7 +119,7 @@ public:
         return Start::Planned;
     }
 
-    // Files without a name first, in the page's order; then the renames in the safe order;
+    // Files without a name first, in the plan's order; then the renames in the safe order;
     // names no file can have last, for the rename step to refuse as on every page.
     NameSource::Next next(PlannedStep& step) override
     {

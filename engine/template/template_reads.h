@@ -31,6 +31,8 @@ public:
     // The wall time `seconds` later (earlier for a negative count), the offset kept.
     PackedDate shifted(long long seconds) const;
     bool operator==(const PackedDate& other) const { return bits_ == other.bits_; }
+    // The wall time as seconds counted as if it were UTC: what orders dates as they read.
+    std::int64_t wall_seconds() const { return bits_ >> kOffsetBits; }
 
 private:
     static constexpr int kOffsetBits = 12;

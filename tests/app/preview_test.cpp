@@ -12,6 +12,7 @@
 #include "app/preview_window.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -616,6 +617,110 @@ TEST(PlanWorker, PlansTheLatestRequestAndReadsTheDirectoryAgainOnlyForNewFiles)
     const std::lock_guard<std::mutex> lock(mutex);
     EXPECT_LE(results.size(), delivered + 1);
     EXPECT_EQ(results.size(), when_gone);
+}
+
+} // namespace
+} // namespace nimbrel::test
+
+namespace nimbrel::test {
+namespace {
+
+// The Template page's order box: on the page beside what was there, each control where it
+// stood; the preview lists its rows in the order chosen and names it above the table.
+TEST_F(PreviewTest, TheTemplatePagesOrderBoxOrdersThePreviewAndIsNamedAboveIt)
+{
+    for (const char* name : {"IMG_10.txt", "IMG_2.txt", "IMG_9.txt"})
+        dir.write(std::string("work/") + name, name);
+    PreviewWindow& preview = open_preview();
+    MainWindow& w = program->window();
+    w.pages()->setCurrentIndex(page_index(Operation::Template));
+    controls().set_text(control::template_text, "{n}_{name}{.ext}");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_10.txt", "1_IMG_10.txt", ""},
+                                                        {"IMG_2.txt", "2_IMG_2.txt", ""},
+                                                        {"IMG_9.txt", "3_IMG_9.txt", ""}}));
+    EXPECT_TRUE(preview.order_line()->isVisible());
+    EXPECT_EQ(preview.order_line()->text().toStdString(), "{n} and {c} count the files by name");
+
+    auto* box = w.control_as<QComboBox>(control::template_order);
+    ASSERT_EQ(box->count(), kFileOrderItems);
+    // Nothing of the page under it, and all of it on the page.
+    QWidget* page = box->parentWidget();
+    EXPECT_TRUE(page->rect().contains(box->geometry()));
+    for (QWidget* other : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != box && other->isVisible()) {
+            EXPECT_FALSE(other->geometry().intersects(box->geometry())) << other->objectName().toStdString();
+        }
+    }
+
+    box->setCurrentIndex(file_order_item({FileOrderKey::Natural, true}));
+    wait_for_plan(preview);
+    EXPECT_EQ(rows_in_order(preview), (std::vector<Row>{{"IMG_10.txt", "1_IMG_10.txt", ""},
+                                                        {"IMG_9.txt", "2_IMG_9.txt", ""},
+                                                        {"IMG_2.txt", "3_IMG_2.txt", ""}}));
+    EXPECT_EQ(preview.order_line()->text().toStdString(), "{n} and {c} count the files by name, 10 before 2");
+    EXPECT_EQ(box->currentText().toStdString(), "by name, 10 before 2");
+
+    // Another page numbers nothing: no order named.
+    w.pages()->setCurrentIndex(page_index(Operation::Exchange));
+    wait_for_plan(preview);
+    EXPECT_FALSE(preview.order_line()->isVisible());
+}
+
+// A new name typed into the preview: checked as any, kept while the fields plan what they
+// planned, dropped once they plan another name, and what "Go !" renames with.
+TEST_F(PreviewTest, ANameTypedInThePreviewHoldsWhileItsPlannedNameStaysAndGoRenamesWithIt)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        dir.write(std::string("work/") + name, name);
+    PreviewWindow& preview = open_preview();
+    MainWindow& w = program->window();
+    w.pages()->setCurrentIndex(page_index(Operation::Template));
+    controls().set_text(control::template_text, "{name}_x{.ext}");
+    wait_for_plan(preview);
+    QAbstractItemModel* model = preview.table()->model();
+    const auto type_into = [&](const std::string& old_name, const std::string& typed) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString().toStdString() == old_name) {
+                const QModelIndex cell = model->index(row, PlanTable::NewName);
+                ASSERT_TRUE(model->flags(cell) & Qt::ItemIsEditable);
+                ASSERT_TRUE(model->setData(cell, QString::fromStdString(typed)));
+                wait_for_plan(preview);
+                return;
+            }
+        ADD_FAILURE() << "no row for " << old_name;
+    };
+
+    type_into("a.txt", "mine.txt");
+    // A name no file can have: a failure with its reason, in red.
+    type_into("c.txt", "sub/c.txt");
+    EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "mine.txt", "typed by hand"},
+                                               {"b.txt", "b_x.txt", ""},
+                                               {"c.txt", "sub/c.txt", "a file cannot have that name"}}));
+    EXPECT_EQ(colour_of(preview, "c.txt"), preview.rows()->failure_colour());
+
+    // Planned again with the same planned names: the typed ones stay.
+    controls().set_checked(control::template_companions, false);
+    controls().set_text(control::search_pattern, "*.txt");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview)[0], (Row{"a.txt", "mine.txt", "typed by hand"}));
+
+    // The fields plan another name for a.txt: the typed one goes, also once they plan the
+    // first again.
+    controls().set_text(control::template_text, "{name}_y{.ext}");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview)[0], (Row{"a.txt", "a_y.txt", ""}));
+    controls().set_text(control::template_text, "{name}_x{.ext}");
+    wait_for_plan(preview);
+    EXPECT_EQ(rows(preview)[0], (Row{"a.txt", "a_x.txt", ""}));
+
+    type_into("b.txt", "yours.txt");
+    type_into("c.txt", "c.txt");
+    w.control_as<QPushButton>(control::go_template)->click();
+    EXPECT_EQ(dir.names("work"), (std::vector<std::string>{"a_x.txt", "c.txt", "yours.txt"}));
+    EXPECT_EQ(dir.read("work/yours.txt"), "b.txt");
+    // The names typed were those of the files before the run.
+    EXPECT_TRUE(controls().names_by_hand().empty());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The argument string against a table of fields: splitting, the usage box, the fill of
 // each page and the failed fill.
 #include "automation/command_line.h"
+#include "automation/presets.h"
+#include "engine/field_values.h"
+#include "engine/file_order.h"
 
 #include "fake_controls.h"
 #include "test_dir.h"
@@ -606,6 +609,28 @@ TEST_F(AutomationExamine, FileNamedAsTheDirectoryStopsTheFill)
     expect_page_untouched("file as directory");
     EXPECT_TRUE(controls.started_timers.empty());
     EXPECT_EQ(session.automation_letter(), 'd');
+}
+
+} // namespace
+} // namespace nimbrel
+
+namespace nimbrel {
+namespace {
+
+// A Template page's preset keeps its order as an option before its argument string; a
+// preset without one (every preset saved before) gets the first order.
+TEST(TemplatePresets, KeepTheOrderBeforeTheStringAndGiveTheFirstOrderWhereNoneIsGiven)
+{
+    FieldValues fields;
+    apply_preset(fields, "--order=-size t,*.jpg,{n}.{ext}", local_today());
+    EXPECT_EQ(file_order_of_item(fields.item_index(control::template_order)), (FileOrder{FileOrderKey::Size, true}));
+    EXPECT_EQ(fields.text(control::template_text), "{n}.{ext}");
+    EXPECT_EQ(page_preset(fields, Operation::Template), "--order=-size t,*.jpg,{n}.{ext}");
+    apply_preset(fields, "t,*.png,{n}", local_today());
+    EXPECT_EQ(fields.item_index(control::template_order), 0);
+    EXPECT_EQ(page_preset(fields, Operation::Template), "t,*.png,{n}");
+    EXPECT_EQ(preset_operation("--order=backwards t,*,x"), nullptr);
+    EXPECT_EQ(preset_operation("--order=natural t,*,x")->operation, Operation::Template);
 }
 
 } // namespace

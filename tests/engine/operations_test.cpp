@@ -126,6 +126,7 @@ TEST(FieldValues, StartAtTheTablesValuesAndKeepTheNumbersWithinTheirBounds)
             EXPECT_EQ(values.text(definition.name), definition.start_text);
             break;
         case FieldKind::Radio:
+        case FieldKind::Choice:
             EXPECT_EQ(values.item_index(definition.name), definition.start_item);
             break;
         case FieldKind::Check:
@@ -159,6 +160,7 @@ TEST(FieldValues, CopyHoldsEveryFieldAsTheControlsHoldThemAndStaysApart)
             source.texts[name] = "text " + std::to_string(++changed);  // numbers too: the copy keeps what it reads
             break;
         case FieldKind::Radio:
+        case FieldKind::Choice:
             source.items[name] = 1 - definition.start_item;
             break;
         case FieldKind::Check:
