@@ -68,6 +68,7 @@ int main(int argc, char** argv)
     terminal.verbose = options.verbose;
     terminal.clocks = options.clocks;
     terminal.companions = !options.no_companions;
+    terminal.subfolders = options.subfolders;
     terminal.format = options.null_records ? nimbrel::PairFormat::NulRecords : nimbrel::PairFormat::Lines;
     std::string command_line = options.argument_string;
     // Started from the desktop menu: the last window's folder, page and pattern. A folder
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
         hooks.echo_boxes = !command_line.empty();  // an automated run tells its terminal too
         hooks.clocks = options.clocks;
         hooks.companions = !options.no_companions;
+        hooks.subfolders = options.subfolders;
         nimbrel::WindowProgram program(command_line, hooks);
         if (restore)
             program.presets().restore(last);

@@ -60,6 +60,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     about_->setFont(window_->font());
     keys_ = new WindowKeys(*window_);
     controls_->set_checked(control::template_companions, hooks.companions);
+    controls_->set_checked(control::template_subfolders, hooks.subfolders);
     show_clocks(hooks.clocks);
     connect_commands();
 }

@@ -41,6 +41,7 @@ struct ProgramHooks {
     // ones) and --no-companions.
     std::vector<std::string> clocks;
     bool companions = true;
+    bool subfolders = false;  // --subfolders
     int progress_delay_ms = 500;  // how long a run works before its progress window shows
 };
 

@@ -73,6 +73,7 @@ bool template_settings(const OperationDefinition& operation, FieldValues& fields
     }
     fields.set_text(control::template_clocks, clocks.line());
     fields.set_checked(control::template_companions, run.companions);
+    fields.set_checked(control::template_subfolders, run.subfolders);
     return true;
 }
 
@@ -256,7 +257,7 @@ int undo_from_terminal(bool dry, const TerminalRun& run)
                 return kExitRun;
             // The renames the undo would make; the pairs it would pass over are counted.
             PairOutput output(run.out, run.format);
-            std::size_t counts[5] = {};
+            std::size_t counts[6] = {};
             for (const auto& [pair, task] : tasks) {
                 ++counts[static_cast<int>(task)];
                 if (task == PairTask::RenameBack && !output.pair(undo.new_names[pair], undo.old_names[pair]))
@@ -325,6 +326,7 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
     run.verbose = options.verbose;
     run.clocks = options.clocks;
     run.companions = !options.no_companions;
+    run.subfolders = options.subfolders;
     if (options.undo)
         return undo_from_terminal(options.dry_run, run);
     if (options.convert_descriptions)

@@ -50,6 +50,7 @@ struct TerminalRun {
     // corrections (--clock, beside those kept in the settings) and the sets of files.
     std::vector<std::string> clocks;
     bool companions = true;
+    bool subfolders = false;
 };
 
 // The argument string run with no window: the same examination, fields, range handling,

@@ -289,7 +289,10 @@ std::vector<FieldDefinition> template_fields()
     // The camera clocks' corrections, as the dialog and --clock give them; shown, not typed.
     FieldDefinition clocks = text_field(control::template_clocks, Operation::Template, "", 0, ArgumentUse::None);
     clocks.upper = 0;
-    return {text, together, clocks};
+    // The pattern typed reaches every folder below (--subfolders).
+    FieldDefinition subfolders = check_field(control::template_subfolders, Operation::Template, 0, 0);
+    subfolders.use = ArgumentUse::None;
+    return {text, together, clocks, subfolders};
 }
 
 OperationDefinition template_operation()
@@ -310,6 +313,8 @@ OperationDefinition template_operation()
     row.make_planner = make_template_planner;
     row.failures = {{RuleFailure::NoValue, OnRuleFailure::TellOnce, template_box_naming, kNoValueNote}};
     row.refused_box = kBadTemplate;
+    row.across_folders = true;
+    row.subfolders = control::template_subfolders;
     return row;
 }
 
