@@ -152,6 +152,8 @@ PageLayout template_page()
         edit_at(template_text, {8, 32, 313, 21}, 0),
         check_at(template_companions, {8, 188, 216, 17}, 2, "Keep RAW, JPEG and .xmp together"),
         edit_at(template_clocks, {8, 212, 216, 21}, 3),
+        // Beside the label, where the page had room: nothing else moves.
+        check_at(template_subfolders, {196, 6, 125, 17}, 4, "Include subfolders"),
     };
     page.go_place = kGoPlace;
     page.go_tab = 1;

@@ -34,15 +34,15 @@ NameCheck check_new_path(std::string_view new_path, const NameLimits& limits)
         const std::size_t end = new_path.find('/', start);
         const std::string_view part =
             new_path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end == std::string_view::npos)
-            return check_new_name(part, limits);
         if (part.empty() || part == "." || part == "..") {
+            if (end == std::string_view::npos && start == 0)
+                return check_new_name(part, limits);
             NameCheck check;
             check.verdict = NameVerdict::FolderRefused;
             return check;
         }
-        if (NameCheck folder = check_new_name(part, limits); !folder.ok())
-            return folder;
+        if (NameCheck checked = check_new_name(part, limits); !checked.ok() || end == std::string_view::npos)
+            return checked;
         start = end + 1;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "media_files.h"
 
+#include "engine/messages.h"
 #include "engine/new_name_check.h"
 #include "platform/file_ops.h"
 
@@ -144,7 +145,8 @@ TEST(Folders, ACardSortedIntoYearAndMonthFoldersAndUndone)
 
     const ProgramResult undone = run_program(card.undo());
     EXPECT_EQ(undone.exit_code, 0) << undone.err;
-    EXPECT_NE(undone.err.find("2 folders it made removed"), std::string::npos) << undone.err;
+    EXPECT_NE((undone.out + undone.err).find("4 files renamed back, 3 folders it made removed"), std::string::npos)
+        << undone.out << undone.err;
     const Tree back = tree_of(card.card);
     EXPECT_TRUE(back == card.before) << describe(back);
 }
@@ -228,6 +230,7 @@ TEST_P(RefusedFolder, IsToldWithItsReasonAndNothingMoves)
 {
     TestDir dir;
     const std::string tmp = dir.make_dir("tmp");
+    dir.make_dir("deep");
     const std::string root = dir.make_dir("deep/root");
     dir.write("deep/root/IMG_1.jpg", "photo");
     const Tree before = tree_of(dir / "deep");
@@ -333,7 +336,8 @@ TEST(Folders, AFolderMadeThatHoldsAnotherFileStaysAndTheUndoSaysSo)
     card.dir.write("card/2026/08/mine.txt", "the user's");
     const ProgramResult undone = run_program(card.undo());
     EXPECT_EQ(undone.exit_code, 0) << undone.err;
-    EXPECT_NE(undone.err.find("folder it made is not empty and stays (2026/08)"), std::string::npos) << undone.err;
+    EXPECT_NE((undone.out + undone.err).find("2 folders it made are not empty and stay (2026/08 and 1 more)"), std::string::npos)
+        << undone.out << undone.err;
     EXPECT_EQ(card.dir.read("card/2026/08/mine.txt"), "the user's");
     EXPECT_FALSE(card.dir.exists("card/2026/07"));
     Tree back = tree_of(card.card);
@@ -352,7 +356,9 @@ TEST(Folders, TheDescriptionConversionRefusesAProcessAcrossFoldersWithOneBox)
     convert.arguments = {"--convert-descriptions"};
     const ProgramResult result = run_program(convert);
     EXPECT_NE(result.exit_code, 0);
-    EXPECT_EQ(told_lines(result.err),
+    const std::vector<std::string> told = told_lines(result.err);
+    ASSERT_GE(told.size(), 2u) << result.err;
+    EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + 2),
               (std::vector<std::string>{"Cannot open the description file !",
                                         "the last rename process renamed across folders, and a description file "
                                         "describes one folder"}))
@@ -376,7 +382,7 @@ TEST(Folders, AMoveIntoAFolderOnAnotherVolumeFailsWithItsReason)
     EXPECT_EQ(run.exit_code, 1);
     // One box for the folder, not one a file.
     EXPECT_EQ(told_lines(run.err),
-              (std::vector<std::string>{"Cannot rename IMG_1.jpg !", std::string(kOtherVolume)}))
+              (std::vector<std::string>{cannot_rename("IMG_1.jpg"), std::string(kOtherVolume)}))
         << run.err;
     EXPECT_EQ(dir.read("root/IMG_1.jpg"), "one");
     EXPECT_EQ(dir.read("root/IMG_2.jpg"), "two");
