@@ -176,6 +176,8 @@ PageLayout template_page()
         check_at(template_companions, {8, 188, 216, 17}, 2, "Keep RAW, JPEG and .xmp together"),
         edit_at(template_clocks, {8, 212, 216, 21}, 3),
         box_at(template_order, {168, 146, 153, 22}, 4, "Order of {n} and {c}", file_order_captions()),
+        // Beside the label, where the page had room: nothing else moves.
+        check_at(template_subfolders, {196, 6, 125, 17}, 5, "Include subfolders"),
     };
     page.go_place = kGoPlace;
     page.go_tab = 1;

@@ -112,6 +112,7 @@ const std::vector<TemplateToken>& template_tokens()
         {"{.ext}", "the dot and the extension; empty when there is none, so that {name}{.ext} never ends in a dot",
          "{taken:%Y%m%d}{.ext}", Sample::Photo, 0, true},
         {"{ext}", "the extension, without its dot", "{name}.{ext|lower}"},
+        {"{folder}", "the name of the file's folder", "{folder}_{name}.{ext}", Sample::Photo},
         {"{n:3}", "the running number in the order of the names, at least 3 digits (1 to 18); {n}: as many as it has",
          "holiday_{n:3}.{ext}", Sample::Burst, 0},
         {"{c}",
@@ -221,6 +222,7 @@ TemplateExample make_template_example(const TemplateToken& token)
     for (std::size_t i = 0; i < files.size(); ++i) {
         TemplateValues values;
         values.name = files[i].name;
+        values.folder = "100CANON";
         values.number = static_cast<long long>(i) + 1;
         values.modified = files[i].modified;
         values.today = today;

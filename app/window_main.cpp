@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     terminal.clocks = options.clocks;
     terminal.companions = !options.no_companions;
     terminal.order = nimbrel::read_file_order(options.order).value_or(nimbrel::FileOrder());
+    terminal.subfolders = options.subfolders;
     terminal.format = options.null_records ? nimbrel::PairFormat::NulRecords : nimbrel::PairFormat::Lines;
     std::string command_line = options.argument_string;
     // Started from the desktop menu: the last window's folder, page and pattern. A folder
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
         hooks.clocks = options.clocks;
         hooks.companions = !options.no_companions;
         hooks.order = terminal.order;
+        hooks.subfolders = options.subfolders;
         nimbrel::WindowProgram program(command_line, hooks);
         if (restore)
             program.presets().restore(last);

@@ -61,6 +61,7 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     keys_ = new WindowKeys(*window_);
     controls_->set_checked(control::template_companions, hooks.companions);
     controls_->set_item_index(control::template_order, file_order_item(hooks.order));
+    controls_->set_checked(control::template_subfolders, hooks.subfolders);
     show_clocks(hooks.clocks);
     connect_commands();
 }

@@ -43,6 +43,7 @@ struct ProgramHooks {
     std::vector<std::string> clocks;
     bool companions = true;
     FileOrder order;
+    bool subfolders = false;  // --subfolders
     int progress_delay_ms = 500;  // how long a run works before its progress window shows
 };
 

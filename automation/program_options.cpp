@@ -70,6 +70,10 @@ const std::vector<OptionDefinition>& option_table()
         {"", "--no-companions", &ProgramOptions::no_companions,
          "with a template: rename each file alone, also a RAW and its JPEG or an image and its "
          ".xmp sidecar that share a stem (they keep sharing one by default)"},
+        {"", "--subfolders", &ProgramOptions::subfolders,
+         "with a template: take the files the pattern matches in every folder below the "
+         "DIRECTORY too (as the pattern **/PATTERN does; */PATTERN takes one level), each "
+         "renamed in its own folder unless the template names one"},
         {"", "--clock", nullptr,
          "with a template: shift the date taken of the photos and videos of camera MODEL, as "
          "--clock=\"Canon EOS 80D=+1:00:00\"; repeatable; added to the corrections kept by "

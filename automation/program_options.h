@@ -24,6 +24,7 @@ struct ProgramOptions {
     std::string preset;        // the name of the preset that makes the argument string
     // The Template page: files that share a stem are renamed alone (its check box off).
     bool no_companions = false;
+    bool subfolders = false;  // the Template page's "Include subfolders"
     // --clock=MODEL=±[D ]H:MM[:SS], each as given: camera clock corrections for this run,
     // beside (and before) those kept in the settings.
     std::vector<std::string> clocks;

@@ -94,6 +94,7 @@ bool template_settings(const OperationDefinition& operation, FieldValues& fields
     fields.set_checked(control::template_companions, run.companions);
     fields.set_item_index(control::template_order, file_order_item(run.order));
     fields.by_hand = run.by_hand;
+    fields.set_checked(control::template_subfolders, run.subfolders);
     return true;
 }
 
@@ -279,7 +280,7 @@ int undo_from_terminal(bool dry, const TerminalRun& run)
                 return kExitRun;
             // The renames the undo would make; the pairs it would pass over are counted.
             PairOutput output(run.out, run.format);
-            std::size_t counts[5] = {};
+            std::size_t counts[6] = {};
             for (const auto& [pair, task] : tasks) {
                 ++counts[static_cast<int>(task)];
                 if (task == PairTask::RenameBack && !output.pair(undo.new_names[pair], undo.old_names[pair]))
@@ -491,6 +492,7 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
     run.clocks = options.clocks;
     run.companions = !options.no_companions;
     run.order = read_file_order(options.order).value_or(FileOrder());
+    run.subfolders = options.subfolders;
     if (options.undo)
         return undo_from_terminal(options.dry_run, run);
     if (options.convert_descriptions)

@@ -54,6 +54,7 @@ struct TerminalRun {
     bool companions = true;
     FileOrder order;       // --order
     NamesByHand by_hand;   // --edit's lines
+    bool subfolders = false;
 };
 
 // The argument string run with no window: the same examination, fields, range handling,

@@ -36,6 +36,7 @@ inline constexpr std::string_view exchange_timer = "exchange_timer";
 inline constexpr std::string_view template_text = "template_text";
 inline constexpr std::string_view template_timer = "template_timer";
 inline constexpr std::string_view template_companions = "template_companions";
+inline constexpr std::string_view template_subfolders = "template_subfolders";
 inline constexpr std::string_view template_clocks = "template_clocks";
 inline constexpr std::string_view template_order = "template_order";
 inline constexpr std::string_view template_clocks_button = "template_clocks_button";

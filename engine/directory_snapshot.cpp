@@ -1,6 +1,7 @@
 #include "directory_snapshot.h"
 
 #include "platform/ascii.h"
+#include "platform/beneath.h"
 #include "platform/dir_search.h"
 #include "platform/wildcard.h"
 
@@ -27,7 +28,23 @@ std::string swapped_case(std::string_view name)
 
 } // namespace
 
-DirectorySnapshot::DirectorySnapshot(std::string directory) : path_(std::move(directory))
+PatternReach pattern_reach(std::string_view pattern)
+{
+    PatternReach reach;
+    reach.leaf = pattern;
+    if (pattern.substr(0, 3) == "**/") {
+        reach.any = true;
+        reach.leaf = pattern.substr(3);
+        return reach;
+    }
+    while (reach.leaf.substr(0, 2) == "*/") {
+        ++reach.depth;
+        reach.leaf.remove_prefix(2);
+    }
+    return reach;
+}
+
+DirectorySnapshot::DirectorySnapshot(std::string directory, int depth) : path_(std::move(directory)), depth_(depth)
 {
     const int handle = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
@@ -36,24 +53,65 @@ DirectorySnapshot::DirectorySnapshot(std::string directory) : path_(std::move(di
     close(handle);
 }
 
-DirectorySnapshot::DirectorySnapshot(int handle, std::string path) : path_(std::move(path)) { read(handle); }
-
-void DirectorySnapshot::read(int handle)
+DirectorySnapshot::DirectorySnapshot(int handle, std::string path, int depth) : path_(std::move(path)), depth_(depth)
 {
-    list_entries_at(handle, [this, handle](const ListedEntry& listed) {
+    read(handle);
+}
+
+void DirectorySnapshot::read_folder(int handle, const std::string& prefix, int levels_left)
+{
+    std::vector<std::string> below;
+    list_entries_at(handle, [&](const ListedEntry& listed) {
         if (!listed.file && listed.name[0] != '.' && holds_line_break(listed.name)) {
             struct stat st;
             if (fstatat(handle, std::string(listed.name).c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
                 unlistable_.push_back(static_cast<std::uint32_t>(entries_.size()));
         }
-        entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(listed.name.size()), NameTable::kNone,
-                            listed.inode, listed.file, listed.type == EntryType::Link});
+        entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(prefix.size() + listed.name.size()),
+                            NameTable::kNone, listed.inode, listed.file, listed.type == EntryType::Link});
+        bytes_ += prefix;
         bytes_ += listed.name;
+        // A folder below, never a link to one; a hidden folder and one whose name no
+        // working file can carry are not gone into.
+        if (levels_left != 0 && !listed.file && listed.name[0] != '.' && !holds_line_break(listed.name)) {
+            EntryType type = listed.type;
+            struct stat st;
+            if (type == EntryType::Unknown && fstatat(handle, std::string(listed.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(st.st_mode) ? EntryType::Directory : EntryType::Other;
+            if (type == EntryType::Directory)
+                below.emplace_back(listed.name);
+        }
     });
+    for (const std::string& name : below) {
+        const int folder = openat(handle, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        folders_.push_back(prefix + name);
+        folder_limits_.push_back(name_limits_of(folder));
+        read_folder(folder, prefix + name + "/", levels_left < 0 ? levels_left : levels_left - 1);
+        close(folder);
+    }
+}
+
+const NameLimits& DirectorySnapshot::limits_of(std::string_view path) const
+{
+    for (std::string_view folder = folder_part(path); !folder.empty(); folder = folder_part(folder)) {
+        const auto found = std::find(folders_.begin(), folders_.end(), folder);
+        if (found != folders_.end())
+            return folder_limits_[static_cast<std::size_t>(found - folders_.begin())];
+    }
+    return limits_;
+}
+
+void DirectorySnapshot::read(int handle)
+{
+    read_folder(handle, std::string(), depth_);
     limits_ = name_limits_of(handle);
     // A name of the directory in other letter case reaches an entry without being one of
     // its own: the volume ignores letter case (it could not hold both).
     for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (name(i).find('/') != std::string_view::npos)
+            continue;
         const std::string other = swapped_case(name(i));
         if (other == name(i))
             continue;
@@ -110,8 +168,20 @@ std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pat
     std::vector<std::uint32_t> taken;
     if (pattern.empty())
         return taken;
+    // Across folders the file's own name matches the pattern's last part, at the depth it asks.
+    const PatternReach reach = pattern_reach(pattern);
+    const bool across = depth_ != 0 && reach.across_folders();
     const auto take = [&](std::uint32_t entry) {
-        if (entries_[entry].file && pattern_takes(pattern, name(entry)))
+        if (!entries_[entry].file)
+            return;
+        const std::string_view path = name(entry);
+        if (!across) {
+            if (pattern_takes(pattern, path))
+                taken.push_back(entry);
+            return;
+        }
+        const int depth = static_cast<int>(std::count(path.begin(), path.end(), '/'));
+        if ((reach.any || depth == reach.depth) && pattern_takes(reach.leaf, last_part(path)))
             taken.push_back(entry);
     };
     if (order == NameOrder::Listed) {
@@ -134,8 +204,11 @@ std::size_t DirectorySnapshot::left_out(std::string_view pattern) const
 {
     if (pattern.empty())
         return 0;
-    return static_cast<std::size_t>(std::count_if(unlistable_.begin(), unlistable_.end(),
-                                                  [&](std::uint32_t entry) { return wildcard_match(pattern, name(entry)); }));
+    const PatternReach reach = pattern_reach(pattern);
+    const bool across = depth_ != 0 && reach.across_folders();
+    return static_cast<std::size_t>(std::count_if(unlistable_.begin(), unlistable_.end(), [&](std::uint32_t entry) {
+        return across ? wildcard_match(reach.leaf, last_part(name(entry))) : wildcard_match(pattern, name(entry));
+    }));
 }
 
 } // namespace nimbrel

@@ -17,17 +17,38 @@
 
 namespace nimbrel {
 
+// How far below the directory a pattern reaches: `**/*.jpg` any depth (the directory's own
+// files too), `*/*.jpg` one level of folders, `*/*/*.jpg` two; a pattern without such a
+// start the directory alone. `leaf` is what the file's own name must match.
+struct PatternReach {
+    int depth = 0;     // folders between the directory and the file
+    bool any = false;  // any depth
+    std::string_view leaf;
+
+    bool across_folders() const { return any || depth > 0; }
+    // The folders a reading must go down to (-1: all).
+    int read_depth() const { return any ? -1 : depth; }
+};
+PatternReach pattern_reach(std::string_view pattern);
+
 class DirectorySnapshot {
 public:
-    // Reads `directory` (a directory that cannot be read has no entries).
-    explicit DirectorySnapshot(std::string directory);
+    // Reads `directory` (a directory that cannot be read has no entries); `depth` levels of
+    // its folders below it too (-1: all), never through a symbolic link nor into a hidden
+    // folder. Then an entry's name is its path relative to the directory.
+    explicit DirectorySnapshot(std::string directory, int depth = 0);
     // Reads the open directory `handle` (which stays open), known to the user as `path`.
-    DirectorySnapshot(int handle, std::string path);
+    DirectorySnapshot(int handle, std::string path, int depth = 0);
     DirectorySnapshot(const DirectorySnapshot&) = delete;
     DirectorySnapshot& operator=(const DirectorySnapshot&) = delete;
 
     const std::string& path() const { return path_; }
     const NameLimits& limits() const { return limits_; }
+    int depth() const { return depth_; }
+    // The limits of the folder that holds `path` (its nearest folder read; the directory's).
+    const NameLimits& limits_of(std::string_view path) const;
+    // The folders read below the directory, as paths relative to it.
+    const std::vector<std::string>& folders() const { return folders_; }
     std::size_t size() const { return entries_.size(); }
     std::string_view name(std::size_t entry) const
     {
@@ -64,6 +85,7 @@ private:
         bool link;
     };
     void read(int handle);
+    void read_folder(int handle, const std::string& prefix, int levels_left);
     void make_keys() const;
 
     std::string path_;
@@ -71,6 +93,9 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> unlistable_;  // files with a line break in the name
     NameLimits limits_;
+    int depth_ = 0;
+    std::vector<std::string> folders_;
+    std::vector<NameLimits> folder_limits_;  // of each of folders_
 
     mutable std::once_flag keys_once_;
     mutable NameTable keys_;

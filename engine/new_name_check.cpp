@@ -28,6 +28,25 @@ NameCheck check_new_name(std::string_view new_name, const NameLimits& limits)
     return check;
 }
 
+NameCheck check_new_path(std::string_view new_path, const NameLimits& limits)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t end = new_path.find('/', start);
+        const std::string_view part =
+            new_path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part.empty() || part == "." || part == "..") {
+            if (end == std::string_view::npos && start == 0)
+                return check_new_name(part, limits);
+            NameCheck check;
+            check.verdict = NameVerdict::FolderRefused;
+            return check;
+        }
+        if (NameCheck checked = check_new_name(part, limits); !checked.ok() || end == std::string_view::npos)
+            return checked;
+        start = end + 1;
+    }
+}
+
 std::string NameCheck::reason() const
 {
     switch (verdict) {
@@ -35,6 +54,7 @@ std::string NameCheck::reason() const
     case NameVerdict::Refused: return std::string(kRefusedName);
     case NameVerdict::LineBreak: return kLineBreakInNewName;
     case NameVerdict::Unfit: return fit.reason;
+    case NameVerdict::FolderRefused: return kFolderPartRefused;
     }
     return {};
 }

@@ -25,6 +25,7 @@ enum class NameVerdict {
     Refused,    // no file can have it: empty, "." or "..", or it holds a '/'
     LineBreak,  // the working files could not carry it
     Unfit,      // the volume refuses it (a character, the end, a device name, the length)
+    FolderRefused,  // a path with a part that is empty, "." or ".."
 };
 
 struct [[nodiscard]] NameCheck {
@@ -37,5 +38,9 @@ struct [[nodiscard]] NameCheck {
 };
 
 NameCheck check_new_name(std::string_view new_name, const NameLimits& limits);
+// The check of a new path beneath the directory, for a process across folders: each folder's
+// name and the last part checked as a name, an empty part, "." or ".." refused with its reason.
+NameCheck check_new_path(std::string_view new_path, const NameLimits& limits);
+inline constexpr const char* kFolderPartRefused = "a part of the new name between slashes is empty, \".\" or \"..\"";
 
 } // namespace nimbrel

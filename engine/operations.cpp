@@ -294,7 +294,10 @@ std::vector<FieldDefinition> template_fields()
     FieldDefinition order = argument_field(control::template_order, FieldKind::Choice, Operation::Template, 0,
                                            ArgumentUse::None);
     order.upper = kFileOrderItems - 1;
-    return {text, together, clocks, order};
+    // The pattern typed reaches every folder below (--subfolders).
+    FieldDefinition subfolders = check_field(control::template_subfolders, Operation::Template, 0, 0);
+    subfolders.use = ArgumentUse::None;
+    return {text, together, clocks, order, subfolders};
 }
 
 OperationDefinition template_operation()
@@ -315,6 +318,8 @@ OperationDefinition template_operation()
     row.make_planner = make_template_planner;
     row.failures = {{RuleFailure::NoValue, OnRuleFailure::TellOnce, template_box_naming, kNoValueNote}};
     row.refused_box = kBadTemplate;
+    row.across_folders = true;
+    row.subfolders = control::template_subfolders;
     return row;
 }
 

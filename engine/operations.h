@@ -70,6 +70,10 @@ struct OperationDefinition {
     std::vector<RuleFailurePolicy> failures;
     // The first line of the box when its planner refuses the process (the reason follows).
     const char* refused_box = nullptr;
+    // Its names may be paths beneath the directory: files in its folders (a pattern that
+    // reaches into them, or the check box `subfolders`), new names in folders it makes.
+    bool across_folders = false;
+    std::string_view subfolders;
 };
 
 // In the order of the window's pages.

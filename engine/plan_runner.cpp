@@ -1,5 +1,7 @@
 #include "plan_runner.h"
 
+#include "directory_snapshot.h"
+
 #include "messages.h"
 
 #include "platform/stop_signals.h"
@@ -17,6 +19,13 @@ RunStart start_run(const OperationDefinition& operation, const Controls& control
     if (utf8_length(start.pattern) > static_cast<std::size_t>(kNameChars))
         start.pattern_refused = kPatternTooLong.c_str();
     start.order = operation.order;
+    if (operation.across_folders) {
+        // The check box reaches every depth below for the pattern typed.
+        if (!operation.subfolders.empty() && controls.is_checked(operation.subfolders) &&
+            !pattern_reach(start.pattern).across_folders() && !start.pattern.empty())
+            start.pattern = "**/" + start.pattern;
+        start.depth = pattern_reach(start.pattern).read_depth();
+    }
     return start;
 }
 

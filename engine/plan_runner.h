@@ -26,6 +26,9 @@ struct RunStart {
     NameOrder order = NameOrder::Listed;
     const char* field_missing = nullptr;
     const char* pattern_refused = nullptr;
+    // How many levels of folders below the directory the names come from (-1: all; 0: the
+    // directory alone), for an operation across folders.
+    int depth = 0;
 
     // The box that keeps the process from its first name; null when it starts.
     const char* stop() const { return field_missing ? field_missing : pattern_refused; }

@@ -1,6 +1,7 @@
 #include "preview_plans.h"
 
 #include "directory_snapshot.h"
+#include "plan_runner.h"
 
 namespace nimbrel {
 
@@ -10,11 +11,13 @@ PreviewPlans::~PreviewPlans() = default;
 RenamePlan PreviewPlans::plan(Operation operation, const Controls& controls, const std::string& directory,
                               std::uint64_t files_generation)
 {
-    if (!directory_ || directory_->path() != directory || generation_ != files_generation) {
+    const int depth = start_run(operation_definition(operation), controls).depth;
+    if (!directory_ || directory_->path() != directory || generation_ != files_generation ||
+        directory_->depth() != depth) {
         if (directory_ && directory_->path() != directory)
             cache_.reset();
         directory_.reset();  // one directory in memory at a time
-        directory_ = std::make_unique<DirectorySnapshot>(directory);
+        directory_ = std::make_unique<DirectorySnapshot>(directory, depth);
         generation_ = files_generation;
     }
     return plan_rename(operation, controls, *directory_, &cache_);

@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include "platform/ascii.h"
+#include "platform/beneath.h"
 #include "platform/exit_codes.h"
 #include "platform/file_ops.h"
 #include "platform/stop_signals.h"
@@ -195,8 +196,15 @@ LoopEnd RenameEngine::run(Operation operation)
         return LoopEnd::Stopped;
     in_process_ = true;
     // Read once: the temp file's names and what the planner learns of the directory.
-    const DirectorySnapshot directory(directory_.fd(), controls_.directory());
+    const DirectorySnapshot directory(directory_.fd(), controls_.directory(), start.depth);
     limits_ = directory.limits();
+    across_folders_ = definition.across_folders;
+    from_folders_ = start.depth != 0;
+    snapshot_ = &directory;
+    struct ForgetSnapshot {
+        RenameEngine& engine;
+        ~ForgetSnapshot() { engine.forget_process_snapshot(); }
+    } forget_snapshot{*this};
     if (temp_file_.write(start, directory) == TempWrite::Failed)
         return LoopEnd::Stopped;
     if (start.order != NameOrder::Listed && temp_file_.sort(start.order) == TempWrite::Failed)
@@ -360,8 +368,12 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
         // The last process's way back is given up only once a name changes: a process
         // stopped by its checks, or that changes no name, leaves it as it was.
         set_aside_ = files_.set_undo_files_aside();
-        Status created =
-            undo_log_.create(files_.undo_file_path, directory, identities_ ? files_.identities_path : std::string());
+        // The form across folders only where names are paths: a process in one folder keeps
+        // the form it always had.
+        const bool folders_form = across_folders_ && (from_folders_ || old_name.find('/') != std::string::npos ||
+                                                      new_name.find('/') != std::string::npos);
+        Status created = undo_log_.create(files_.undo_file_path, directory,
+                                          identities_ ? files_.identities_path : std::string(), folders_form);
         std::string failed_file = files_.undo_file_path;
         if (created) {
             created = write_directory_record(files_.directory_record_path, directory, here());
@@ -385,7 +397,14 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
 
     // The one check of a new name: a name no file can have is never tried (one that holds a
     // line break could not be read back from the undo file).
-    if (const NameCheck check = check_new_name(new_name, limits_); !check.ok() && old_name != new_name) {
+    const bool paths = undo_log_.across_folders();
+    if ((old_name.find('/') != std::string::npos || new_name.find('/') != std::string::npos) && !paths) {
+        boxes_.error(cannot_rename(old_name) + "\n" + std::string(kRefusedName));
+        return StepResult::NotRenamed;
+    }
+    const NameCheck check = paths ? check_new_path(new_name, snapshot_ ? snapshot_->limits_of(new_name) : limits_)
+                                  : check_new_name(new_name, limits_);
+    if (!check.ok() && old_name != new_name) {
         // A name the volume would refuse (or silently change) is told once per reason at the end.
         if (check.verdict == NameVerdict::Unfit) {
             refused_.add(old_name, check.fit);
@@ -398,9 +417,19 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
     }
     // The entry under the old name, through the directory's handle: the file listed (or
     // planned) or another; its identity goes with its pair.
-    const EntryLook look = entry_now(old_name, expected);
+    // Across folders the file's folder is opened beneath the directory, never through a link.
+    PathBeneath source;
+    if (paths) {
+        if (const Status opened = source.open(here(), old_name); !opened) {
+            tell_folder_failure(old_name, folder_part(old_name), opened);
+            return StepResult::NotRenamed;
+        }
+    }
+    const EntryLook look = paths ? look_at_entry(source.fd(), source.name, identities_) : entry_now(old_name, expected);
     if (expected) {
-        if (const EntryChange change = entry_change(here(), old_name, *expected, look); change != EntryChange::None) {
+        const EntryChange change = paths ? entry_change(source.fd(), source.name, *expected, look)
+                                         : entry_change(here(), old_name, *expected, look);
+        if (change != EntryChange::None) {
             const bool since_read = change == EntryChange::SinceRead;
             changed_.add(old_name, old_name + (since_read ? kChangedSinceRead : kChangedSinceListed));
             if (!changed_seen_[since_read]) {
@@ -410,6 +439,11 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
             return StepResult::NotRenamed;
         }
     }
+    // The folders of the new name that are not there yet, each recorded before it is made.
+    if (paths && old_name != new_name) {
+        if (const StepResult made = make_folders(old_name, folder_part(new_name)); made != StepResult::Renamed)
+            return made;
+    }
     // The pair is recorded before the rename and taken back when the rename fails, so no
     // rename is ever without its record.
     if (const Status recorded = undo_log_.record(old_name, new_name, look.identity); !recorded) {
@@ -417,9 +451,10 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
         return StepResult::Stopped;
     }
     // A name that stays needs no call: the look found it.
-    Status moved = old_name == new_name && look.found() && acceptable_name(old_name)
+    Status moved = old_name == new_name && look.found() && (paths ? acceptable_path(old_name) : acceptable_name(old_name))
                        ? Status::success()
-                       : move_file(here(), old_name, new_name);
+                   : paths ? move_beneath(here(), old_name, new_name)
+                           : move_file(here(), old_name, new_name);
     if (!moved) {
         // A pair that stayed would send the undo to rename whatever has the new name.
         if (const Status taken_back = undo_log_.take_back(); !taken_back) {
@@ -431,6 +466,11 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
                 gone_files_ = 0;  // this box speaks for them too
             boxes_.error(cannot_rename(old_name) + "\n" + stop_text(moved.reason()));
             return StepResult::Stopped;
+        }
+        if (paths && (moved.error == EXDEV || moved.error == ELOOP || moved.error == ENOTDIR)) {
+            // A cause that hits every file into (or out of) one folder: told once for it.
+            tell_folder_failure(old_name, folder_part(moved.error == EXDEV ? new_name : old_name), moved);
+            return StepResult::NotRenamed;
         }
         if (moved.error == ENOENT && gone == GoneFiles::SayAtTheEnd) {
             // Gone while the directory stays: another program deletes or moves files here,
@@ -455,6 +495,74 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
     ++renamed_;
     if (session_.renamed)
         session_.renamed(old_name, new_name);
+    return StepResult::Renamed;
+}
+
+void RenameEngine::forget_process_snapshot()
+{
+    snapshot_ = nullptr;
+    across_folders_ = from_folders_ = false;
+    folders_there_.clear();
+    folders_told_.clear();
+}
+
+void RenameEngine::tell_folder_failure(const std::string& old_name, std::string_view folder, const Status& why)
+{
+    if (folders_told_.insert(std::string(folder)).second)
+        boxes_.error(cannot_rename(old_name) + "\n" + why.reason());
+}
+
+StepResult RenameEngine::make_folders(const std::string& old_name, std::string_view folder)
+{
+    // From the top down: "2026", then "2026/07".
+    for (std::size_t end = 0; end != std::string_view::npos && !folder.empty();) {
+        end = folder.find('/', end + 1);
+        const std::string part(folder.substr(0, end));
+        if (folders_there_.count(part) != 0)
+            continue;
+        const EntryLook there = look_beneath(here(), part, identities_);
+        if (there.found()) {
+            if (there.type != EntryType::Directory) {
+                tell_folder_failure(old_name, part, Status::failure(ENOTDIR, part + " is no folder"));
+                return StepResult::NotRenamed;
+            }
+            folders_there_.insert(part);
+            continue;
+        }
+        if (there.error != ENOENT) {
+            tell_folder_failure(old_name, part, Status::failure(there.error));
+            return StepResult::NotRenamed;
+        }
+        if (const Status recorded = undo_log_.record_folder(part); !recorded) {
+            boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(recorded.reason())));
+            return StepResult::Stopped;
+        }
+        const Status made = make_folder_beneath(here(), part);
+        if (!made) {
+            if (const Status taken_back = undo_log_.take_back(); !taken_back) {
+                boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(taken_back.reason())));
+                return StepResult::Stopped;
+            }
+            Status why = made;
+            if (hits_every_rename(why, here())) {
+                boxes_.error(cannot_rename(old_name) + "\n" + stop_text(why.reason()));
+                return StepResult::Stopped;
+            }
+            tell_folder_failure(old_name, part, why);
+            return StepResult::NotRenamed;
+        }
+        undo_log_.set_last_identity(look_beneath(here(), part, identities_).identity);
+        if (const Status confirmed = undo_log_.confirm(); !confirmed) {
+            boxes_.error(cannot_write_undo_file(files_.undo_file_path, stop_text(confirmed.reason())));
+            return StepResult::Stopped;
+        }
+        // A folder made is a change: the last process's way back gives way to this one's.
+        if (set_aside_) {
+            set_aside_ = false;
+            files_.drop_set_aside_files();
+        }
+        folders_there_.insert(part);
+    }
     return StepResult::Renamed;
 }
 

@@ -23,9 +23,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace nimbrel {
+
+class DirectorySnapshot;
 
 // How old the second reading of the directory may be at a rename (see ListingAhead): a
 // chunk read at full speed is renamed within a few milliseconds; in a slower run each file
@@ -116,6 +119,12 @@ private:
     // What is under `name` now: from the second reading of the directory where it serves,
     // else looked at.
     EntryLook entry_now(const std::string& name, const ExpectedEntry* expected);
+    // Across folders: makes the folders of `folder` (the new name's) that are not there, each
+    // recorded in the undo file before it is made; Renamed when all are there.
+    StepResult make_folders(const std::string& old_name, std::string_view folder);
+    // A folder that cannot be reached or made, or a move to another volume: one box a folder.
+    void tell_folder_failure(const std::string& old_name, std::string_view folder, const Status& why);
+    void forget_process_snapshot();
     // The rename step itself (rename_and_log notes where it stops the process).
     StepResult rename_step(const std::string& old_name, const std::string& new_name, GoneFiles gone,
                            const ExpectedEntry* expected);
@@ -147,6 +156,13 @@ private:
     bool changed_seen_[2] = {false, false};  // since listed, since read
     VolumeRefusals refused_;    // names the volume would refuse, told at the end
     bool running_ = false;
+    // A process across folders: its names may be paths; from_folders_: its files come from
+    // folders below the directory.
+    bool across_folders_ = false;
+    bool from_folders_ = false;
+    const DirectorySnapshot* snapshot_ = nullptr;  // the process's, while it runs
+    std::unordered_set<std::string> folders_there_;  // folders known to be there
+    std::unordered_set<std::string> folders_told_;   // folders whose failure was told
 };
 
 } // namespace nimbrel

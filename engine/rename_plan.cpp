@@ -52,8 +52,9 @@ std::string_view PlanText::keep(std::string_view text)
 // names) are counted apart.
 class PlanModel {
 public:
-    PlanModel(const DirectorySnapshot& directory, std::size_t renames)
-        : directory_(directory), keys_(directory.keys()), others_(renames)
+    // `across_folders`: new names are paths beneath the directory.
+    PlanModel(const DirectorySnapshot& directory, std::size_t renames, bool across_folders)
+        : directory_(directory), keys_(directory.keys()), others_(renames), across_folders_(across_folders)
     {
         counts_.reserve(keys_.size());
         for (std::uint32_t key = 0; key < keys_.size(); ++key)
@@ -66,10 +67,12 @@ public:
     {
         if (step.old_name == step.new_name)
             return PlanOutcome::Renamed;  // a name the file has already
-        check = check_new_name(step.new_name, directory_.limits());
+        check = across_folders_ ? check_new_path(step.new_name, directory_.limits_of(step.new_name))
+                                            : check_new_name(step.new_name, directory_.limits());
         switch (check.verdict) {
         case NameVerdict::Acceptable: break;
         case NameVerdict::Refused:
+        case NameVerdict::FolderRefused:
         case NameVerdict::LineBreak: return PlanOutcome::RefusedName;
         case NameVerdict::Unfit:
             return check.fit.fault == NameFault::TooLong ? PlanOutcome::NameTooLong : PlanOutcome::RefusedName;
@@ -118,6 +121,7 @@ private:
     std::vector<int> counts_;  // of the directory's own keys
     NameTable others_;         // keys the directory does not have
     std::vector<int> other_counts_;
+    bool across_folders_;
 };
 
 namespace {
@@ -225,7 +229,7 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Dire
     if (plan.stop.empty()) {
         // A run that stops before its names never lists them, nor those it leaves out.
         plan.left_out = directory.left_out(start.pattern);
-        PlanModel model(directory, taken.size());
+        PlanModel model(directory, taken.size(), definition.across_folders);
         EntrySource source(directory, taken);
         LoopCounts counts;
         try {
@@ -252,7 +256,8 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Dire
 
 RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory)
 {
-    return plan_rename(operation, controls, DirectorySnapshot(directory));
+    return plan_rename(operation, controls,
+                       DirectorySnapshot(directory, start_run(operation_definition(operation), controls).depth));
 }
 
 std::string plan_summary(const RenamePlan& plan)

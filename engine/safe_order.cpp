@@ -91,9 +91,12 @@ SafeOrder safe_order(const std::vector<PlannedRename>& plan, const std::vector<s
     order.steps.reserve(n);
     std::unordered_set<std::string> temporaries;
     std::size_t temporary_number = 0;
-    const auto free_temporary = [&] {
+    // In the folder of the file that steps aside (a path across folders).
+    const auto free_temporary = [&](std::string_view old_name) {
+        const std::size_t slash = old_name.rfind('/');
+        const std::string folder(slash == std::string_view::npos ? std::string_view() : old_name.substr(0, slash + 1));
         for (;;) {
-            std::string name = kTemporaryPrefix + std::to_string(++temporary_number);
+            std::string name = folder + kTemporaryPrefix + std::to_string(++temporary_number);
             const std::string k = key(name);
             if (!holder.count(k) && !outside.count(k) && !claimed.count(k) && temporaries.insert(k).second)
                 return name;
@@ -129,7 +132,7 @@ SafeOrder safe_order(const std::vector<PlannedRename>& plan, const std::vector<s
         }
         std::string temporary;
         if (cycle) {
-            temporary = free_temporary();
+            temporary = free_temporary(plan[i].old_name);
             order.steps.push_back({i, StepKind::ToTemporary, std::string(plan[i].old_name), temporary, path.size()});
             ++order.cycles;
         }

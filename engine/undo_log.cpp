@@ -45,12 +45,15 @@ constexpr std::size_t kIdentitiesBatch = 4096;
 
 } // namespace
 
-Status UndoLog::create(const std::string& path, const std::string& directory, const std::string& identities_path)
+Status UndoLog::create(const std::string& path, const std::string& directory, const std::string& identities_path,
+                       bool across_folders)
 {
     close();
     if (Status created = undo_.create(path); !created)
         return created;
-    if (Status written = undo_.append({directory}); !written)
+    across_folders_ = across_folders;
+    if (Status written = across_folders ? undo_.append({kFoldersUndoHeader, directory}) : undo_.append({directory});
+        !written)
         return written;
     identities_path_ = identities_path;
     identities_.clear();
@@ -118,6 +121,21 @@ Status UndoLog::record(std::string_view old_name, std::string_view new_name, con
     if (!recorded)
         identities_.resize(last_identity_);
     return recorded;
+}
+
+Status UndoLog::record_folder(std::string_view folder)
+{
+    if (!across_folders_)
+        return Status::failure(EINVAL);
+    return record(kFolderMadeMark, folder);
+}
+
+void UndoLog::set_last_identity(const EntryIdentity& identity)
+{
+    if (identities_fd_ < 0 || last_identity_ >= identities_.size())
+        return;
+    identities_.resize(last_identity_);
+    identities_.append(identity_line(identity)).append("\r\n");
 }
 
 Status UndoLog::confirm()

@@ -27,6 +27,13 @@
 
 namespace nimbrel {
 
+// The undo file of a process across folders (see doc/formats.md): its first line, which no
+// one-folder undo file's (a full path) can be, then the chosen directory, then records of two
+// lines: a rename (both paths relative to the directory) or a folder made (kFolderMadeMark,
+// then the folder's path).
+inline constexpr std::string_view kFoldersUndoHeader = "nimbrel undo 2";
+inline constexpr std::string_view kFolderMadeMark = "/mkdir";
+
 class UndoLog {
 public:
     UndoLog() = default;
@@ -36,7 +43,10 @@ public:
 
     // Creates the undo file at `path` (never through a link or into a FIFO) with the
     // directory line, and the identities file at `identities_path` unless it is empty.
-    Status create(const std::string& path, const std::string& directory, const std::string& identities_path = {});
+    // `across_folders`: the form of a process across folders.
+    Status create(const std::string& path, const std::string& directory, const std::string& identities_path = {},
+                  bool across_folders = false);
+    bool across_folders() const { return across_folders_; }
     bool is_open() const { return undo_.is_open(); }
     // The pair of a rename about to be tried, and the identity of its file (unknown where
     // it could not be looked at). A failure (no space, a size limit) leaves the undo file as
@@ -45,6 +55,11 @@ public:
     // The rename of the last recorded pair succeeded. Where the volume can only append, the
     // pair is written now, before the next rename.
     Status confirm();
+    // The folder `folder` (relative to the directory) about to be made, recorded as a pair
+    // like a rename (confirm or take it back). Only in the form across folders.
+    Status record_folder(std::string_view folder);
+    // The identity of the last recorded pair's file, known only once it was made.
+    void set_last_identity(const EntryIdentity& identity);
     // Takes the last recorded pair back: its rename failed. A failure leaves a pair whose
     // rename never happened; the process must then stop.
     Status take_back();
@@ -67,6 +82,7 @@ private:
     std::string pending_old_;
     std::string pending_new_;
     bool pending_pair_ = false;
+    bool across_folders_ = false;
 };
 
 // The line of the identities file for `identity`: "2049 1835012"; "0 0" when unknown.

@@ -2,6 +2,7 @@
 // The undo file as the undo reads it, with the identity of each pair's file where the
 // identities file beside it holds them; and where a pair's file is now, the check of the
 // undo, of the settling of a killed process and of any later undo of an older process.
+#include "undo_log.h"
 #include "working_files.h"
 
 #include "platform/entry_identity.h"
@@ -14,7 +15,8 @@
 namespace nimbrel {
 
 struct UndoPairs {
-    std::string directory;  // the undo file's first line
+    std::string directory;  // the undo file's first line; the second in the form across folders
+    bool across_folders = false;  // names are paths beneath the directory, folders made recorded
     std::vector<std::string> old_names;
     std::vector<std::string> new_names;
     // The identities of the first pairs: of all of them after a process that ended, of fewer
@@ -23,6 +25,10 @@ struct UndoPairs {
     std::vector<EntryIdentity> identities;
 
     std::size_t size() const { return old_names.size(); }
+    // The pair records a folder made (its path in new_names).
+    bool folder_made(std::size_t pair) const { return across_folders && old_names[pair] == kFolderMadeMark; }
+    // The undo file's lines before the pairs, for the journal's digest.
+    std::string head() const;
     EntryIdentity identity(std::size_t pair) const { return pair < identities.size() ? identities[pair] : EntryIdentity(); }
 };
 
@@ -42,9 +48,12 @@ struct PairLook {
     PairPlace place = PairPlace::Unknown;
     bool new_name_taken = false;  // Elsewhere: another file has the new name (else it is free)
 };
-// Looks in `directory` (a handle's fd): by `identity` where it is known, the same file
-// wherever it is; otherwise by which of the two names answers.
+// Looks in `directory` (a handle's fd; names may be paths beneath it): by `identity` where it
+// is known, the same file wherever it is; otherwise by which of the two names answers.
 PairLook locate_pair_file(int directory, const std::string& old_name, const std::string& new_name,
                           const EntryIdentity& identity);
+// Where a folder made by a process is: AtNewName (there, by its identity where known),
+// AtOldName (gone: not made, or removed), Elsewhere (another entry has its path).
+PairLook locate_made_folder(int directory, const std::string& folder, const EntryIdentity& identity);
 
 } // namespace nimbrel

@@ -83,7 +83,9 @@ bool renamed_a_name(const WorkingFiles& files)
             DirectoryCheck::Same)
         return true;
     const PairLook look =
-        locate_pair_file(directory.fd(), pairs.old_names.back(), pairs.new_names.back(), pairs.identity(count - 1));
+        pairs.folder_made(count - 1)
+            ? locate_made_folder(directory.fd(), pairs.new_names.back(), pairs.identity(count - 1))
+            : locate_pair_file(directory.fd(), pairs.old_names.back(), pairs.new_names.back(), pairs.identity(count - 1));
     return look.place != PairPlace::AtOldName;
 }
 

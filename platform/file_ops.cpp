@@ -113,22 +113,22 @@ struct Moved {
     Way way;  // the way that answered
 };
 
-// Renames `from` to `to` the first way the volume does not refuse, from `way` on. EEXIST
-// (without words) when `to` answers for an entry.
-Moved move_from(int directory, Way way, const std::string& from, const std::string& to)
+// Renames `from` (in the folder `source`) to `to` (in `target`) the first way the volume does
+// not refuse, from `way` on. EEXIST (without words) when `to` answers for an entry.
+Moved move_from(int source, int target, Way way, const std::string& from, const std::string& to)
 {
     if (way == Way::NoReplaceFlag) {
-        if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0)
+        if (renameat2(source, from.c_str(), target, to.c_str(), RENAME_NOREPLACE) == 0)
             return {Status::success(), way};
         if (!flag_refused(errno))
             return {Status::from_errno(), way};
         way = Way::HardLink;
     }
     if (way == Way::HardLink) {
-        if (linkat(directory, from.c_str(), directory, to.c_str(), 0) == 0) {
-            if (unlinkat(directory, from.c_str(), 0) != 0) {
+        if (linkat(source, from.c_str(), target, to.c_str(), 0) == 0) {
+            if (unlinkat(source, from.c_str(), 0) != 0) {
                 const Status failed = Status::from_errno();
-                unlinkat(directory, to.c_str(), 0);
+                unlinkat(target, to.c_str(), 0);
                 return {failed, way};
             }
             return {Status::success(), way};
@@ -138,30 +138,40 @@ Moved move_from(int directory, Way way, const std::string& from, const std::stri
         way = Way::CheckFirst;
     }
     struct stat st;
-    if (fstatat(directory, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (fstatat(target, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return {Status::failure(EEXIST), way};
     if (errno != ENOENT)
         return {Status::from_errno(), way};
-    return {renamed(renameat(directory, from.c_str(), directory, to.c_str())), way};
+    return {renamed(renameat(source, from.c_str(), target, to.c_str())), way};
+}
+
+Moved move_from(int directory, Way way, const std::string& from, const std::string& to)
+{
+    return move_from(directory, directory, way, from, to);
 }
 
 // The volume's way where it has been learned; otherwise renameat2, and where the volume refuses
 // its flag, the next ways, learning the one that worked.
-Status move_without_replacing(int directory, const std::string& from, const std::string& to)
+Status move_without_replacing(int source, int target, const std::string& from, const std::string& to)
 {
-    const Way here = learned_volumes.way_here(directory);
+    const Way here = learned_volumes.way_here(source);
     if (here != Way::NoReplaceFlag)
-        return move_from(directory, here, from, to).status;
-    if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0)
+        return move_from(source, target, here, from, to).status;
+    if (renameat2(source, from.c_str(), target, to.c_str(), RENAME_NOREPLACE) == 0)
         return Status::success();
     if (!flag_refused(errno))
         return Status::from_errno();
-    if (const std::optional<Way> known = learned_volumes.way_of(directory))
-        return move_from(directory, *known, from, to).status;
-    const Moved moved = move_from(directory, Way::HardLink, from, to);
+    if (const std::optional<Way> known = learned_volumes.way_of(source))
+        return move_from(source, target, *known, from, to).status;
+    const Moved moved = move_from(source, target, Way::HardLink, from, to);
     if (moved.status.ok())
-        learned_volumes.learn(directory, moved.way);
+        learned_volumes.learn(source, moved.way);
     return moved.status;
+}
+
+Status move_without_replacing(int directory, const std::string& from, const std::string& to)
+{
+    return move_without_replacing(directory, directory, from, to);
 }
 
 // Like move_without_replacing, for a `to` that has just been looked up while another entry (or
@@ -245,6 +255,22 @@ Status move_file(int directory, const std::string& old_name, const std::string& 
     }
     const Status moved = move_without_replacing(directory, old_name, new_name);
     return moved.error == EEXIST ? taken_or_case_change(directory, old_name, new_name) : moved;
+}
+
+Status move_file_between(int source, const std::string& old_name, int target, const std::string& new_name)
+{
+    if (!acceptable_name(old_name) || !acceptable_name(new_name))
+        return Status::failure(EINVAL, std::string(kRefusedName));
+    struct stat from, to;
+    if (source == target ||
+        (fstat(source, &from) == 0 && fstat(target, &to) == 0 && from.st_dev == to.st_dev && from.st_ino == to.st_ino))
+        return move_file(source, old_name, new_name);
+    const Status moved = move_without_replacing(source, target, old_name, new_name);
+    if (moved.error == EEXIST)
+        return Status::failure(EEXIST, new_name + " already exists");
+    if (moved.error == EXDEV)
+        return Status::failure(EXDEV, std::string(kOtherVolume));
+    return moved;
 }
 
 Status move_file(const std::string& old_name, const std::string& new_name)

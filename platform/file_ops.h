@@ -40,6 +40,10 @@ private:
 Status move_file(int directory, const std::string& old_name, const std::string& new_name);
 // The same in the current directory.
 Status move_file(const std::string& old_name, const std::string& new_name);
+// The same from one folder (a handle's fd) to another of the same volume; between folders of
+// two volumes EXDEV with kOtherVolume: a file is moved, never copied.
+Status move_file_between(int source, const std::string& old_name, int target, const std::string& new_name);
+inline constexpr std::string_view kOtherVolume = "the new folder is on another volume, and files are moved, never copied";
 
 // Something (a file, a link, a directory) answers for `name` in `directory`.
 bool entry_exists(int directory, const std::string& name);

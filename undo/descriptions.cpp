@@ -34,6 +34,11 @@ Outcome UndoCommands::convert_descriptions()
 {
     if (load_undo_file() != Outcome::Done)
         return Outcome::Failed;
+    if (across_folders) {
+        boxes_.error(std::string(kCannotOpenDescriptions) + "\n" + kDescriptionsAcrossFolders);
+        free_undo_tables();
+        return Outcome::Failed;
+    }
     if (!enter_undo_directory())
         return Outcome::Failed;
 

@@ -5,6 +5,7 @@
 #include "engine/messages.h"
 #include "engine/undo_log.h"
 #include "engine/undo_pairs.h"
+#include "platform/beneath.h"
 #include "platform/dir_search.h"
 #include "platform/progress.h"
 #include "platform/errors.h"
@@ -47,6 +48,11 @@ std::string undo_summary_line(const UndoSummary& summary)
         line += "; stopped before the end, the rest can be undone again";
     else if (summary.kept > 0)
         line += pairs_kept(summary.kept);
+    if (summary.folders_removed > 0)
+        line += ", " + grouped(summary.folders_removed) + (summary.folders_removed == 1 ? " folder" : " folders") +
+                " it made removed";
+    if (summary.folders_left > 0)
+        line += folders_not_empty(summary.folders_left, summary.first_folder_left);
     if (summary.descriptions_put_back)
         line += kDescriptionsPutBack;
     return line;
@@ -162,6 +168,8 @@ Outcome UndoCommands::load_undo_file()
         return Outcome::Failed;
     }
     undo_count = static_cast<int>(pairs.size());
+    undo_head = pairs.head();
+    across_folders = pairs.across_folders;
     undo_directory = std::move(pairs.directory);
     old_names = std::move(pairs.old_names);
     new_names = std::move(pairs.new_names);
@@ -171,7 +179,8 @@ Outcome UndoCommands::load_undo_file()
 
 std::size_t UndoCommands::keep_pairs(const std::vector<char>& keep)
 {
-    std::string bytes = undo_directory + "\r\n";
+    std::string bytes = across_folders ? std::string(kFoldersUndoHeader) + "\r\n" : std::string();
+    bytes += undo_directory + "\r\n";
     std::string identity_bytes;
     std::size_t kept = 0;
     for (int i = 0; i < undo_count; ++i) {
@@ -248,11 +257,18 @@ PairTask UndoCommands::task_of(int i, const UndoJournal& journal, bool& new_name
     new_name_taken = false;
     const std::string& from = new_names[i];
     const std::string& to = old_names[i];
+    const std::size_t pair = static_cast<std::size_t>(i);
+    if (across_folders && to == kFolderMadeMark) {
+        if (!acceptable_path(from))
+            return PairTask::Refused;
+        const EntryIdentity identity = pair < identities.size() ? identities[pair] : EntryIdentity();
+        const PairLook look = locate_made_folder(directory_.fd(), from, identity);
+        return look.place == PairPlace::AtNewName ? PairTask::RemoveFolder : PairTask::Back;
+    }
     if (from == to)
         return PairTask::Unchanged;
-    if (!acceptable_name(from) || !acceptable_name(to))
+    if (across_folders ? !acceptable_path(from) || !acceptable_path(to) : !acceptable_name(from) || !acceptable_name(to))
         return PairTask::Refused;
-    const std::size_t pair = static_cast<std::size_t>(i);
     if (journal.mark(pair) == UndoJournal::Mark::Begun && !journal.uncertain(pair))
         return PairTask::Back;
     const EntryIdentity identity = pair < identities.size() ? identities[pair] : EntryIdentity();
@@ -293,7 +309,7 @@ bool UndoCommands::plan_undo(std::vector<std::pair<int, PairTask>>& tasks)
         return false;
     }
     UndoJournal journal;
-    journal.load(files_.undo_journal_path, undo_file_digest(undo_directory, old_names, new_names),
+    journal.load(files_.undo_journal_path, undo_file_digest(undo_head, old_names, new_names),
                  static_cast<std::size_t>(undo_count));
     bool new_name_taken = false;
     for (int i = undo_count - 1; i >= 0; --i)
@@ -322,7 +338,7 @@ Outcome UndoCommands::undo_last_rename()
     // The journal of an undo that was killed says which pairs it renamed back; this undo
     // writes its own progress there, ahead of each rename.
     UndoJournal journal;
-    journal.load(files_.undo_journal_path, undo_file_digest(undo_directory, old_names, new_names),
+    journal.load(files_.undo_journal_path, undo_file_digest(undo_head, old_names, new_names),
                  static_cast<std::size_t>(undo_count));
     (void)journal.open(files_.undo_journal_path);
     // The pairs not undone (failed, not reached), for the undo given again.
@@ -348,6 +364,7 @@ Outcome UndoCommands::undo_last_rename()
     // The old names that another file holds: the file of a later pair whose new name is one
     // of them is not there.
     std::unordered_set<std::string> taken_old_names;
+    std::vector<std::size_t> folders_left;  // made folders that were not empty
 
     // Pairs that fail alike, often thousands (a directory emptied by another program, old
     // names taken by new files): the first has its box, the others are told once, at the end.
@@ -415,6 +432,21 @@ Outcome UndoCommands::undo_last_rename()
             fail(new_name_taken ? &changed : &gone,
                  cannot_rename_back(from, to) + "\n" + (new_name_taken ? another_file_now(from) : kFileGone));
             continue;
+        case PairTask::RemoveFolder:
+            journal.began(static_cast<std::size_t>(i));
+            if (const Status removed = remove_folder_beneath(directory_.fd(), from); removed) {
+                ++summary_.folders_removed;
+            } else if (removed.error == ENOTEMPTY || removed.error == EEXIST) {
+                // Kept for the undo given again only where files wait to come out of it.
+                if (summary_.folders_left++ == 0)
+                    summary_.first_folder_left = from;
+                folders_left.push_back(static_cast<std::size_t>(i));
+            } else if (removed.error != ENOENT) {
+                journal.failed(static_cast<std::size_t>(i));
+                keep[static_cast<std::size_t>(i)] = 1;
+                fail(nullptr, cannot_remove_folder(from) + "\n" + removed.reason());
+            }
+            continue;
         case PairTask::RenameBack: break;
         }
         journal.began(static_cast<std::size_t>(i));
@@ -426,7 +458,7 @@ Outcome UndoCommands::undo_last_rename()
             fail(&changed, cannot_rename_back(from, to) + "\n" + another_file_now(from));
             continue;
         }
-        Status moved = move_file(directory_.fd(), from, to);
+        Status moved = move_beneath(directory_.fd(), from, to);
         if (moved) {
             ++summary_.renamed_back;
             continue;
@@ -434,7 +466,8 @@ Outcome UndoCommands::undo_last_rename()
         // Renamed back before (by an undo that was killed), or never renamed (the run was
         // killed between recording the pair and renaming): nothing to do, no box.
         const int here = directory_.fd();
-        if (moved.error == ENOENT && !entry_exists(here, from) && entry_exists(here, to) && !directory_gone(here)) {
+        const auto exists = [here](const std::string& path) { return look_beneath(here, path, false).found(); };
+        if (moved.error == ENOENT && !exists(from) && exists(to) && !directory_gone(here)) {
             ++summary_.already_back;
             continue;
         }
@@ -452,7 +485,7 @@ Outcome UndoCommands::undo_last_rename()
         if (moved.error == EEXIST)
             taken_old_names.insert(to);
         RepeatedFailure* repeated = moved.error == EEXIST                                   ? &taken
-                                    : moved.error == ENOENT && !entry_exists(here, from) ? &gone
+                                    : moved.error == ENOENT && !exists(from) ? &gone
                                                                                            : nullptr;
         fail(repeated, cannot_rename_back(from, to) + "\n" + moved.reason());
     }
@@ -463,6 +496,8 @@ Outcome UndoCommands::undo_last_rename()
     for (const char kept : keep)
         left += kept != 0;
     if (left > 0) {
+        for (const std::size_t folder : folders_left)
+            keep[folder] = 1;
         // The pairs not undone stay for the undo given again, with the description copy:
         // the undo that gives every name back puts it back.
         summary_.kept = keep_pairs(keep);

@@ -47,6 +47,9 @@ struct UndoSummary {
     std::size_t already_back = 0;  // had their old names when the undo came to them
     std::size_t unchanged = 0;     // pairs of one name twice: nothing to rename back
     std::size_t kept = 0;          // pairs not undone, kept in the undo file for the next undo
+    std::size_t folders_removed = 0;  // folders the process made, removed once empty
+    std::size_t folders_left = 0;     // such folders not empty: they stay
+    std::string first_folder_left;
     bool stopped_by_user = false;
     bool descriptions_put_back = false;  // the description file got the copy's bytes again
 };
@@ -60,6 +63,7 @@ enum class PairTask {
     Refused,     // a name no file can have (empty, "." or "..", a '/'): no rename made it
     Back,        // its file has its old name: renamed back by an undo that was killed, or never renamed
     Changed,     // neither name holds its file: it is gone, or another file took its new name
+    RemoveFolder,  // a folder the process made, there: removed where it is empty
 };
 
 // What one description conversion came to.
@@ -108,6 +112,8 @@ public:
     Outcome load_undo_file();
     void free_undo_tables();
     std::string undo_directory;
+    bool across_folders = false;  // the undo file's names are paths beneath undo_directory
+    std::string undo_head;        // the undo file's lines before its pairs
     int undo_count = 0;
     std::vector<std::string> old_names;
     std::vector<std::string> new_names;

@@ -59,4 +59,16 @@ std::string undo_stops(const std::string& box, std::size_t renamed_back)
            " got their names back. The undo file is kept, so the undo can be given again.";
 }
 
+std::string folders_not_empty(std::size_t count, const std::string& first)
+{
+    return "; " + (count == 1 ? std::string("1 folder it made is not empty and stays (") + first + ")"
+                              : grouped(count) + " folders it made are not empty and stay (" + first + " and " +
+                                    grouped(count - 1) + " more)");
+}
+
+std::string cannot_remove_folder(const std::string& folder)
+{
+    return "Cannot remove the folder \"" + folder + "\" that the rename process made !";
+}
+
 } // namespace nimbrel

@@ -54,6 +54,13 @@ std::string damaged_pair(const std::string& new_name, const std::string& old_nam
 // The end of the done line of an undo that keeps pairs it could not undo: "; the undo file
 // keeps the 150 pairs not undone, the undo given again does the rest".
 std::string pairs_kept(std::size_t kept);
+// "; 2 folders it made are not empty and stay (2026/07 and 1 more)".
+std::string folders_not_empty(std::size_t count, const std::string& first);
+// "Cannot remove the folder "2026/07" that the rename process made !"
+std::string cannot_remove_folder(const std::string& folder);
+// The description conversion of a process across folders.
+inline constexpr const char* kDescriptionsAcrossFolders =
+    "the last rename process renamed across folders, and a description file describes one folder";
 // The second line of "Nothing to undo !" where there is no undo file (a run from a terminal).
 std::string no_undo_file(const std::string& path);
 

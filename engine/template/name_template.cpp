@@ -21,7 +21,7 @@ namespace nimbrel {
 namespace {
 
 enum class ValueKind {
-    Name, Ext, DotExt, Number, Taken, Modified, Today, Artist, AlbumArtist, Album, Title, Track, Disc, Year, Genre,
+    Name, Ext, DotExt, Folder, Number, Taken, Modified, Today, Artist, AlbumArtist, Album, Title, Track, Disc, Year, Genre,
     Make, Model, Lens, Width, Height, Iso, Focal, Duration, Size, Hash, Latitude, Longitude
 };
 enum class Argument { None, Width, Format, Hash };
@@ -41,6 +41,7 @@ constexpr Token kTokens[] = {
     {"name", ValueKind::Name, Argument::None, kNeedsNothing, kValueName, "name", true},
     {"ext", ValueKind::Ext, Argument::None, kNeedsNothing, kValueExt, "extension", true},
     {".ext", ValueKind::DotExt, Argument::None, kNeedsNothing, kValueExt, "extension", true},
+    {"folder", ValueKind::Folder, Argument::None, kNeedsNothing, kValueName, "folder", true},
     {"n", ValueKind::Number, Argument::Width, kNeedsNothing, kValueNumber, "number", true},
     {"taken", ValueKind::Taken, Argument::Format, kNeedsPhotoDate, kValueTaken, "date taken", false},
     {"modified", ValueKind::Modified, Argument::Format, kNeedsModified, kValueModified, "modification time", true},
@@ -777,6 +778,9 @@ bool value_text(const Value& value, const TemplateValues& values, std::string& o
     switch (value.token->kind) {
     case ValueKind::Name:
         out.assign(stem_of(values.name));
+        return true;
+    case ValueKind::Folder:
+        out.assign(values.folder);
         return true;
     case ValueKind::Ext:
     case ValueKind::DotExt: {

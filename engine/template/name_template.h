@@ -115,6 +115,7 @@ struct TemplateError {
 // needs them (`needs()`); null there means not read, and counts as a failed read.
 struct TemplateValues {
     std::string_view name;      // the file's current name
+    std::string_view folder;    // the name of the folder that holds it
     long long number = 1;       // {n}
     std::tm modified{};         // local time
     std::tm today{};            // local time

@@ -1,6 +1,7 @@
 #include "engine/template/template_plan.h"
 
 #include "platform/ascii.h"
+#include "platform/beneath.h"
 #include "platform/file_ops.h"
 
 #include "engine/name_rules.h"
@@ -99,6 +100,13 @@ CompanionKind companion_kind(std::string_view name)
 }
 
 namespace {
+
+// The folders of a relative path ("" for a bare name).
+std::string_view folder_part(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
 
 // Which file of a set gives the others their stem: a RAW before an image before a video.
 int lead_rank(CompanionKind kind)
@@ -305,6 +313,9 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
                 return plan;
             }
     FileView view;
+    // {folder} of a file in the directory itself: the directory's own name.
+    const std::string_view root_name = last_part(std::string_view(input.directory).substr(
+        0, input.directory.size() > 1 && input.directory.back() == '/' ? input.directory.size() - 1 : std::string::npos));
     const auto render = [&](std::size_t i) {
         const ClockCorrection* correction = nullptr;
         if (correcting && reads.files[i].more)
@@ -312,6 +323,8 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
         TemplateValues values = template_values(reads, input.names, i, static_cast<long long>(i) + 1, input.today,
                                                 view, correction ? correction->seconds : 0,
                                                 correction ? correction->note : nullptr);
+        if (values.folder.empty())
+            values.folder = root_name;
         values.volume = &input.limits.volume;
         return made.render(values);
     };
@@ -330,9 +343,9 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
             const std::size_t lead = units[i];
             if (lead == i)
                 continue;
-            const std::string_view own = input.names[i];
+            const std::string_view own = last_part(input.names[i]);
             const std::size_t own_stem = stem_of(own).size();
-            synthetic.assign(stem_of(input.names[lead]));
+            synthetic.assign(stem_of(last_part(input.names[lead])));
             synthetic.append(own.substr(own_stem));
             const ClockCorrection* correction = nullptr;
             if (correcting && reads.files[lead].more)
@@ -341,6 +354,8 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
                                                     input.today, view, correction ? correction->seconds : 0,
                                                     correction ? correction->note : nullptr);
             values.name = synthetic;
+            if (values.folder.empty())
+                values.folder = root_name;
             values.volume = &input.limits.volume;
             TemplateName name = made.render(values);
             if (name.ok && name.text == plan.names[lead].text) {
@@ -352,7 +367,29 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
             plan.names[i] = std::move(name);
         }
     }
-    std::vector<std::string_view> held(input.others.begin(), input.others.end());
+    // A file keeps its own folder unless the template's own text names one ('/'), from the
+    // directory: a value's '/' is '_' already.
+    for (std::size_t i = 0; i < input.names.size(); ++i) {
+        TemplateName& name = plan.names[i];
+        const std::string_view folder = folder_part(input.names[i]);
+        if (name.ok && !folder.empty() && name.text.find('/') == std::string::npos)
+            name.text.insert(0, std::string(folder) + "/");
+    }
+    // The names of the folders the run sends files to that were not read with the directory.
+    std::vector<std::string> folder_names;
+    std::vector<std::string_view> others(input.others.begin(), input.others.end());
+    if (input.folder_names) {
+        std::vector<std::string_view> targets;
+        for (const TemplateName& name : plan.names)
+            if (name.ok && name.text.find('/') != std::string::npos)
+                targets.push_back(folder_part(name.text));
+        std::sort(targets.begin(), targets.end());
+        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+        for (const std::string_view folder : targets)
+            input.folder_names(folder, folder_names);
+        others.insert(others.end(), folder_names.begin(), folder_names.end());
+    }
+    std::vector<std::string_view> held(others.begin(), others.end());
     held.insert(held.end(), input.names.begin(), input.names.end());
     give_counters(plan.names, input.limits.ignores_case, held, &input.names, input.companions ? &units : nullptr);
     for (const auto& [sidecar, file] : whole_sidecars) {
@@ -378,6 +415,12 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
             name.ok = true;
             name.text = typed->second.typed;
             name.sources.with = kTypedByHand;
+            // A typed name moves no file to another folder: its folder part, if any, is the
+            // one the fields plan for it.
+            if (folder_part(name.text) != folder_part(planned.ok ? planned.text : input.names[i])) {
+                name.ok = false;
+                name.reason = std::string(kRefusedName);
+            }
             plan.names[i] = std::move(name);
         }
 
@@ -385,10 +428,11 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
     renames.reserve(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i) {
         const TemplateName& name = plan.names[i];
-        const bool possible = name.ok && check_new_name(name.text, input.limits).ok();
+        const bool possible =
+            name.ok && check_new_path(name.text, input.limits_of ? input.limits_of(name.text) : input.limits).ok();
         renames.push_back({input.names[i], possible ? std::string_view(name.text) : std::string_view()});
     }
-    plan.order = safe_order(renames, input.others, input.limits.ignores_case);
+    plan.order = safe_order(renames, others, input.limits.ignores_case);
     return plan;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/progress.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ struct TemplatePlanInput {
     std::vector<std::string> names;       // the run's files, in the order of their names' bytes
     std::vector<std::string_view> others;  // the directory's other names
     NameLimits limits;                     // what the volume takes
+    // The volume's limits for a new name (a path across folders); null: `limits` for all.
+    std::function<const NameLimits&(std::string_view path)> limits_of;
+    // Adds the names in a folder the run sends files to that `others` does not hold (a
+    // folder the directory's reading did not go into); null: none.
+    std::function<void(std::string_view folder, std::vector<std::string>& names)> folder_names;
     std::tm today{};
     KeptValues* kept = nullptr;            // values read for earlier plans (the preview's)
     const ClockCorrections* clocks = nullptr;  // camera clocks' corrections of the date taken

@@ -6,6 +6,8 @@
 #include "engine/template/clock_corrections.h"
 #include "engine/template/template_plan.h"
 
+#include "platform/beneath.h"
+#include "platform/dir_search.h"
 #include "platform/entry_identity.h"
 #include "platform/file_ops.h"
 
@@ -22,9 +24,30 @@ std::vector<ContentStamp> content_stamps(const std::string& path, const std::vec
     DirectoryHandle directory;
     if (!directory.open(path))
         return stamps;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        stamps[i] = content_stamp(directory.fd(), names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // A file in a folder below: its folder opened beneath the directory, no link followed.
+        PathBeneath file;
+        if (file.open(directory.fd(), names[i]))
+            stamps[i] = content_stamp(file.fd(), file.name);
+    }
     return stamps;
+}
+
+// The names in `folder` (a path below the directory) where the snapshot did not read it: a
+// folder a template sends files to, whose names {c} and the safe order must know.
+void names_in_folder(const DirectorySnapshot& directory, std::string_view folder, std::vector<std::string>& names)
+{
+    const auto& read = directory.folders();
+    if (folder.empty() || std::find(read.begin(), read.end(), folder) != read.end())
+        return;
+    DirectoryHandle root;
+    if (!root.open(directory.path()))
+        return;
+    FolderBeneath there;
+    if (!there.open(root.fd(), folder))
+        return;
+    const std::string prefix = std::string(folder) + "/";
+    list_entries_at(there.fd(), [&](const ListedEntry& entry) { names.push_back(prefix + std::string(entry.name)); });
 }
 
 class TemplatePlanner : public Planner {
@@ -67,6 +90,10 @@ public:
         input.companions = controls_.is_checked(control::template_companions);
         input.directory = directory.path();
         input.limits = directory.limits();
+        input.limits_of = [&directory](std::string_view path) -> const NameLimits& { return directory.limits_of(path); };
+        input.folder_names = [&directory](std::string_view folder, std::vector<std::string>& names) {
+            names_in_folder(directory, folder, names);
+        };
         input.kept = kept_;
         input.order = file_order_of_item(controls_.item_index(control::template_order));
         if (!controls_.names_by_hand().empty())
@@ -112,7 +139,7 @@ public:
             entries_ = std::move(ordered);
             stamps_ = std::move(stamps);
         }
-        limits_ = input.limits;
+        directory_ = &directory;
         plan_ = std::move(plan);
         phase_ = Phase::Failed;
         next_ = 0;
@@ -163,7 +190,7 @@ public:
             case Phase::Impossible:
                 for (; next_ < names_.size(); ++next_) {
                     const TemplateName& made = plan_.names[next_];
-                    if (!made.ok || check_new_name(made.text, limits_).ok())
+                    if (!made.ok || check_new_path(made.text, directory_->limits_of(made.text)).ok())
                         continue;
                     step.old_name = names_[next_];
                     step.new_name = made.text;
@@ -185,7 +212,7 @@ private:
     std::vector<std::string> names_;
     std::vector<std::uint32_t> entries_;
     std::vector<ContentStamp> stamps_;  // one a name in a run whose values are read
-    NameLimits limits_;
+    const DirectorySnapshot* directory_ = nullptr;  // the process's, which outlives its steps
     TemplatePlan plan_;
     Phase phase_ = Phase::Failed;
     std::size_t next_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/template/template_reads.h"
 
+#include "platform/beneath.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -270,7 +272,9 @@ const TemplateValues& template_values(const TemplateReads& reads, const std::vec
     const FileValues& file = reads.files[index];
     TemplateValues& values = view.values;
     values = TemplateValues();
-    values.name = names[index];
+    // Across folders a name is a path: the file's own name, and its folder's.
+    values.name = last_part(names[index]);
+    values.folder = last_part(folder_part(names[index]));
     values.number = number;
     values.today = today;
     const time_t modified = static_cast<time_t>(file.modified);

@@ -692,11 +692,12 @@ TEST_F(PreviewTest, ANameTypedInThePreviewHoldsWhileItsPlannedNameStaysAndGoRena
     };
 
     type_into("a.txt", "mine.txt");
-    // A name no file can have: a failure with its reason, in red.
+    // A typed name that would move the file to another folder: a failure with its reason,
+    // in red, and no new name.
     type_into("c.txt", "sub/c.txt");
     EXPECT_EQ(rows(preview), (std::vector<Row>{{"a.txt", "mine.txt", "typed by hand"},
                                                {"b.txt", "b_x.txt", ""},
-                                               {"c.txt", "sub/c.txt", "a file cannot have that name"}}));
+                                               {"c.txt", "", "a file cannot have that name"}}));
     EXPECT_EQ(colour_of(preview, "c.txt"), preview.rows()->failure_colour());
 
     // Planned again with the same planned names: the typed ones stay.

@@ -68,6 +68,30 @@ std::string kind_name(const ::testing::TestParamInfo<VolumeKind>& info) { return
 
 INSTANTIATE_TEST_SUITE_P(Volumes, VolumeNames, ::testing::Values(VolumeKind::Fat, VolumeKind::Exfat), kind_name);
 
+TEST_P(VolumeNames, AcrossFoldersEveryPartKeepsTheVolumesRulesAndTheUndoRemovesTheFoldersMade)
+{
+    const std::string kind = GetParam() == VolumeKind::Fat ? "FAT" : "exFAT";
+    const std::map<std::string, std::string> before = origins();
+    const std::vector<std::string> top = names_in(volume.path());  // DCIM, and the FAT label's entry
+    // A folder's name the card refuses is never made.
+    const ProgramResult refused = run({"t," + volume.path() + ",**/*.JPG,{name|s/_/:/}/{name}.{ext}"});
+    ASSERT_TRUE(refused.finished) << refused.err;
+    EXPECT_NE(refused.err.find(kind + " does not allow ':' in names"), std::string::npos) << refused.err;
+    EXPECT_EQ(origins(), before);
+    EXPECT_EQ(names_in(volume.path()), top);
+
+    // The card's files sorted into folders made on it, and back.
+    const ProgramResult sorted = run({"t," + volume.path() + ",*/*.*,sorted/{folder}/{name|lower}.{ext}"});
+    ASSERT_TRUE(sorted.finished) << sorted.err;
+    EXPECT_EQ(sorted.err, "");
+    EXPECT_EQ(read_file(volume / "sorted/DCIM/img_0001.JPG"), "IMG_0001.JPG");
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+    const ProgramResult undone = run({"--undo"});
+    EXPECT_EQ(undone.exit_code, 0) << undone.err;
+    EXPECT_EQ(origins(), before);
+    EXPECT_EQ(names_in(volume.path()), top);
+}
+
 TEST_P(VolumeNames, TheDryRunTellsWhyAndTheRunNeverTriesANameTheVolumeRefuses)
 {
     const std::string kind = GetParam() == VolumeKind::Fat ? "FAT" : "exFAT";
