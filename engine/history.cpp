@@ -68,14 +68,37 @@ Status sync_folder(const std::string& path)
     return synced;
 }
 
-// A copy of the working file at `from` in `to`, synced; a missing file is no failure and
-// gives none.
-Status copy_if_there(const std::string& from, const std::string& to)
+// A new file in a folder of the history's that no reader looks into yet, synced.
+Status write_synced(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Status::from_errno();
+    Status status;
+    while (!bytes.empty() && status) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            status = n < 0 ? Status::from_errno() : Status::failure(EIO);
+    }
+    if (status && fsync(fd) != 0)
+        status = Status::from_errno();
+    if (::close(fd) != 0 && status)
+        status = Status::from_errno();
+    return status;
+}
+
+enum class Write { New, Replace };
+
+// A copy of the working file at `from` in `to`, synced: a new file in a folder being written,
+// or one replaced atomically in an entry. A missing file is no failure and gives none.
+Status copy_if_there(const std::string& from, const std::string& to, Write write)
 {
     std::string bytes;
     if (const Status read = read_file_bytes(from, bytes); !read)
         return read.error == ENOENT ? Status::success() : read;
-    return save_file_atomically(to, bytes).status;
+    return write == Write::New ? write_synced(to, bytes) : save_file_atomically(to, bytes).status;
 }
 
 std::string entry_text(const HistoryEntry& entry)
@@ -209,17 +232,17 @@ Status History::keep(const WorkingFiles& working, const HistoryEntry& entry) con
         return Status::from_errno();
     staging += "/";
     const WorkingFiles copies = WorkingFiles::in_folder(staging);
-    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path);
+    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::New);
     if (status)
-        status = copy_if_there(working.directory_record_path, copies.directory_record_path);
+        status = copy_if_there(working.directory_record_path, copies.directory_record_path, Write::New);
     if (status)
-        status = copy_if_there(working.identities_path, copies.identities_path);
+        status = copy_if_there(working.identities_path, copies.identities_path, Write::New);
     if (status)
-        status = copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path);
+        status = copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path, Write::New);
     if (status && !regular_file_at(copies.undo_file_path))
         status = Status::failure(ENOENT, "the process left no undo file");
     if (status)
-        status = save_file_atomically(staging + kHistoryEntryFileName, entry_text(entry)).status;
+        status = write_synced(staging + kHistoryEntryFileName, entry_text(entry));
     if (status)
         status = sync_folder(staging);
     const unsigned long long next = entries.empty() ? 1 : std::strtoull(entries.back().c_str(), nullptr, 10) + 1;
@@ -278,11 +301,11 @@ Status History::follow_undo(const WorkingFiles& working, const HistoryEntry& ent
     // As the undo rewrites its own files: the identities go first and come back after the
     // undo file, so that no identities of other pairs stand beside it.
     delete_file(copies.identities_path);
-    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path);
+    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::Replace);
     if (status)
-        status = copy_if_there(working.identities_path, copies.identities_path);
+        status = copy_if_there(working.identities_path, copies.identities_path, Write::Replace);
     if (status)
-        status = copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path);
+        status = copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path, Write::Replace);
     if (!status)
         return status;
     return after_own_undo(entry, left);
@@ -302,7 +325,7 @@ Status History::take_description_copy(const WorkingFiles& working, const History
     const WorkingFiles copies = WorkingFiles::in_folder(entry.path);
     if (path_taken(copies.acdc_undo_file_path))
         return Status::success();  // the copy of the file as it was before the first conversion
-    return copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path);
+    return copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path, Write::Replace);
 }
 
 Status History::remove(const HistoryEntry& entry) const

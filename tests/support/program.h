@@ -37,7 +37,8 @@ struct ProgramResult {
     std::string err;
 };
 
-// No display at all: DISPLAY and WAYLAND_DISPLAY unset, no platform named.
+// No display at all: DISPLAY and WAYLAND_DISPLAY unset, no platform named; the user's
+// settings and state (presets, the history) in folders of `tmpdir`, never the real ones.
 std::map<std::string, std::optional<std::string>> without_display(const std::string& tmpdir);
 
 // Starts the program and waits for it (killed after the timeout).
