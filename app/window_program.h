@@ -4,6 +4,7 @@
 // the engine's view of its fields, the About dialog and the preview; and what the window's
 // Go buttons, timers and menu items do, each long command with its progress window.
 #include "automation/command_line.h"
+#include "engine/history.h"
 #include "engine/session.h"
 #include "engine/working_files.h"
 #include "platform/error_display.h"
@@ -65,6 +66,7 @@ private:
     void on_undo();
     void on_convert_description();
     void on_preview();
+    void on_history();
     void on_about();
     // The Template page's camera clocks: the kept ones with those of the options at start,
     // and the dialog that edits and keeps them.
@@ -78,6 +80,7 @@ private:
     int progress_delay_ms_;
     Session session_;
     WorkingFiles files_;
+    History history_ = History::of_user();
     std::unique_ptr<QtMessageBoxes> own_boxes_;
     std::unique_ptr<MessageBoxes> echo_;
     MessageBoxes* boxes_;
