@@ -92,12 +92,14 @@ Status write_synced(const std::string& path, std::string_view bytes)
 enum class Write { New, Replace };
 
 // A copy of the working file at `from` in `to`, synced: a new file in a folder being written,
-// or one replaced atomically in an entry. A missing file is no failure and gives none.
-Status copy_if_there(const std::string& from, const std::string& to, Write write)
+// or one replaced atomically in an entry. A missing file gives none, and so does a companion
+// of the undo file that is no regular file (the undo passes over it as well).
+enum class Need { UndoFile, Companion };
+Status copy_if_there(const std::string& from, const std::string& to, Write write, Need need = Need::Companion)
 {
     std::string bytes;
     if (const Status read = read_file_bytes(from, bytes); !read)
-        return read.error == ENOENT ? Status::success() : read;
+        return read.error == ENOENT || need == Need::Companion ? Status::success() : read;
     return write == Write::New ? write_synced(to, bytes) : save_file_atomically(to, bytes).status;
 }
 
@@ -223,16 +225,27 @@ Status History::keep(const WorkingFiles& working, const HistoryEntry& entry) con
 
     std::vector<std::string> entries, leftovers;
     read_folder(folder_, entries, &leftovers);
-    // What a process killed while it wrote or removed an entry left.
+    // What a process killed while it wrote or removed an entry left, and entries whose undo
+    // file an undo of their own copies deleted before it was killed.
     for (const std::string& name : leftovers)
         (void)remove_folder(folder_ + name);
+    for (auto name = entries.begin(); name != entries.end();) {
+        if (regular_file_at(folder_ + *name + "/" + kUndoFileName)) {
+            ++name;
+            continue;
+        }
+        HistoryEntry dead;
+        dead.path = folder_ + *name + "/";
+        (void)remove(dead);
+        name = entries.erase(name);
+    }
 
     std::string staging = folder_ + kNewPrefix + "XXXXXX";
     if (!mkdtemp(staging.data()))
         return Status::from_errno();
     staging += "/";
     const WorkingFiles copies = WorkingFiles::in_folder(staging);
-    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::New);
+    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::New, Need::UndoFile);
     if (status)
         status = copy_if_there(working.directory_record_path, copies.directory_record_path, Write::New);
     if (status)
@@ -301,7 +314,7 @@ Status History::follow_undo(const WorkingFiles& working, const HistoryEntry& ent
     // As the undo rewrites its own files: the identities go first and come back after the
     // undo file, so that no identities of other pairs stand beside it.
     delete_file(copies.identities_path);
-    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::Replace);
+    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::Replace, Need::UndoFile);
     if (status)
         status = copy_if_there(working.identities_path, copies.identities_path, Write::Replace);
     if (status)

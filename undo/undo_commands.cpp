@@ -102,12 +102,15 @@ UndoCommands::EntryTie UndoCommands::choose_undo_files(UndoSource source)
 
 void UndoCommands::release_history()
 {
+    tie_ = EntryTie::None;
     undo_files_ = &files_;
     history_lock_.reset();
 }
 
-void UndoCommands::follow_in_history(EntryTie tie)
+void UndoCommands::follow_in_history()
 {
+    const EntryTie tie = tie_;
+    tie_ = EntryTie::None;
     if (tie != EntryTie::Same && tie != EntryTie::Own)
         return;
     const Status followed = tie == EntryTie::Same ? history->follow_undo(files_, entry_, summary_.kept)
@@ -127,16 +130,16 @@ void UndoCommands::undo_from(UndoSource source)
     {
         // Only while the undo works; a signal during the done box ends the process as usual.
         SignalStops signal_stops;
-        const EntryTie tie = choose_undo_files(source);
+        tie_ = choose_undo_files(source);
         struct Release {
             UndoCommands& undo;
             ~Release() { undo.release_history(); }
         } release{*this};
-        if (tie == EntryTie::Nothing) {
+        if (tie_ == EntryTie::Nothing) {
             boxes_.error(std::string(kNothingToUndo) + "\n" + kHistoryEmpty);
         } else {
             outcome = undo_last_rename();
-            follow_in_history(tie);
+            follow_in_history();
         }
         signal = stop_signal();
     }
@@ -540,6 +543,14 @@ Outcome UndoCommands::undo_last_rename()
         summary_.descriptions_put_back = unattended && !keep_acdc_copy;
     }
 
+    // The history's entry of the process goes before the undo file: an undo killed in between
+    // leaves the undo file, which the undo given again finds renamed back whole, never an
+    // entry that would send it to undo the process again.
+    if (tie_ == EntryTie::Same) {
+        tie_ = EntryTie::None;
+        if (const Status removed = history->remove(entry_); !removed)
+            boxes_.error(history_not_followed(entry_.path, removed));
+    }
     // The undo file first: an undo file without its journal would be undone again whole.
     delete_file(undo_files_->undo_file_path);
     delete_file(undo_files_->directory_record_path);

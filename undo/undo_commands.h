@@ -165,8 +165,8 @@ private:
     // entries read (the lock kept in `history_lock_` until release_history()).
     EntryTie choose_undo_files(UndoSource source);
     void release_history();
-    // After the undo: the entry follows it; a failure has its box.
-    void follow_in_history(EntryTie tie);
+    // After the undo: the entry of `tie_` follows it (once); a failure has its box.
+    void follow_in_history();
     // The description file's bytes, refused (with a box) when it cannot be read or changed.
     Outcome read_descriptions(std::string& bytes);
     Outcome split_descriptions(std::string_view bytes);
@@ -192,6 +192,7 @@ private:
     std::uint64_t directory_device_ = 0;
     std::optional<History::Lock> history_lock_;
     HistoryEntry entry_;          // the history's entry chosen
+    EntryTie tie_ = EntryTie::None;  // how it stands to the undo at work
     WorkingFiles entry_files_;    // its copies, where the undo works on them
 };
 

@@ -41,7 +41,8 @@ std::vector<std::string> lines_of(const std::string& text)
 struct Histories {
     TestDir dir;
     const std::string tmp = dir.make_dir("tmp");
-    const std::string history = tmp + "/state/nimbrel/history";
+    const std::string state = tmp + "-state";
+    const std::string history = state + "/nimbrel/history";
 
     // A folder of `files` files "IMG_…", renamed to "H_…" by a process of its own.
     std::string renamed_folder(const std::string& name, int files = 3) const
@@ -253,7 +254,7 @@ TEST(History, AProcessKilledWhileItKeepsItsEntryLeavesWholeEntries)
         for (int when = 1;; ++when) {
             SCOPED_TRACE(std::string(syscall) + " #" + std::to_string(when));
             Histories h;
-            fs::copy(full.tmp + "/state", h.tmp + "/state", fs::copy_options::recursive);
+            fs::copy(full.state, h.state, fs::copy_options::recursive);
             const std::string fresh = h.dir / "fresh";
             fill_folder(fresh, "fresh", 2);
             const ProgramResult killed = run_program(killed_at(exchange_call(h.tmp, fresh, "H_"), syscall, when));

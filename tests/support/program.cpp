@@ -26,7 +26,7 @@ std::map<std::string, std::optional<std::string>> without_display(const std::str
             {"QT_QPA_PLATFORM", std::nullopt},
             {"TMPDIR", tmpdir},
             {"XDG_CONFIG_HOME", tmpdir + "/config"},
-            {"XDG_STATE_HOME", tmpdir + "/state"}};
+            {"XDG_STATE_HOME", tmpdir + "-state"}};
 }
 
 RunningProgram::RunningProgram(const ProgramCall& call) : timeout_ms_(call.timeout_ms)
