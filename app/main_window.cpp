@@ -132,6 +132,7 @@ void MainWindow::build_menu()
     named_.add(extra->addAction("&Undo last rename process"), control::undo_item)->setShortcut(undo_key());
     named_.add(extra->addAction("&Convert ACDC description"), control::convert_item);
     named_.add(extra->addAction("&Preview new names"), control::preview_item);
+    named_.add(extra->addAction("&History..."), control::history_item);
     // Its items are the presets saved when it opens (WindowPresets).
     named_.add(bar->addMenu("&Presets"), kPresetsMenu);
     QMenu* info = named_.add(bar->addMenu("&Info"), control::info_menu);
@@ -245,8 +246,9 @@ bool MainWindow::close_requested()
 {
     long holder = 0;
     const Status free = files_.formed() ? files_.may_delete(holder) : Status::success();
-    const std::string text =
-        free ? kCloseText : kCloseText + ("\n" + close_keeps_files(free, holder, files_.lock_file_path));
+    std::string text = std::string(kCloseText) + "\n" + kHistoryStays;
+    if (!free)
+        text += "\n" + close_keeps_files(free, holder, files_.lock_file_path);
     if (!session_.automated() && boxes_.ask(kCloseTitle, text, Buttons::OkCancel) != Answer::Ok)
         return false;
     if (files_.formed())

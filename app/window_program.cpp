@@ -14,6 +14,7 @@
 #include "engine/template/clock_corrections.h"
 #include "gui/clock_dialog.h"
 #include "gui/help_window.h"
+#include "gui/history_dialog.h"
 #include "gui/page_control.h"
 #include "gui/progress_window.h"
 #include "gui/qt_message_boxes.h"
@@ -53,6 +54,8 @@ WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks
     engine_ = std::make_unique<RenameEngine>(*controls_, *boxes_, session_, files_);
     undo_ = std::make_unique<UndoCommands>(*controls_, *boxes_, files_);
     undo_->end_process = session_.end_process;
+    engine_->history = &history_;
+    undo_->history = &history_;
     const std::function<CalendarDate()> today = hooks.today ? std::move(hooks.today) : local_today;
     automation_ = std::make_unique<CommandLineAutomation>(*controls_, *boxes_, session_, today);
     presets_ = new WindowPresets(*window_, *controls_, *boxes_, today);
@@ -144,6 +147,7 @@ void WindowProgram::connect_commands()
     on(control::undo_item, &WindowProgram::on_undo);
     on(control::convert_item, &WindowProgram::on_convert_description);
     on(control::preview_item, &WindowProgram::on_preview);
+    on(control::history_item, &WindowProgram::on_history);
     on(control::about_item, &WindowProgram::on_about);
     on(control::help_item, &WindowProgram::on_help);
     // The help shows the page in front while it is open; the focus stays where it is.
@@ -200,6 +204,29 @@ void WindowProgram::on_undo()
     if (!files_.formed())
         return;
     watched(*undo_, QObject::tr("Renaming back %1 of %2 files"), [&] { undo_->undo_click(); });
+}
+
+void WindowProgram::on_history()
+{
+    if (!files_.formed())
+        return;
+    const auto rows = [this] {
+        std::vector<HistoryEntry> entries;
+        (void)history_.list(entries);  // an unreadable history shows as an empty one
+        std::vector<HistoryDialog::Row> shown;
+        for (const HistoryEntry& entry : entries) {
+            shown.push_back({QString::fromStdString(history_time(entry.when)), QString::fromStdString(entry.folder),
+                             QString::fromStdString(entry.operation), QString::fromStdString(history_files(entry))});
+        }
+        return shown;
+    };
+    HistoryDialog dialog(rows(), [this, &rows] {
+        watched(*undo_, QObject::tr("Renaming back %1 of %2 files"),
+                [&] { undo_->undo_from(UndoSource::NewestEntry); });
+        return rows();
+    }, window_.get());
+    dialog.setFont(window_->font());
+    dialog.exec();
 }
 
 void WindowProgram::on_convert_description()

@@ -5,6 +5,7 @@
 // Go buttons, timers and menu items do, each long command with its progress window.
 #include "engine/file_order.h"
 #include "automation/command_line.h"
+#include "engine/history.h"
 #include "engine/session.h"
 #include "engine/working_files.h"
 #include "platform/error_display.h"
@@ -72,6 +73,7 @@ private:
     void on_undo();
     void on_convert_description();
     void on_preview();
+    void on_history();
     void on_about();
     void on_help();
     void show_help_of_page_in_front();
@@ -87,6 +89,7 @@ private:
     int progress_delay_ms_;
     Session session_;
     WorkingFiles files_;
+    History history_ = History::of_user();
     std::unique_ptr<QtMessageBoxes> own_boxes_;
     std::unique_ptr<MessageBoxes> echo_;
     MessageBoxes* boxes_;

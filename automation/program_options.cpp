@@ -52,8 +52,10 @@ const std::vector<OptionDefinition>& option_table()
          "with --dry-run, --verbose or --undo --dry-run: print each rename as OLD NUL NEW NUL, "
          "and nothing else on stdout (failures and counts go to stderr)"},
         {"", "--undo", &ProgramOptions::undo,
-         "undo the last rename process (with --dry-run: print the renames it would take back, "
-         "last first)"},
+         "undo the last rename process; given again, the one before it, back through the "
+         "history (with --dry-run: print the renames the next undo would take back, last first)"},
+        {"", "--history", &ProgramOptions::history,
+         "list the rename processes the history keeps to be undone, newest first"},
         {"", "--convert-descriptions", &ProgramOptions::convert_descriptions,
          "carry the last rename process over to the descript.ion of its directory"},
         {"", "--save-preset", nullptr,
@@ -120,8 +122,12 @@ bool is_directory(const std::string& path)
 std::string refusal(const ProgramOptions& options, bool has_string)
 {
     if (options.edit && (options.undo || options.convert_descriptions || !options.save_preset.empty() ||
-                         !options.preset.empty() || options.restore))
+                         !options.preset.empty() || options.restore || options.history))
         return "--edit goes with no other run";
+    if (options.history && (has_string || options.dry_run || options.batch || options.verbose ||
+                            options.null_records || options.undo || options.convert_descriptions ||
+                            !options.save_preset.empty() || !options.preset.empty() || options.restore || options.edit))
+        return "--history goes with no other option and no argument string";
     if (!options.save_preset.empty()) {
         if (options.dry_run || options.batch || options.verbose || options.null_records || options.undo ||
             options.convert_descriptions || !options.preset.empty() || options.restore)

@@ -19,6 +19,7 @@ struct ProgramOptions {
     bool null_records = false;
     bool undo = false;
     bool convert_descriptions = false;
+    bool history = false;      // list the history of rename processes
     bool restore = false;      // the window on its last folder, page and pattern
     std::string save_preset;   // the name to save the argument string under
     std::string preset;        // the name of the preset that makes the argument string
@@ -48,7 +49,7 @@ struct ProgramOptions {
     bool wants_window() const
     {
         return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions &&
-               save_preset.empty() && !edit;
+               !history && save_preset.empty() && !edit;
     }
 };
 

@@ -2,6 +2,7 @@
 #include "presets.h"
 
 #include "engine/field_values.h"
+#include "engine/history.h"
 #include "engine/messages.h"
 #include "engine/rename_engine.h"
 #include "engine/rename_plan.h"
@@ -139,6 +140,8 @@ int with_undo_commands(const TerminalRun& run, Command command)
     FieldValues fields;
     TerminalBoxes boxes(run.err);
     UndoCommands undo(fields, boxes, files);
+    const History history = History::of_user();
+    undo.history = &history;
     return command(undo, boxes);
 }
 
@@ -212,6 +215,8 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
 
     // The run asks for its end when its undo file is complete; the caller ends it.
     RenameEngine engine(fields, boxes, session, files);
+    const History history = History::of_user();
+    engine.history = &history;
     const bool thrown = !ran_through(run, [&] { engine.go(operation->operation); });
     const bool listed = !run.verbose || finish_listing(output, output_told, run);
     if (!run.batch)
@@ -276,7 +281,7 @@ int undo_from_terminal(bool dry, const TerminalRun& run)
         if (dry) {
             undo.settle_working_files();
             std::vector<std::pair<int, PairTask>> tasks;
-            if (!ran_through(run, [&] { undo.plan_undo(tasks); }) || tasks.empty())
+            if (!ran_through(run, [&] { undo.plan_undo(tasks, UndoSource::NewestProcess); }) || tasks.empty())
                 return kExitRun;
             // The renames the undo would make; the pairs it would pass over are counted.
             PairOutput output(run.out, run.format);
@@ -297,7 +302,7 @@ int undo_from_terminal(bool dry, const TerminalRun& run)
             undo.free_undo_tables();
             return kExitDone;
         }
-        if (!ran_through(run, [&undo] { undo.undo_click(); }))
+        if (!ran_through(run, [&undo] { undo.undo_from(UndoSource::NewestProcess); }))
             return kExitRun;
         const UndoSummary& summary = undo.last_undo();
         return boxes.errors() == 0 && summary.loaded && summary.failed == 0 ? kExitDone : kExitRun;
@@ -311,6 +316,25 @@ int convert_from_terminal(const TerminalRun& run)
             return kExitRun;
         return boxes.errors() == 0 ? kExitDone : kExitRun;
     });
+}
+
+int history_from_terminal(const TerminalRun& run)
+{
+    const History history = History::of_user();
+    std::vector<HistoryEntry> entries;
+    if (const Status listed = history.list(entries); !listed) {
+        say(run.err, "cannot read the history " + history.folder() + ": " + listed.reason());
+        return kExitRun;
+    }
+    if (entries.empty()) {
+        say(run.err, "the history holds no rename process to undo");
+        return kExitDone;
+    }
+    PairOutput output(run.out, PairFormat::Lines);
+    for (const HistoryEntry& entry : entries)
+        if (!output.line(history_line(entry)))
+            break;
+    return finish_listing(output, false, run) ? kExitDone : kExitRun;
 }
 
 int save_preset_from_terminal(const std::string& name, const std::string& text, const TerminalRun& run)
@@ -497,6 +521,8 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
         return undo_from_terminal(options.dry_run, run);
     if (options.convert_descriptions)
         return convert_from_terminal(run);
+    if (options.history)
+        return history_from_terminal(run);
     if (!options.save_preset.empty())
         return save_preset_from_terminal(options.save_preset, preset_text(options.argument_string, options.order),
                                          run);

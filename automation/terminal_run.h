@@ -78,11 +78,16 @@ int dry_run(const std::string& command_line, const TerminalRun& run = {});
 // reason, nothing renamed, for an editor that fails or lines that cannot be names.
 int edit_from_terminal(const std::string& directory, const std::string& pattern, bool dry, TerminalRun run);
 
-// The undo of the last rename process, as the window's menu gives it; the question about
-// the descriptions is answered Yes. With `dry`, the renames it would make are listed on
+// The undo of the last rename process, as the window's menu gives it, and where the working
+// files hold none, of the history's newest entry (so that the undo given again walks back
+// through the history); the question about the descriptions is answered Yes. With `dry`, the renames it would make are listed on
 // `out` instead, last pair first, and nothing changes. kExitDone when every name got its
 // name back (or would), kExitRun otherwise.
 int undo_from_terminal(bool dry, const TerminalRun& run = {});
+
+// The history's entries on `out`, one line each, newest first; with none, a line on `err`
+// says so. kExitDone, kExitRun when the listing could not be written.
+int history_from_terminal(const TerminalRun& run = {});
 
 // The window menu's description conversion in the current directory.
 int convert_from_terminal(const TerminalRun& run = {});

@@ -115,6 +115,9 @@ chmod 700 "$private" "$private/xdg"
 # the floor and the peers too, so no run pays for a wrapper that sets it.
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen TMPDIR="$private" XDG_RUNTIME_DIR="$private/xdg"
+# The history of rename processes (each run writes its entry, as for a user) beside the
+# working files, never in the user's own state folder.
+export XDG_STATE_HOME="$private/state"
 env_nimbrel=""
 undo_file="$private/nimbrel-$(id -u)/rename_undo.tmp"
 # Started from a small directory, as from a home folder: the window's first listing is

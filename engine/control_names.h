@@ -89,6 +89,7 @@ inline constexpr std::string_view extra_menu = "Extra1";
 inline constexpr std::string_view undo_item = "Undo1";
 inline constexpr std::string_view convert_item = "ConvertACDCdescription1";
 inline constexpr std::string_view preview_item = "PreviewNewNames1";
+inline constexpr std::string_view history_item = "History1";
 inline constexpr std::string_view info_menu = "Info1";
 inline constexpr std::string_view about_item = "AboutNimbrel1";
 inline constexpr std::string_view about_dialog = "aboutfenster";

@@ -119,6 +119,12 @@ std::string close_keeps_files(const Status& refused, long holder, const std::str
     return lock_path + ": " + refused.reason() + ". No undo-file is deleted.";
 }
 
+std::string history_not_kept(const std::string& folder, const Status& status)
+{
+    return "The history could not keep this rename process !\n" + folder + ": " + status.reason() +
+           ". Its undo-files stay as they are.";
+}
+
 std::string run_stopped_by_signal(const std::string& signal, std::size_t handled, std::size_t listed,
                                   std::size_t renamed, bool from_terminal)
 {

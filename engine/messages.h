@@ -111,6 +111,14 @@ std::string lock_refused(const Status& taken, long holder, const std::string& lo
 // process holds their lock (`holder`, 0 when unknown), or the lock file cannot be used.
 std::string close_keeps_files(const Status& refused, long holder, const std::string& lock_path);
 
+// The box of a rename process the history could not keep (its undo files stay as they are):
+// "The history could not keep this rename process !" and the folder and the reason.
+std::string history_not_kept(const std::string& folder, const Status& status);
+
+// The close box's second line: the history outlives the undo-files deleted.
+inline constexpr const char* kHistoryStays =
+    "The history (Extra > History) keeps the last rename processes, and nimbrel --undo can still undo them.";
+
 // The one line told when a signal stopped a rename process: "stopped by SIGTERM after 2 992
 // of 40 000 files; nimbrel --undo gives them back" (`from_terminal`), or the window's
 // command in its place.

@@ -9,7 +9,9 @@
 #include "platform/file_ops.h"
 #include "platform/stop_signals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <optional>
 
 namespace nimbrel {
@@ -123,6 +125,7 @@ void RenameEngine::go(Operation operation)
     summary_ = {};
     kept_last_way_back_ = false;
     step_stopped_ = false;
+    name_changed_ = false;
     RunLock lock;
     if (!take_lock(lock)) {
         if (session_.automated() && session_.end_process)
@@ -139,9 +142,11 @@ void RenameEngine::go(Operation operation)
         } catch (...) {
             report_gone_files();
             close_undo_file();  // the pairs logged before the error are kept in full
+            keep_in_history(operation);
             throw;
         }
         close_undo_file();
+        keep_in_history(operation);
         signal = stop_signal();
         // Stopped by a signal or by the rename step (a full disk, a volume gone), the process
         // leaves no list behind, which would only take room where there is none.
@@ -273,6 +278,24 @@ void RenameEngine::close_undo_file()
     }
     if (!closed)
         boxes_.error(cannot_write_undo_file(files_.undo_file_path, closed.reason() + kUndoFileIncomplete));
+}
+
+void RenameEngine::keep_in_history(Operation operation)
+{
+    if (!history || !name_changed_ || kept_last_way_back_)
+        return;
+    HistoryEntry entry;
+    entry.when = std::time(nullptr);
+    entry.operation = std::string(operation_definition(operation).caption);
+    entry.files = summary_.counts.renamed - std::min(summary_.counts.renamed, summary_.counts.unchanged);
+    entry.folder = controls_.directory();
+    if (const Status kept = history->keep(files_, entry); !kept) {
+        const std::string text = history_not_kept(history->folder(), kept);
+        if (session_.automated())
+            session_.tell(text);
+        else
+            boxes_.error(text);
+    }
 }
 
 void RenameEngine::arm()
@@ -484,6 +507,8 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
     }
     // A name changed: this process's undo file is the way back now, even where its pair
     // cannot be written after the rename.
+    if (old_name != new_name)
+        name_changed_ = true;
     if (set_aside_ && old_name != new_name) {
         set_aside_ = false;
         files_.drop_set_aside_files();

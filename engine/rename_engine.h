@@ -2,6 +2,7 @@
 // The rename process: the Go sequence, the temp file, the rename step with its undo file,
 // and each operation of the table run through the per-name loop.
 #include "controls.h"
+#include "history.h"
 #include "new_name_check.h"
 #include "operations.h"
 #include "plan_runner.h"
@@ -71,6 +72,8 @@ public:
     // signal's number, in the window too.
     void go(Operation operation);
     bool running() const { return running_; }
+    // Where each process that changed a name is kept once it ended (null: nowhere).
+    const History* history = nullptr;
     const RunSummary& last_run() const { return summary_; }
 
     // The rename process of `operation` within the Go sequence: its start checks, the temp
@@ -116,6 +119,9 @@ private:
     // aside) take its place, and no failure of the undo file is told.
     void close_undo_file();
     std::string stop_text(const std::string& cause) const;
+    // The process just ended, its undo file closed, as the history's newest entry, where it
+    // changed a name; a failure is told, the process's own undo files stay as they are.
+    void keep_in_history(Operation operation);
     // What is under `name` now: from the second reading of the directory where it serves,
     // else looked at.
     EntryLook entry_now(const std::string& name, const ExpectedEntry* expected);
@@ -139,6 +145,7 @@ private:
     bool set_aside_ = false;    // the last process's undo files wait until a name changes
     bool kept_last_way_back_ = false;  // the process ended without a changed name, set aside
     bool step_stopped_ = false;        // the rename step stopped the process
+    bool name_changed_ = false;        // a rename of this process changed a name
     DirectoryHandle directory_;  // from the process's start to its end
     NameLimits limits_;          // of its volume
     bool in_process_ = false;    // run() opened directory_

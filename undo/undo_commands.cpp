@@ -84,18 +84,69 @@ bool UndoCommands::take_lock(RunLock& lock)
     return false;
 }
 
-void UndoCommands::undo_click()
+UndoCommands::EntryTie UndoCommands::choose_undo_files(UndoSource source)
+{
+    undo_files_ = &files_;
+    if (!history || !history->known())
+        return source == UndoSource::NewestEntry ? EntryTie::Nothing : EntryTie::None;
+    history_lock_.emplace(*history);
+    std::vector<HistoryEntry> entries;
+    if (!history_lock_->status() || !history->list(entries).ok() || entries.empty())
+        return source == UndoSource::NewestEntry ? EntryTie::Nothing : EntryTie::None;
+    entry_ = entries.front();
+    const bool same = History::same_process(files_, entry_);
+    if (same)
+        return EntryTie::Same;
+    // The working files hold a process the history lacks (one that was killed): it is the
+    // newest, and the one "Undo last rename process" gives back.
+    if (source == UndoSource::LastProcess || (source == UndoSource::NewestProcess && regular_file_at(files_.undo_file_path)))
+        return EntryTie::None;
+    entry_files_ = entry_.undo_files(files_);
+    undo_files_ = &entry_files_;
+    return EntryTie::Own;
+}
+
+void UndoCommands::release_history()
+{
+    tie_ = EntryTie::None;
+    undo_files_ = &files_;
+    history_lock_.reset();
+}
+
+void UndoCommands::follow_in_history()
+{
+    const EntryTie tie = tie_;
+    tie_ = EntryTie::None;
+    if (tie != EntryTie::Same && tie != EntryTie::Own)
+        return;
+    const Status followed = tie == EntryTie::Same ? history->follow_undo(files_, entry_, summary_.kept)
+                                                  : history->after_own_undo(entry_, summary_.kept);
+    if (!followed)
+        boxes_.error(history_not_followed(entry_.path, followed));
+}
+
+void UndoCommands::undo_from(UndoSource source)
 {
     RunLock lock;
     if (!take_lock(lock))
         return;
     summary_ = {};
-    Outcome outcome;
+    Outcome outcome = Outcome::Failed;
     int signal = 0;
     {
         // Only while the undo works; a signal during the done box ends the process as usual.
         SignalStops signal_stops;
-        outcome = undo_last_rename();
+        tie_ = choose_undo_files(source);
+        struct Release {
+            UndoCommands& undo;
+            ~Release() { undo.release_history(); }
+        } release{*this};
+        if (tie_ == EntryTie::Nothing) {
+            boxes_.error(std::string(kNothingToUndo) + "\n" + kHistoryEmpty);
+        } else {
+            outcome = undo_last_rename();
+            follow_in_history();
+        }
         signal = stop_signal();
     }
     lock.release();
@@ -130,6 +181,10 @@ void UndoCommands::convert_click()
     {
         SignalStops signal_stops;
         outcome = convert_descriptions();
+        if (outcome == Outcome::Done && choose_undo_files(UndoSource::LastProcess) == EntryTie::Same)
+            if (const Status taken = history->take_description_copy(files_, entry_); !taken)
+                boxes_.error(history_not_followed(entry_.path, taken));
+        release_history();
         signal = stop_signal();
     }
     lock.release();
@@ -156,11 +211,11 @@ void UndoCommands::settle_working_files()
 Outcome UndoCommands::load_undo_file()
 {
     UndoPairs pairs;
-    if (const Status read = read_undo_pairs(files_, pairs); !read) {
+    if (const Status read = read_undo_pairs(*undo_files_, pairs); !read) {
         if (unattended && read.error == ENOENT)
-            boxes_.error(std::string(kNothingToUndo) + "\n" + no_undo_file(files_.undo_file_path));
+            boxes_.error(std::string(kNothingToUndo) + "\n" + no_undo_file(undo_files_->undo_file_path));
         else
-            boxes_.error(failure_text(kCannotOpenUndoFile, files_.undo_file_path, read));
+            boxes_.error(failure_text(kCannotOpenUndoFile, undo_files_->undo_file_path, read));
         return Outcome::Failed;
     }
     if (pairs.size() == 0) {
@@ -194,13 +249,13 @@ std::size_t UndoCommands::keep_pairs(const std::vector<char>& keep)
     // The old identities go first and the new ones come after the undo file: no identities
     // of other pairs ever stand beside it. The journal goes last: until then it is tied to
     // the undo file as it was (the digest of other pairs differs).
-    delete_file(files_.identities_path);
+    delete_file(undo_files_->identities_path);
     // Not kept: the whole undo file stays, and the journal says which pairs were undone.
-    if (!save_file_atomically(files_.undo_file_path, bytes, Links::Refuse).ok())
+    if (!save_file_atomically(undo_files_->undo_file_path, bytes, Links::Refuse).ok())
         return kept;
     if (!identity_bytes.empty())
-        (void)save_file_atomically(files_.identities_path, identity_bytes, Links::Refuse);
-    delete_file(files_.undo_journal_path);
+        (void)save_file_atomically(undo_files_->identities_path, identity_bytes, Links::Refuse);
+    delete_file(undo_files_->undo_journal_path);
     return kept;
 }
 
@@ -227,12 +282,12 @@ bool UndoCommands::enter_undo_directory()
         // place), or none: its files are none of the undo file's business.
         Status record;
         const DirectoryCheck check =
-            check_directory_record(files_.directory_record_path, undo_directory, directory_.fd(), record);
+            check_directory_record(undo_files_->directory_record_path, undo_directory, directory_.fd(), record);
         if (check == DirectoryCheck::OtherDirectory || check == DirectoryCheck::Unreadable) {
             boxes_.error(std::string(kCannotUndo) + "\n" +
                          (check == DirectoryCheck::OtherDirectory ?
                               undo_directory_replaced(undo_directory) :
-                              files_.directory_record_path + ": " + record.reason()) +
+                              undo_files_->directory_record_path + ": " + record.reason()) +
                          kNothingChanged);
             free_undo_tables();
             return false;
@@ -290,26 +345,34 @@ PairTask UndoCommands::task_of(int i, const UndoJournal& journal, bool& new_name
     return PairTask::RenameBack;
 }
 
-bool UndoCommands::plan_undo(std::vector<std::pair<int, PairTask>>& tasks)
+bool UndoCommands::plan_undo(std::vector<std::pair<int, PairTask>>& tasks, UndoSource source)
 {
     tasks.clear();
+    struct Release {
+        UndoCommands& undo;
+        ~Release() { undo.release_history(); }
+    } release{*this};
+    if (choose_undo_files(source) == EntryTie::Nothing) {
+        boxes_.error(std::string(kNothingToUndo) + "\n" + kHistoryEmpty);
+        return false;
+    }
     if (load_undo_file() != Outcome::Done)
         return false;
     Status record;
     const Status opened = directory_.open(undo_directory);
     const DirectoryCheck check =
-        check_directory_record(files_.directory_record_path, undo_directory, directory_.fd(), record);
+        check_directory_record(undo_files_->directory_record_path, undo_directory, directory_.fd(), record);
     if (!opened || check == DirectoryCheck::OtherDirectory || check == DirectoryCheck::Unreadable) {
         boxes_.error(std::string(kCannotUndo) + "\n" +
                      (check == DirectoryCheck::OtherDirectory ? undo_directory_replaced(undo_directory)
                       : !opened ? cannot_enter_text(undo_directory, opened.reason())
-                                : files_.directory_record_path + ": " + record.reason()) +
+                                : undo_files_->directory_record_path + ": " + record.reason()) +
                      kNothingChanged);
         free_undo_tables();
         return false;
     }
     UndoJournal journal;
-    journal.load(files_.undo_journal_path, undo_file_digest(undo_head, old_names, new_names),
+    journal.load(undo_files_->undo_journal_path, undo_file_digest(undo_head, old_names, new_names),
                  static_cast<std::size_t>(undo_count));
     bool new_name_taken = false;
     for (int i = undo_count - 1; i >= 0; --i)
@@ -323,10 +386,10 @@ Outcome UndoCommands::undo_last_rename()
     if (load_undo_file() != Outcome::Done) {
         // An undo killed after it deleted the undo file left its companions: nothing uses
         // them any more.
-        if (!path_taken(files_.undo_file_path)) {
-            delete_file(files_.directory_record_path);
-            delete_file(files_.identities_path);
-            delete_file(files_.undo_journal_path);
+        if (!path_taken(undo_files_->undo_file_path)) {
+            delete_file(undo_files_->directory_record_path);
+            delete_file(undo_files_->identities_path);
+            delete_file(undo_files_->undo_journal_path);
         }
         return Outcome::Failed;
     }
@@ -338,9 +401,9 @@ Outcome UndoCommands::undo_last_rename()
     // The journal of an undo that was killed says which pairs it renamed back; this undo
     // writes its own progress there, ahead of each rename.
     UndoJournal journal;
-    journal.load(files_.undo_journal_path, undo_file_digest(undo_head, old_names, new_names),
+    journal.load(undo_files_->undo_journal_path, undo_file_digest(undo_head, old_names, new_names),
                  static_cast<std::size_t>(undo_count));
-    (void)journal.open(files_.undo_journal_path);
+    (void)journal.open(undo_files_->undo_journal_path);
     // The pairs not undone (failed, not reached), for the undo given again.
     std::vector<char> keep(static_cast<std::size_t>(undo_count), 0);
     // One reading of the directory tells where the files are as the undo begins: a look at
@@ -404,7 +467,7 @@ Outcome UndoCommands::undo_last_rename()
             // where this one stopped.
             keep_the_rest(i);
             journal.close();
-            keep_pairs(keep);
+            summary_.kept = keep_pairs(keep);
             summary_.stopped_by_user = true;
             if (!stop_signal())
                 tell_repeated();
@@ -506,22 +569,30 @@ Outcome UndoCommands::undo_last_rename()
     }
 
     bool keep_acdc_copy = false;
-    if (file_exists(files_.acdc_undo_file_path) &&
+    if (file_exists(undo_files_->acdc_undo_file_path) &&
         (unattended ||
          boxes_.ask(kUndoDescriptionsTitle, kUndoDescriptionsQuestion, Buttons::YesNo) == Answer::Yes)) {
         // A copy that could not be put back is the only good one left: it stays.
-        keep_acdc_copy = copy_file(boxes_, files_.acdc_undo_file_path, Links::Refuse, kDescriptionFileName,
+        keep_acdc_copy = copy_file(boxes_, undo_files_->acdc_undo_file_path, Links::Refuse, kDescriptionFileName,
                                    Links::Follow) != Outcome::Done;
         summary_.descriptions_put_back = unattended && !keep_acdc_copy;
     }
 
+    // The history's entry of the process goes before the undo file: an undo killed in between
+    // leaves the undo file, which the undo given again finds renamed back whole, never an
+    // entry that would send it to undo the process again.
+    if (tie_ == EntryTie::Same) {
+        tie_ = EntryTie::None;
+        if (const Status removed = history->remove(entry_); !removed)
+            boxes_.error(history_not_followed(entry_.path, removed));
+    }
     // The undo file first: an undo file without its journal would be undone again whole.
-    delete_file(files_.undo_file_path);
-    delete_file(files_.directory_record_path);
-    delete_file(files_.identities_path);
-    delete_file(files_.undo_journal_path);
+    delete_file(undo_files_->undo_file_path);
+    delete_file(undo_files_->directory_record_path);
+    delete_file(undo_files_->identities_path);
+    delete_file(undo_files_->undo_journal_path);
     if (!keep_acdc_copy)
-        delete_file(files_.acdc_undo_file_path);
+        delete_file(undo_files_->acdc_undo_file_path);
     free_undo_tables();
     return Outcome::Done;
 }

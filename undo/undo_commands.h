@@ -1,6 +1,7 @@
 #pragma once
 // "Undo last rename process" and "Convert ACDC description".
 #include "engine/controls.h"
+#include "engine/history.h"
 #include "engine/working_files.h"
 #include "platform/entry_identity.h"
 #include "platform/file_ops.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <cstdint>
 #include <string_view>
@@ -75,6 +77,14 @@ struct ConversionSummary {
 // "3 descriptions changed", "stopped before the end, the description file is unchanged".
 std::string conversion_summary_line(const ConversionSummary& summary);
 
+// Which rename process an undo gives back.
+enum class UndoSource {
+    LastProcess,    // the one of the working files ("Undo last rename process")
+    NewestProcess,  // the one of the working files where they hold an undo file, else the
+                    // newest entry of the history (nimbrel --undo, given again, walks back)
+    NewestEntry,    // the newest entry of the history (Extra > History)
+};
+
 class UndoCommands : public WatchedWork {
 public:
     UndoCommands(Controls& controls, MessageBoxes& boxes, const WorkingFiles& files);
@@ -83,8 +93,15 @@ public:
     // holds the lock of the working files while it works; when another process holds it,
     // they say so and change nothing. A PlatformError (a directory that cannot be entered)
     // leaves them for the caller's error display, without the done box.
-    void undo_click();
+    // An undo through the working files also changes the history's entry of the same
+    // process (it goes, or keeps the same pairs), and an undo of an entry through its own
+    // copies leaves the working files alone (they hold another process): no process is
+    // undone twice.
+    void undo_click() { undo_from(UndoSource::LastProcess); }
+    void undo_from(UndoSource source);
     void convert_click();
+    // Where each process is kept (null: no history; the undo then works as before it).
+    const History* history = nullptr;
     // A stop signal ends an undo or a conversion after the file in hand: the lock released,
     // one line told instead of the done box, then the end asked for with 128 + the signal's
     // number (null: the caller ends the process, see exit_code_after_signals).
@@ -122,7 +139,7 @@ public:
     // What the undo would do now with each pair, last pair first (its index beside), in the
     // recorded directory, opened and checked (false, with its box, where it cannot be): the
     // undo's listing. The undo tables stay loaded.
-    bool plan_undo(std::vector<std::pair<int, PairTask>>& tasks);
+    bool plan_undo(std::vector<std::pair<int, PairTask>>& tasks, UndoSource source = UndoSource::LastProcess);
 
     // Description table: the lines of the description file as read, each with its line end
     // (a last one may have none, the first one keeps a UTF-8 byte-order mark); joined, they
@@ -143,6 +160,19 @@ private:
     // directory. On failure the undo tables are released; an error entering it passes on.
     bool enter_undo_directory();
     bool take_lock(RunLock& lock);
+    // How the history's entry stands to the undo of a source.
+    enum class EntryTie {
+        None,      // no entry of the process undone
+        Same,      // the entry keeps the process of the working files undone
+        Own,       // the entry's own copies are undone
+        Nothing,   // the source holds nothing to undo
+    };
+    // Points undo_files_ at the files an undo of `source` works on, the history's lock and
+    // entries read (the lock kept in `history_lock_` until release_history()).
+    EntryTie choose_undo_files(UndoSource source);
+    void release_history();
+    // After the undo: the entry of `tie_` follows it (once); a failure has its box.
+    void follow_in_history();
     // The description file's bytes, refused (with a box) when it cannot be read or changed.
     Outcome read_descriptions(std::string& bytes);
     Outcome split_descriptions(std::string_view bytes);
@@ -160,10 +190,16 @@ private:
     Controls& controls_;
     MessageBoxes& boxes_;
     const WorkingFiles& files_;
+    // The files the undo works on: the working files, or an entry's copies of them.
+    const WorkingFiles* undo_files_ = &files_;
     UndoSummary summary_;
     ConversionSummary conversion_;
     DirectoryHandle directory_;  // the recorded directory, while the undo tables live
     std::uint64_t directory_device_ = 0;
+    std::optional<History::Lock> history_lock_;
+    HistoryEntry entry_;          // the history's entry chosen
+    EntryTie tie_ = EntryTie::None;  // how it stands to the undo at work
+    WorkingFiles entry_files_;    // its copies, where the undo works on them
 };
 
 } // namespace nimbrel

@@ -51,6 +51,12 @@ std::string undo_plan_summary(std::size_t to_rename, std::size_t back, std::size
     return line + " in " + directory;
 }
 
+std::string history_not_followed(const std::string& entry, const Status& status)
+{
+    return "The history could not follow the undo !\n" + entry + ": " + status.reason() +
+           ". Its entry may offer to undo what is undone already; the undo checks each file first.";
+}
+
 std::string no_undo_file(const std::string& path) { return "there is no undo file (" + path + ")"; }
 
 std::string undo_stops(const std::string& box, std::size_t renamed_back)

@@ -8,6 +8,8 @@
 namespace nimbrel {
 
 inline constexpr const char* kNothingToUndo = "Nothing to undo !";
+// The second line of kNothingToUndo where the history holds no process to undo.
+inline constexpr const char* kHistoryEmpty = "the history holds no rename process to undo";
 inline constexpr const char* kCannotUndo = "Cannot undo the last rename process !";
 // Why the pairs of one box failed, after "...and 12 more pairs whose ".
 inline constexpr const char* kOldNameTaken = "old name was taken";
@@ -61,6 +63,9 @@ std::string cannot_remove_folder(const std::string& folder);
 // The description conversion of a process across folders.
 inline constexpr const char* kDescriptionsAcrossFolders =
     "the last rename process renamed across folders, and a description file describes one folder";
+// The box of an undo the history's entry could not follow: "The history could not follow
+// the undo !", the entry's folder and the reason.
+std::string history_not_followed(const std::string& entry, const Status& status);
 // The second line of "Nothing to undo !" where there is no undo file (a run from a terminal).
 std::string no_undo_file(const std::string& path);
 

@@ -79,7 +79,9 @@ TEST_F(WindowTest, CloseQuestionInTheRealBoxKeepsTheWindowOnCancel)
     });
     EXPECT_FALSE(w.close());
     EXPECT_EQ(title, "You have tried to end this application !");
-    EXPECT_EQ(text, "This will also delete all undo-files. Do you wish to proceed ?");
+    EXPECT_EQ(text, "This will also delete all undo-files. Do you wish to proceed ?\n"
+                    "The history (Extra > History) keeps the last rename processes, and nimbrel --undo can still "
+                    "undo them.");
     EXPECT_TRUE(parented);
     EXPECT_TRUE(w.isVisible());
 }

@@ -139,11 +139,12 @@ TEST_F(PreviewTest, OpensFromTheExtraMenuBesideTheMainWindowWithoutBlockingIt)
     QMenu* extra = w.control_as<QMenu>(control::extra_menu);
     ASSERT_NE(extra, nullptr);
     const QList<QAction*> items = extra->actions();
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->objectName().toStdString(), control::undo_item);
     EXPECT_EQ(items[1]->objectName().toStdString(), control::convert_item);
     EXPECT_EQ(items[2]->objectName().toStdString(), control::preview_item);
     EXPECT_EQ(items[2]->iconText(), "Preview new names");  // the words, without the letter's mark
+    EXPECT_EQ(items[3]->objectName().toStdString(), control::history_item);
     EXPECT_EQ(program->preview_window(), nullptr);
 
     items[2]->trigger();

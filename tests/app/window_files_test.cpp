@@ -272,7 +272,10 @@ TEST_F(CloseTest, OkDeletesTheWorkingFilesCancelKeepsThemAndTheNextCloseAsksAgai
                                         "rename_undo.tmp", "rename_undo.tmp.previous"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "You have tried to end this application !");
-    EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?");
+    // The first line as it always was; the second says that the history stays.
+    EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?\n"
+                                   "The history (Extra > History) keeps the last rename processes, and nimbrel "
+                                   "--undo can still undo them.");
     EXPECT_EQ(boxes.shown[0].buttons, Buttons::OkCancel);
 
     boxes.answers = {Answer::Ok};
@@ -332,7 +335,9 @@ TEST_F(CloseTest, WhileAnotherProcessRenamesNothingIsDeletedAndTheRunKeepsItsUnd
     boxes.answers = {Answer::Ok};
     EXPECT_TRUE(w.close());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?\nProcess " +
+    EXPECT_EQ(boxes.shown[0].text, "This will also delete all undo-files. Do you wish to proceed ?\n"
+                                   "The history (Extra > History) keeps the last rename processes, and nimbrel "
+                                   "--undo can still undo them.\nProcess " +
                                        std::to_string(run.pid()) +
                                        " is renaming files: the undo-files stay for its rename process, none is "
                                        "deleted.");

@@ -25,7 +25,8 @@ std::map<std::string, std::optional<std::string>> without_display(const std::str
             {"WAYLAND_DISPLAY", std::nullopt},
             {"QT_QPA_PLATFORM", std::nullopt},
             {"TMPDIR", tmpdir},
-            {"XDG_CONFIG_HOME", tmpdir + "/config"}};
+            {"XDG_CONFIG_HOME", tmpdir + "/config"},
+            {"XDG_STATE_HOME", tmpdir + "-state"}};
 }
 
 RunningProgram::RunningProgram(const ProgramCall& call) : timeout_ms_(call.timeout_ms)

@@ -37,7 +37,9 @@ struct ProgramResult {
     std::string err;
 };
 
-// No display at all: DISPLAY and WAYLAND_DISPLAY unset, no platform named.
+// No display at all: DISPLAY and WAYLAND_DISPLAY unset, no platform named; the user's
+// settings and state (presets, the history) of the test, never the real ones: the settings in
+// `tmpdir`, the state beside it (`tmpdir`-state), so that a full TMPDIR leaves it room.
 std::map<std::string, std::optional<std::string>> without_display(const std::string& tmpdir);
 
 // Starts the program and waits for it (killed after the timeout).
