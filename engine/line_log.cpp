@@ -43,11 +43,11 @@ Status data_length(int fd, std::size_t& length)
 
 } // namespace
 
-LineLog::~LineLog() { close(false); }
+LineLog::~LineLog() { (void)close(false); }
 
 Status LineLog::create(const std::string& path)
 {
-    close(false);
+    (void)close(false);
     Status status;
     fd_ = open_empty_regular_file(path, O_RDWR, Links::Refuse, status);
     if (fd_ < 0)
@@ -58,14 +58,14 @@ Status LineLog::create(const std::string& path)
 
 Status LineLog::open_to_append(const std::string& path)
 {
-    close(false);
+    (void)close(false);
     Status status;
     fd_ = open_regular_file(path, O_RDWR, Links::Refuse, status);
     if (fd_ < 0)
         return status;
     reserved_ = 0;
     if (Status measured = data_length(fd_, length_); !measured) {
-        close(false);
+        (void)close(false);
         return measured;
     }
     last_ = length_;
@@ -175,7 +175,7 @@ Status LineLog::write_through(std::string_view bytes)
             continue;
         if (n <= 0) {
             const Status failed = n < 0 ? Status::from_errno() : Status::failure(EIO);
-            zero_from(length_, length_ + done);  // a cut line ends the data, never a half entry
+            (void)zero_from(length_, length_ + done);  // a cut line ends the data, never a half entry
             return failed;
         }
         done += static_cast<std::size_t>(n);

@@ -36,7 +36,7 @@ EntryIdentity identity_from_line(const std::string& line)
     return {device, inode};
 }
 
-UndoLog::~UndoLog() { close(); }
+UndoLog::~UndoLog() { (void)close(); }
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr std::size_t kIdentitiesBatch = 4096;
 Status UndoLog::create(const std::string& path, const std::string& directory, const std::string& identities_path,
                        bool across_folders)
 {
-    close();
+    (void)close();
     if (Status created = undo_.create(path); !created)
         return created;
     across_folders_ = across_folders;

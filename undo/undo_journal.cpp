@@ -91,7 +91,7 @@ void UndoJournal::failed(std::size_t pair)
 
 void UndoJournal::drop()
 {
-    log_.close(false);
+    (void)log_.close(false);
     std::remove(path_.c_str());
 }
 

@@ -41,7 +41,7 @@ public:
     Status open(const std::string& path);
     void began(std::size_t pair);
     void failed(std::size_t pair);
-    void close() { log_.close(false); }
+    void close() { (void)log_.close(false); }
 
 private:
     void drop();

@@ -199,7 +199,7 @@ TEST_F(UndoLogTest, EachPairHasItsIdentityBesideItWheneverTheWriterStops)
                 if (!log.record(old_name, new_name, EntryIdentity{7, static_cast<std::uint64_t>(i % 4000) + 1}).ok())
                     return 4;
                 if (i % 3 == 2)
-                    log.take_back();  // a rename that failed
+                    (void)log.take_back();  // a rename that failed
             }
         });
         ASSERT_TRUE(writer.wait_ready()) << "the writer failed";

@@ -191,8 +191,9 @@ TEST(FullVolume, WorkingFilesOnTheSameFullVolumeLeaveNothingBehind)
     }
     // Room for the old, shorter names again.
     ASSERT_EQ(unlink((dir / "volume/filler").c_str()), 0);
-    if (!state.renamed.empty())
+    if (!state.renamed.empty()) {
         EXPECT_EQ(undo_here(folder), std::vector<std::string>{undo_done_box(state.renamed.size())});
+    }
     const FolderState back = folder_state(photos, "photos");
     EXPECT_TRUE(back.renamed.empty());
     EXPECT_EQ(back.unchanged, static_cast<std::size_t>(kVolumeFiles));
