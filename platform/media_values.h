@@ -113,6 +113,14 @@ Values failed_read(std::string reason)
     return result;
 }
 
+// A photo's or a video's values that could not be read: its date fails for the same reason.
+inline MediaValues failed_media_values(std::string reason)
+{
+    MediaValues values = failed_read<MediaValues>(reason);
+    values.date = failed_read<PhotoDate>(std::move(reason));
+    return values;
+}
+
 // Parses "YYYY:MM:DD HH:MM:SS" (also with '-' between the date's parts, and trailing
 // characters such as a fraction or a zone); false when it is no valid date.
 bool parse_exif_date(const std::string& text, std::tm& date);

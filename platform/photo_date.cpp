@@ -121,15 +121,6 @@ std::string reason_of(const Exiv2::AnyError& error)
     return std::string("damaged: ") + error.what();
 }
 
-MediaValues failed(std::string reason)
-{
-    MediaValues values;
-    values.outcome = MediaRead::Failed;
-    values.date = failed_read<PhotoDate>(reason);
-    values.reason = std::move(reason);
-    return values;
-}
-
 std::string text_of(const Exiv2::ExifData& exif, const char* key)
 {
     const auto found = exif.findKey(Exiv2::ExifKey(key));
@@ -227,11 +218,11 @@ MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
     // not hold everything asked for is the whole file read through the library's own I/O.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return failed(Status::from_errno().reason());
+        return failed_media_values(Status::from_errno().reason());
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return failed("not a regular file");
+        return failed_media_values("not a regular file");
     }
     std::unique_ptr<Exiv2::byte[]> head(new Exiv2::byte[kHeadBytes]);
     const std::size_t wanted = std::min<std::size_t>(kHeadBytes, static_cast<std::size_t>(std::max<off_t>(info.st_size, 1)));
@@ -254,7 +245,7 @@ MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
                 if (whole || complete(values, wants))
                     return values;
             } else if (whole) {
-                return failed(kNotAPhoto);
+                return failed_media_values(kNotAPhoto);
             }
         } catch (const std::exception&) {
             // The head alone may be cut inside the metadata: the whole file says.
@@ -267,23 +258,23 @@ MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
         image = Exiv2::ImageFactory::open(path);
     } catch (const Exiv2::AnyError& error) {
         if (error.code() == Exiv2::kerDataSourceOpenFailed)
-            return failed(reason_of(error));
-        return failed(kNotAPhoto);
+            return failed_media_values(reason_of(error));
+        return failed_media_values(kNotAPhoto);
     } catch (const std::exception&) {
-        return failed(kNotAPhoto);
+        return failed_media_values(kNotAPhoto);
     }
     if (!image.get())
-        return failed(kNotAPhoto);
+        return failed_media_values(kNotAPhoto);
     try {
         return values_of(*image, wants);
     } catch (const Exiv2::AnyError& error) {
-        return failed(reason_of(error));
+        return failed_media_values(reason_of(error));
     } catch (const std::bad_alloc&) {
-        return failed("damaged: a size beyond the memory");
+        return failed_media_values("damaged: a size beyond the memory");
     } catch (const std::exception& error) {
-        return failed(std::string("damaged: ") + error.what());
+        return failed_media_values(std::string("damaged: ") + error.what());
     } catch (...) {
-        return failed("damaged");
+        return failed_media_values("damaged");
     }
 }
 

@@ -128,15 +128,6 @@ bool parse_position(const std::string& text, double& latitude, double& longitude
     return end != start && latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
 }
 
-MediaValues failed(std::string reason)
-{
-    MediaValues values;
-    values.outcome = MediaRead::Failed;
-    values.date = failed_read<PhotoDate>(reason);
-    values.reason = std::move(reason);
-    return values;
-}
-
 std::string error_text(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -151,7 +142,7 @@ MediaValues libav_video_values(const std::string& path, unsigned wants)
     prepare_library();
     AVFormatContext* format = avformat_alloc_context();
     if (!format)
-        return failed("damaged: a size beyond the memory");
+        return failed_media_values("damaged: a size beyond the memory");
     Deadline deadline{std::chrono::steady_clock::now() + kLongestRead};
     format->interrupt_callback.callback = past_deadline;
     format->interrupt_callback.opaque = &deadline;
@@ -160,20 +151,20 @@ MediaValues libav_video_values(const std::string& path, unsigned wants)
     format->probesize = kProbeBytes;
     if (!format->format_whitelist || !format->protocol_whitelist) {
         avformat_free_context(format);
-        return failed("damaged: a size beyond the memory");
+        return failed_media_values("damaged: a size beyond the memory");
     }
     // "file:" first: a name holding a colon is never taken for another protocol.
     const int opened = avformat_open_input(&format, ("file:" + path).c_str(), nullptr, nullptr);
     if (opened < 0) {
         // avformat_open_input frees the context when it fails.
         if (deadline.passed)
-            return failed("damaged: its reading took longer than " + std::to_string(kLongestRead.count()) + " s");
+            return failed_media_values("damaged: its reading took longer than " + std::to_string(kLongestRead.count()) + " s");
         // EINVAL: the probe took it for a format outside kFormats (a playlist, say).
         if (opened == AVERROR_INVALIDDATA || opened == AVERROR_EOF || opened == AVERROR(EINVAL))
-            return failed(kNotAVideo);
+            return failed_media_values(kNotAVideo);
         if (opened == AVERROR(ENOMEM))
-            return failed("damaged: a size beyond the memory");
-        return failed("damaged: " + error_text(opened));
+            return failed_media_values("damaged: a size beyond the memory");
+        return failed_media_values("damaged: " + error_text(opened));
     }
     MediaValues values;
     const bool avi = format->iformat && std::string(format->iformat->name) == "avi";

@@ -101,13 +101,6 @@ CompanionKind companion_kind(std::string_view name)
 
 namespace {
 
-// The folders of a relative path ("" for a bare name).
-std::string_view folder_part(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
 // Which file of a set gives the others their stem: a RAW before an image before a video.
 int lead_rank(CompanionKind kind)
 {

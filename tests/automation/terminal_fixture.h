@@ -16,20 +16,6 @@ namespace nimbrel::test {
 // Where a run looks for its working files, and the undo file's lines there.
 inline std::string undo_file(const std::string& tmp) { return tmp + "/nimbrel-" + std::to_string(getuid()) + "/rename_undo.tmp"; }
 
-inline std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 class Terminal : public ::testing::Test {
 protected:
     Terminal() : tmp(dir.make_dir("tmp")), photos(dir.make_dir("photos")) {}

@@ -114,17 +114,27 @@ TEST_F(FullDisk, TempFileOnAFullTmpfs)
     expect_no_list(run_program(exchange_call(tmp, photos, "Hol")), private_folder(tmp), kNoSpace);
 }
 
+// An ext4 volume of 8 MiB, mounted for the test, with a folder of files on it.
+class FullVolume : public ::testing::Test {
+protected:
+    static constexpr int kVolumeFiles = 2000;
+
+    void SetUp() override
+    {
+        if (!volume.ext4(dir / "volume.img", dir / "volume", 8 << 20))
+            GTEST_SKIP() << volume.error();
+        fill_folder(photos, "photos", kVolumeFiles);
+    }
+
+    TestDir dir;
+    TestMount volume;  // unmounted before the test's folder goes
+    const std::string photos = dir / "volume/photos";
+};
+
 // The folder itself on a full volume: a longer name needs room in the directory, and its
 // rename fails with ENOSPC; that failure would meet every further rename too.
-TEST(FullVolume, RenamesThatFailForLackOfSpaceStopTheRunWithOneBox)
+TEST_F(FullVolume, RenamesThatFailForLackOfSpaceStopTheRunWithOneBox)
 {
-    constexpr int kVolumeFiles = 2000;
-    TestDir dir;
-    TestMount volume;
-    if (!volume.ext4(dir / "volume.img", dir / "volume", 8 << 20))
-        GTEST_SKIP() << volume.error();
-    const std::string photos = dir / "volume/photos";
-    fill_folder(photos, "photos", kVolumeFiles);
     fill_volume(dir / "volume", 0);
     const std::string tmp = dir.make_dir("tmp");
     const std::string folder = private_folder(tmp);
@@ -157,15 +167,8 @@ TEST(FullVolume, RenamesThatFailForLackOfSpaceStopTheRunWithOneBox)
 // The working files on the full volume too: whichever fails first, the rename or the undo
 // file's growth, the run stops with one box, leaves no list of names behind and no reserved
 // zeros in the undo file, and the undo gives every name back.
-TEST(FullVolume, WorkingFilesOnTheSameFullVolumeLeaveNothingBehind)
+TEST_F(FullVolume, WorkingFilesOnTheSameFullVolumeLeaveNothingBehind)
 {
-    constexpr int kVolumeFiles = 2000;
-    TestDir dir;
-    TestMount volume;
-    if (!volume.ext4(dir / "volume.img", dir / "volume", 8 << 20))
-        GTEST_SKIP() << volume.error();
-    const std::string photos = dir / "volume/photos";
-    fill_folder(photos, "photos", kVolumeFiles);
     const std::string tmp = dir.make_dir("volume/tmp");
     const std::string folder = private_folder(tmp, true);
     // Room for the list of names (about 30 KB) and a little more.

@@ -22,20 +22,6 @@ ProgramCall with_arguments(ProgramCall call, std::vector<std::string> arguments)
     return call;
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // A run's TMPDIR with its own state folder (see without_display), and folders of files
 // renamed there one process each.
 struct Histories {

@@ -171,6 +171,20 @@ std::string crlf_lines(const std::vector<std::string>& lines)
     return bytes;
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::vector<std::string> lines_of_crlf(const std::string& bytes)
 {
     std::vector<std::string> lines;

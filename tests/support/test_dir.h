@@ -73,6 +73,9 @@ std::string crlf_lines(const std::vector<std::string>& lines);
 // LF, is reported as a test failure (and still returned).
 std::vector<std::string> lines_of_crlf(const std::string& bytes);
 
+// The lines of a program's output (LF), the last one also without its LF.
+std::vector<std::string> lines_of(const std::string& text);
+
 // Names in a folder (hidden ones too), sorted.
 std::vector<std::string> names_in(const std::string& folder);
 
