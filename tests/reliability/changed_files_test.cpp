@@ -177,5 +177,25 @@ TEST(ChangedAfterRead, APhotoSwappedForAnotherIsNotRenamedByTheFirstOnesDate)
         EXPECT_TRUE(dir.exists(photos + "/2026070" + std::to_string(day) + ".jpg")) << day;
 }
 
+// The notes of what each photo held go with the photos in the order the run takes them: in
+// an order of their own (the newest first), nothing changed is taken for changed.
+TEST(ChangedAfterRead, InAnOrderOfTheirOwnUnchangedPhotosAreAllRenamed)
+{
+    TestDir dir;
+    const std::string tmp = dir.make_dir("tmp");
+    const std::string photos = dir.make_dir("photos");
+    for (int day = 1; day <= 8; ++day)
+        write_photo(photos + "/P" + std::to_string(day) + ".jpg", PhotoKind::Jpeg,
+                    {{"Exif.Photo.DateTimeOriginal", "2026:07:0" + std::to_string(day) + " 10:00:00"}});
+    ProgramCall call = exchange_call(tmp, photos, "");
+    call.arguments = {"--order=-taken", "t," + photos + ",*.*,{n}_{taken:%Y%m%d}.jpg"};
+    const ProgramResult result = run_program(call);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(told_lines(result.err), std::vector<std::string>{}) << result.err;
+    for (int day = 1; day <= 8; ++day)
+        EXPECT_TRUE(dir.exists(photos + "/" + std::to_string(9 - day) + "_2026070" + std::to_string(day) + ".jpg"))
+            << day;
+}
+
 } // namespace
 } // namespace nimbrel::test
