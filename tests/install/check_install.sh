@@ -120,12 +120,13 @@ check_tree() {
     exec=$(desktop_key Exec "$desktop")
     icon=$(desktop_key Icon "$desktop")
     wm_class=$(desktop_key StartupWMClass "$desktop")
-    # A file manager hands over one folder ("Open with"); a menu starts it without one, and
-    # then the window comes back on its last folder, page and pattern.
-    [ "$exec" = "nimbrel --restore %f" ] ||
-        fail "the desktop entry starts '$exec' instead of 'nimbrel --restore %f'"
-    [ "$(desktop_key MimeType "$desktop")" = "inode/directory;" ] ||
-        fail "the desktop entry does not accept a folder (MimeType inode/directory)"
+    # A file manager hands over the files or the folder picked; a menu starts it without
+    # any, and then the window comes back on its last folder, page and pattern. It claims no
+    # type of file: on a desktop that names no folder handler, a claim on folders made it theirs.
+    [ "$exec" = "nimbrel --restore %F" ] ||
+        fail "the desktop entry starts '$exec' instead of 'nimbrel --restore %F'"
+    [ -z "$(desktop_key MimeType "$desktop")" ] ||
+        fail "the desktop entry claims the types '$(desktop_key MimeType "$desktop")': it may open every folder"
     [ -f "$prefix/$datadir/icons/hicolor/scalable/apps/$icon.svg" ] ||
         fail "the desktop entry's icon '$icon' is not installed in hicolor/scalable/apps"
 
