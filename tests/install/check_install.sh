@@ -241,7 +241,7 @@ check_file_manager_actions() {
         fail "desktop-file-validate on Thunar's Send To entry:${nl}$out"
     fi
     # A service menu is a KDE type whose MimeType and Actions the validator keeps for
-    # applications; everything else in it is held to the specification.
+    # applications; everything else in it is checked as in any desktop entry.
     out=$(desktop-file-validate "$prefix/$dolphin_menu" 2>&1 |
         grep -v 'error: key "\(MimeType\|Actions\)" is present in group "Desktop Entry", but the type is "Service" while this key is only valid for type "Application"$')
     if [ -z "$out" ]; then
