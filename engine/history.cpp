@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace nimbrel {
@@ -92,10 +94,25 @@ public:
         for (const int fd : fds_)
             (void)sync_file_range(fd, 0, 0,
                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        // The syncs go out together: the block layer sends one flush of the disk's cache for
+        // those that wait at the same time, where one after another each waits for its own.
+        std::vector<int> errors(fds_.size(), 0);
+        std::vector<std::thread> others;
+        for (std::size_t i = 1; i < fds_.size(); ++i) {
+            try {
+                others.emplace_back([this, i, &errors] { errors[i] = fsync(fds_[i]) == 0 ? 0 : errno; });
+            } catch (const std::system_error&) {
+                errors[i] = fsync(fds_[i]) == 0 ? 0 : errno;  // no thread to be had: in turn
+            }
+        }
+        if (!fds_.empty())
+            errors[0] = fsync(fds_[0]) == 0 ? 0 : errno;
+        for (std::thread& other : others)
+            other.join();
         Status status;
-        for (const int fd : fds_)
-            if (fsync(fd) != 0 && status)
-                status = Status::from_errno();
+        for (const int error : errors)
+            if (error != 0 && status)
+                status = Status::failure(error);
         for (const int fd : fds_)
             if (::close(fd) != 0 && status)
                 status = Status::from_errno();
@@ -327,10 +344,16 @@ Status History::keep(const WorkingFiles& working, const HistoryEntry& entry) con
         status = Status::failure(ENOENT, "the process left no undo file");
     if (status)
         status = write_new(staging + kHistoryEntryFileName, entry_text(entry), files);
+    if (status) {
+        // The folder's names go with its files: all of them are there before its rename.
+        const int folder = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            status = Status::from_errno();
+        else
+            files.add(folder);
+    }
     if (status)
         status = files.sync();
-    if (status)
-        status = sync_folder(staging);
     const unsigned long long next = entries.empty() ? 1 : std::strtoull(entries.back().c_str(), nullptr, 10) + 1;
     const std::string name = numbered(next);
     if (status && std::rename(staging.c_str(), (folder_ + name).c_str()) != 0)
