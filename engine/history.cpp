@@ -71,10 +71,10 @@ Status sync_folder(const std::string& path)
     return synced;
 }
 
-// The files of an entry being written, made durable together: the writing of all of them is
-// started, then waited for, before the first sync, so that each sync finds its file's bytes
-// on the volume and the syncs do not wait for one write after another (on a journaling
-// volume the first sync commits them all). Each costs milliseconds while other programs write.
+// The files of an entry being written and its folder, made durable together: the writing of
+// all of them is started, then waited for, and then they are synced at the same time, so that
+// no sync waits for another's write or flush (each costs milliseconds while other programs
+// write; on a journaling volume the first commits them all).
 class SyncedTogether {
 public:
     SyncedTogether() = default;
