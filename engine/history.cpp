@@ -3,6 +3,7 @@
 #include "messages.h"
 
 #include "platform/file_ops.h"
+#include "platform/text_stream.h"
 #include "platform/user_folders.h"
 #include "platform/whole_file.h"
 
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace nimbrel {
@@ -68,8 +71,62 @@ Status sync_folder(const std::string& path)
     return synced;
 }
 
-// A new file in a folder of the history's that no reader looks into yet, synced.
-Status write_synced(const std::string& path, std::string_view bytes)
+// The files of an entry being written and its folder, made durable together: the writing of
+// all of them is started, then waited for, and then they are synced at the same time, so that
+// no sync waits for another's write or flush (each costs milliseconds while other programs
+// write; on a journaling volume the first commits them all).
+class SyncedTogether {
+public:
+    SyncedTogether() = default;
+    SyncedTogether(const SyncedTogether&) = delete;
+    SyncedTogether& operator=(const SyncedTogether&) = delete;
+    ~SyncedTogether()
+    {
+        for (const int fd : fds_)
+            ::close(fd);
+    }
+    void add(int fd) { fds_.push_back(fd); }
+    [[nodiscard]] Status sync()
+    {
+        // Only a head start: the syncs below decide.
+        for (const int fd : fds_)
+            (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        for (const int fd : fds_)
+            (void)sync_file_range(fd, 0, 0,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        // The syncs go out together: the block layer sends one flush of the disk's cache for
+        // those that wait at the same time, where one after another each waits for its own.
+        std::vector<int> errors(fds_.size(), 0);
+        std::vector<std::thread> others;
+        for (std::size_t i = 1; i < fds_.size(); ++i) {
+            try {
+                others.emplace_back([this, i, &errors] { errors[i] = fsync(fds_[i]) == 0 ? 0 : errno; });
+            } catch (const std::system_error&) {
+                errors[i] = fsync(fds_[i]) == 0 ? 0 : errno;  // no thread to be had: in turn
+            }
+        }
+        if (!fds_.empty())
+            errors[0] = fsync(fds_[0]) == 0 ? 0 : errno;
+        for (std::thread& other : others)
+            other.join();
+        Status status;
+        for (const int error : errors)
+            if (error != 0 && status)
+                status = Status::failure(error);
+        for (const int fd : fds_)
+            if (::close(fd) != 0 && status)
+                status = Status::from_errno();
+        fds_.clear();
+        return status;
+    }
+
+private:
+    std::vector<int> fds_;
+};
+
+// A new file in a folder of the history's that no reader looks into yet, synced with the
+// entry's other files.
+Status write_new(const std::string& path, std::string_view bytes, SyncedTogether& files)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -82,25 +139,55 @@ Status write_synced(const std::string& path, std::string_view bytes)
         else if (n == 0 || errno != EINTR)
             status = n < 0 ? Status::from_errno() : Status::failure(EIO);
     }
-    if (status && fsync(fd) != 0)
-        status = Status::from_errno();
-    if (::close(fd) != 0 && status)
-        status = Status::from_errno();
+    if (!status) {
+        ::close(fd);
+        return status;
+    }
+    files.add(fd);
     return status;
 }
 
-enum class Write { New, Replace };
-
-// A copy of the working file at `from` in `to`, synced: a new file in a folder being written,
-// or one replaced atomically in an entry. A missing file gives none, and so does a companion
-// of the undo file that is no regular file (the undo passes over it as well).
+// The working file at `from` in a folder being written, as `to`, synced with the entry's
+// other files: a second link to the same file where the volume allows, since no working
+// file is ever written again in place once its process ended (a process or an undo that
+// changes one replaces it or removes it), else a copy. A missing file gives none, and so
+// does a companion of the undo file that is no regular file (the undo passes over it as well).
+// An empty file is created anew: an empty working file may be opened again and written.
+// The undo file is on the volume already (its process synced it when it closed it): a link
+// to it needs only the folder's sync.
 enum class Need { UndoFile, Companion };
-Status copy_if_there(const std::string& from, const std::string& to, Write write, Need need = Need::Companion)
+Status place_new(const std::string& from, const std::string& to, SyncedTogether& files, Need need = Need::Companion)
+{
+    Status opened;
+    const int source = open_regular_file(from, O_RDONLY, Links::Refuse, opened);
+    if (source < 0)
+        return opened.error == ENOENT || need == Need::Companion ? Status::success() : opened;
+    struct stat st;
+    if (fstat(source, &st) == 0 && st.st_size > 0 && link(from.c_str(), to.c_str()) == 0) {
+        struct stat linked;
+        if (lstat(to.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
+            if (need == Need::UndoFile)
+                ::close(source);
+            else
+                files.add(source);
+            return Status::success();
+        }
+        (void)unlink(to.c_str());  // another file took the working file's name meanwhile
+    }
+    ::close(source);
+    std::string bytes;
+    if (const Status read = read_file_bytes(from, bytes); !read)
+        return read.error == ENOENT || need == Need::Companion ? Status::success() : read;
+    return write_new(to, bytes, files);
+}
+
+// A copy of the working file at `from` replacing `to` in an entry atomically (synced).
+Status replace_with_copy(const std::string& from, const std::string& to, Need need = Need::Companion)
 {
     std::string bytes;
     if (const Status read = read_file_bytes(from, bytes); !read)
         return read.error == ENOENT || need == Need::Companion ? Status::success() : read;
-    return write == Write::New ? write_synced(to, bytes) : save_file_atomically(to, bytes).status;
+    return save_file_atomically(to, bytes).status;
 }
 
 std::string entry_text(const HistoryEntry& entry)
@@ -245,19 +332,28 @@ Status History::keep(const WorkingFiles& working, const HistoryEntry& entry) con
         return Status::from_errno();
     staging += "/";
     const WorkingFiles copies = WorkingFiles::in_folder(staging);
-    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::New, Need::UndoFile);
+    SyncedTogether files;
+    Status status = place_new(working.undo_file_path, copies.undo_file_path, files, Need::UndoFile);
     if (status)
-        status = copy_if_there(working.directory_record_path, copies.directory_record_path, Write::New);
+        status = place_new(working.directory_record_path, copies.directory_record_path, files);
     if (status)
-        status = copy_if_there(working.identities_path, copies.identities_path, Write::New);
+        status = place_new(working.identities_path, copies.identities_path, files);
     if (status)
-        status = copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path, Write::New);
+        status = place_new(working.acdc_undo_file_path, copies.acdc_undo_file_path, files);
     if (status && !regular_file_at(copies.undo_file_path))
         status = Status::failure(ENOENT, "the process left no undo file");
     if (status)
-        status = write_synced(staging + kHistoryEntryFileName, entry_text(entry));
+        status = write_new(staging + kHistoryEntryFileName, entry_text(entry), files);
+    if (status) {
+        // The folder's names go with its files: all of them are there before its rename.
+        const int folder = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            status = Status::from_errno();
+        else
+            files.add(folder);
+    }
     if (status)
-        status = sync_folder(staging);
+        status = files.sync();
     const unsigned long long next = entries.empty() ? 1 : std::strtoull(entries.back().c_str(), nullptr, 10) + 1;
     const std::string name = numbered(next);
     if (status && std::rename(staging.c_str(), (folder_ + name).c_str()) != 0)
@@ -266,13 +362,16 @@ Status History::keep(const WorkingFiles& working, const HistoryEntry& entry) con
         (void)remove_folder(staging);
         return status;
     }
-    (void)sync_folder(folder_);
+    // The oldest beyond the length are set aside for removal in the one sync of the folder
+    // that brings the new entry in.
     entries.push_back(name);
-    for (std::size_t i = 0; i + kHistoryLength < entries.size(); ++i) {
-        HistoryEntry oldest;
-        oldest.path = folder_ + entries[i] + "/";
-        (void)remove(oldest);
-    }
+    std::vector<std::string> oldest;
+    for (std::size_t i = 0; i + kHistoryLength < entries.size(); ++i)
+        if (std::rename((folder_ + entries[i]).c_str(), (folder_ + kGonePrefix + entries[i]).c_str()) == 0)
+            oldest.push_back(entries[i]);
+    (void)sync_folder(folder_);
+    for (const std::string& gone : oldest)
+        (void)remove_folder(folder_ + kGonePrefix + gone);
     return Status::success();
 }
 
@@ -314,11 +413,11 @@ Status History::follow_undo(const WorkingFiles& working, const HistoryEntry& ent
     // As the undo rewrites its own files: the identities go first and come back after the
     // undo file, so that no identities of other pairs stand beside it.
     delete_file(copies.identities_path);
-    Status status = copy_if_there(working.undo_file_path, copies.undo_file_path, Write::Replace, Need::UndoFile);
+    Status status = replace_with_copy(working.undo_file_path, copies.undo_file_path, Need::UndoFile);
     if (status)
-        status = copy_if_there(working.identities_path, copies.identities_path, Write::Replace);
+        status = replace_with_copy(working.identities_path, copies.identities_path);
     if (status)
-        status = copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path, Write::Replace);
+        status = replace_with_copy(working.acdc_undo_file_path, copies.acdc_undo_file_path);
     if (!status)
         return status;
     return after_own_undo(entry, left);
@@ -338,7 +437,7 @@ Status History::take_description_copy(const WorkingFiles& working, const History
     const WorkingFiles copies = WorkingFiles::in_folder(entry.path);
     if (path_taken(copies.acdc_undo_file_path))
         return Status::success();  // the copy of the file as it was before the first conversion
-    return copy_if_there(working.acdc_undo_file_path, copies.acdc_undo_file_path, Write::Replace);
+    return replace_with_copy(working.acdc_undo_file_path, copies.acdc_undo_file_path);
 }
 
 Status History::remove(const HistoryEntry& entry) const

@@ -61,11 +61,13 @@ public:
         Status status_;
     };
 
-    // Keeps the process whose working files are `working` (its undo file closed) as the
-    // newest entry, described by `entry`; the oldest beyond kHistoryLength go. The entry is
-    // written whole in a folder of a new name, synced and renamed into place, so a process
-    // killed at any moment leaves the history as it was or with the whole new entry. The
-    // caller holds the working files' lock; this takes the history's.
+    // Keeps the process whose working files are `working` (its undo file closed and synced)
+    // as the newest entry, described by `entry`; the oldest beyond kHistoryLength go. The
+    // entry is written whole in a folder of a new name, synced and renamed into place, so a
+    // process killed at any moment leaves the history as it was or with the whole new entry.
+    // The working files are linked into the entry where the volume allows (copied where
+    // not): no working file is written in place once its process has ended. The caller
+    // holds the working files' lock; this takes the history's.
     [[nodiscard]] Status keep(const WorkingFiles& working, const HistoryEntry& entry) const;
 
     // The whole entries, newest first (a folder being written or removed is none).

@@ -1,5 +1,6 @@
 // The history of rename processes with the real program: --undo given again walks back
-// through processes in several folders, also after the temporary folder was emptied; the
+// through processes in several folders, also after the temporary folder was emptied, with the
+// entries linked to the working files or (the state folder on another volume) copied; the
 // history keeps the last 20; a process killed while it writes its entry leaves whole
 // entries only; the undo of the working files and the history's never undo one process twice.
 #include "reliability_fixture.h"
@@ -119,6 +120,31 @@ TEST(History, UndoGivenAgainWalksBackNewestFirst)
     }
 }
 
+// Where the state folder is on another volume than the temporary folder (here a tmpfs, where
+// no second link to a working file can be made), each entry holds copies: the working files
+// changed by the next processes and then gone leave every entry its own process, undone whole.
+TEST(History, EntriesOnAnotherVolumeAreCopies)
+{
+    Histories h;
+    TestMount volume;
+    if (!volume.tmpfs(h.state, 4 << 20))
+        GTEST_SKIP() << volume.error();
+    const std::vector<std::string> names = {"a", "b", "c"};
+    std::vector<std::string> folders;
+    for (const std::string& name : names)
+        folders.push_back(h.renamed_folder(name));
+    EXPECT_EQ(h.listed_folders(), (std::vector<std::string>{folders[2], folders[1], folders[0]}));
+    h.empty_temporary_folder();
+    for (int undone = 2; undone >= 0; --undone) {
+        const ProgramResult undo = h.nimbrel({"--undo"});
+        EXPECT_EQ(undo.exit_code, 0) << undo.err;
+        EXPECT_EQ(undo.err, "nimbrel: I'm done !\nnimbrel: 3 files renamed back\n");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(all_back(folders[i], names[i]), i >= undone) << names[i] << " after undo " << 3 - undone;
+    }
+    EXPECT_TRUE(h.leftovers().empty());
+}
+
 // --undo --dry-run lists what the next undo would do: the newest entry's renames once the
 // working files are gone, and changes nothing.
 TEST(History, DryUndoListsTheNextUndo)
@@ -236,7 +262,7 @@ TEST(History, AProcessKilledWhileItKeepsItsEntryLeavesWholeEntries)
     std::vector<std::string> before;  // newest first
     for (int i = 1; i <= 20; ++i)
         before.insert(before.begin(), full.renamed_folder("p" + std::to_string(i), 1));
-    for (const char* syscall : {"mkdir", "fsync", "rename", "unlinkat", "rmdir"}) {
+    for (const char* syscall : {"mkdir", "link", "fsync", "rename", "unlinkat", "rmdir"}) {
         for (int when = 1;; ++when) {
             SCOPED_TRACE(std::string(syscall) + " #" + std::to_string(when));
             Histories h;
