@@ -10,6 +10,7 @@
 #include "platform/dir_search.h"
 #include "platform/entry_identity.h"
 #include "platform/file_ops.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <ctime>
@@ -52,7 +53,8 @@ void names_in_folder(const DirectorySnapshot& directory, std::string_view folder
 
 class TemplatePlanner : public Planner {
 public:
-    explicit TemplatePlanner(const PlannerContext& context) : controls_(context.controls)
+    explicit TemplatePlanner(const PlannerContext& context)
+        : controls_(context.controls), file_count_(static_cast<std::size_t>(std::max(0LL, context.file_count)))
     {
         if (context.cache) {
             if (!dynamic_cast<KeptValues*>(context.cache->get()))
@@ -65,6 +67,8 @@ public:
     {
         TemplatePlanInput input;
         std::vector<std::uint32_t> entries;
+        input.names.reserve(file_count_);
+        entries.reserve(file_count_);
         for (std::string name;;) {
             const NameSource::Next next = source.next(name);
             if (next == NameSource::Next::Failed)
@@ -141,6 +145,10 @@ public:
         }
         directory_ = &directory;
         plan_ = std::move(plan);
+        // The reads' and the order's tables are freed; a process keeps what its steps need.
+        // The preview, which plans again after every change, keeps its freed memory.
+        if (!kept_)
+            give_back_freed_memory();
         phase_ = Phase::Failed;
         next_ = 0;
         return Start::Planned;
@@ -159,7 +167,7 @@ public:
                     step.old_name = names_[next_];
                     step.new_name.clear();
                     step.failure = RuleFailure::NoValue;
-                    step.reason = std::move(plan_.names[next_].reason);
+                    step.reason.assign(plan_.names[next_].reason);
                     step.entry = entries_[next_++];
                     return NameSource::Next::Name;
                 }
@@ -168,9 +176,9 @@ public:
                 break;
             case Phase::Ordered:
                 if (next_ < plan_.order.steps.size()) {
-                    RenameStep& ordered = plan_.order.steps[next_++];
-                    step.old_name = std::move(ordered.old_name);
-                    step.new_name = std::move(ordered.new_name);
+                    const RenameStep& ordered = plan_.order.steps[next_++];
+                    step.old_name.assign(plan_.order.from(ordered, names_[ordered.entry]));
+                    step.new_name.assign(plan_.order.to(ordered, plan_.names[ordered.entry].text));
                     step.kind = ordered.kind;
                     step.failure = RuleFailure::None;
                     if (ordered.kind != StepKind::FromTemporary) {
@@ -189,11 +197,11 @@ public:
                 break;
             case Phase::Impossible:
                 for (; next_ < names_.size(); ++next_) {
-                    const TemplateName& made = plan_.names[next_];
+                    const PlannedNames::Name made = plan_.names[next_];
                     if (!made.ok || check_new_path(made.text, directory_->limits_of(made.text)).ok())
                         continue;
                     step.old_name = names_[next_];
-                    step.new_name = made.text;
+                    step.new_name.assign(made.text);
                     step.failure = RuleFailure::None;
                     step.entry = entries_[next_++];
                     return NameSource::Next::Name;
@@ -208,6 +216,7 @@ public:
 private:
     enum class Phase { Failed, Ordered, Impossible };
     const Controls& controls_;
+    std::size_t file_count_ = 0;  // the names the process works on, as the runner counted them
     KeptValues* kept_ = nullptr;
     std::vector<std::string> names_;
     std::vector<std::uint32_t> entries_;
