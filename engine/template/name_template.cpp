@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cstring>
 #include <functional>
 #include <cwctype>
 #include <locale.h>
@@ -1065,6 +1066,26 @@ namespace {
 // a counter's mark left out: the name as it stands with {c} empty.
 int compare_plain(std::string_view a, std::string_view b, bool ignores_case)
 {
+    if (!ignores_case) {
+        // The runs between marks compared whole: the sorts of a plan of 100 000 names make
+        // some ten million comparisons.
+        std::size_t i = 0, j = 0;
+        for (;;) {
+            while (i < a.size() && a[i] == kCounterMark)
+                ++i;
+            while (j < b.size() && b[j] == kCounterMark)
+                ++j;
+            if (i == a.size() || j == b.size())
+                return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+            const std::size_t run_a = std::min(a.find(kCounterMark, i), a.size()) - i;
+            const std::size_t run_b = std::min(b.find(kCounterMark, j), b.size()) - j;
+            const std::size_t n = std::min(run_a, run_b);
+            if (const int c = std::memcmp(a.data() + i, b.data() + j, n); c != 0)
+                return c < 0 ? -1 : 1;
+            i += n;
+            j += n;
+        }
+    }
     std::size_t i = 0, j = 0;
     for (;;) {
         while (i < a.size() && a[i] == kCounterMark)

@@ -279,8 +279,11 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
         return plan;
     }
     std::vector<std::size_t> sequence = sequence_of(input, reads, correcting);
-    if (sequence.empty())
-        return plan_read(made, input, reads, correcting);
+    if (sequence.empty()) {
+        TemplatePlan plan = plan_read(made, input, reads, correcting);
+        plan.stamps = std::move(reads.stamps);
+        return plan;
+    }
     // The names and their values in the plan's order: {n} counts in it, {c} is given in it.
     TemplatePlanInput ordered = input;
     TemplateReads ordered_reads;
@@ -291,6 +294,7 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
     }
     TemplatePlan plan = plan_read(made, ordered, ordered_reads, correcting);
     plan.sequence = std::move(sequence);
+    plan.stamps = std::move(reads.stamps);
     return plan;
 }
 

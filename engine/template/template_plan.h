@@ -47,6 +47,8 @@ struct TemplatePlan {
     // run to refuse as on every page; the order takes such a file as one that keeps its name.
     PlannedNames names;
     SafeOrder order;
+    // The files as their reads noted them (TemplateReads::stamps), in the input's order.
+    std::vector<ContentStamp> stamps;
     bool stopped = false;             // the reading was stopped: no names, no order
     // Why the plan cannot be made (a file missing from a list of names edited as a whole).
     std::string refusal;

@@ -19,19 +19,21 @@ namespace nimbrel {
 
 namespace {
 
-std::vector<ContentStamp> content_stamps(const std::string& path, const std::vector<std::string>& names)
+// The stamps of the files `noted` leaves unknown (all where it is empty), looked at now.
+void content_stamps(const std::string& path, const std::vector<std::string>& names, std::vector<ContentStamp>& stamps)
 {
-    std::vector<ContentStamp> stamps(names.size());
+    stamps.resize(names.size());
     DirectoryHandle directory;
     if (!directory.open(path))
-        return stamps;
+        return;
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (stamps[i].known())
+            continue;
         // A file in a folder below: its folder opened beneath the directory, no link followed.
         PathBeneath file;
         if (file.open(directory.fd(), names[i]))
             stamps[i] = content_stamp(file.fd(), file.name);
     }
-    return stamps;
 }
 
 // The names in `folder` (a path below the directory) where the snapshot did not read it: a
@@ -113,11 +115,21 @@ public:
         localtime_r(&now, &input.today);
         // A run (not the preview, which keeps values) notes each file's contents before its
         // values are read, for the rename step to check that it renames the very file read.
+        // A photo's read notes it as it reads it; the other files are looked at before.
         stamps_.clear();
         const bool orders_by_values =
             input.order.key != FileOrderKey::Name && input.order.key != FileOrderKey::Natural;
-        if (!kept_ && (made.needs() != kNeedsNothing || orders_by_values))
-            stamps_ = content_stamps(input.directory, input.names);
+        const bool stamped = !kept_ && (made.needs() != kNeedsNothing || orders_by_values);
+        const unsigned needs = made.needs() | file_order_needs(input.order);
+        std::vector<ContentStamp> before;
+        if (stamped && std::any_of(input.names.begin(), input.names.end(),
+                                   [needs](const std::string& name) { return !read_notes_file(needs, name); })) {
+            before.resize(input.names.size());
+            for (std::size_t i = 0; i < input.names.size(); ++i)
+                if (read_notes_file(needs, input.names[i]))
+                    before[i].size = 0;  // left to the read: known, for content_stamps to pass by
+            content_stamps(input.directory, input.names, before);
+        }
         TemplatePlan plan = plan_template(made, input, progress);
         if (plan.stopped)
             return Start::Stopped;
@@ -126,6 +138,16 @@ public:
             return Start::Refused;
         }
 
+        if (stamped) {
+            // A photo whose read failed is looked at now: it gets no name from its read.
+            stamps_ = std::move(plan.stamps);
+            stamps_.resize(input.names.size());
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (!read_notes_file(needs, input.names[i]))
+                    stamps_[i] = before[i];
+            std::vector<ContentStamp>().swap(before);
+            content_stamps(input.directory, input.names, stamps_);
+        }
         names_ = std::move(input.names);
         entries_ = std::move(entries);
         // The steps name the files in the plan's order.
@@ -145,6 +167,7 @@ public:
         }
         directory_ = &directory;
         plan_ = std::move(plan);
+        noted_sources_ = nullptr;
         // The reads' and the order's tables are freed; a process keeps what its steps need.
         // The preview, which plans again after every change, keeps its freed memory.
         if (!kept_)
@@ -186,10 +209,17 @@ public:
                         if (ordered.entry < stamps_.size())
                             step.read = stamps_[ordered.entry];
                     }
-                    if (ordered.kind != StepKind::ToTemporary)
-                        step.note = template_note(plan_.names[ordered.entry].sources,
-                                                  ordered.kind == StepKind::FromTemporary ? step.old_name : std::string(),
-                                                  ordered.cycle);
+                    if (ordered.kind == StepKind::Rename) {
+                        // Most files share their sources: the note is made once for them.
+                        const ValueSources& sources = plan_.names[ordered.entry].sources;
+                        if (&sources != noted_sources_) {
+                            note_ = template_note(sources, {}, 0);
+                            noted_sources_ = &sources;
+                        }
+                        step.note = note_;
+                    } else if (ordered.kind == StepKind::FromTemporary) {
+                        step.note = template_note(plan_.names[ordered.entry].sources, step.old_name, ordered.cycle);
+                    }
                     return NameSource::Next::Name;
                 }
                 phase_ = Phase::Impossible;
@@ -225,6 +255,8 @@ private:
     TemplatePlan plan_;
     Phase phase_ = Phase::Failed;
     std::size_t next_ = 0;
+    const ValueSources* noted_sources_ = nullptr;  // the sources of `note_`
+    std::string note_;
     std::string refusal_;
 };
 
