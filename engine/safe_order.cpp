@@ -2,6 +2,7 @@
 
 #include "platform/ascii.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace nimbrel {
@@ -18,18 +19,15 @@ enum class State : unsigned char {
 };
 
 // Names, each by the index its owner gives it, found by name (a-z matching A-Z where the
-// volume ignores case): a flat table of 4-byte indices at most half full, the names left
-// where the caller keeps them. A plan of 100 000 files needs three of these.
+// volume ignores case): a flat table of 4-byte indices two thirds full at most, the names
+// left where the caller keeps them. A plan of 100 000 files needs three of these.
 template <typename NameOf>
 class NameIndex {
 public:
     NameIndex(std::size_t expected, bool ignores_case, NameOf name_of)
         : ignores_case_(ignores_case), name_of_(name_of)
     {
-        std::size_t slots = 16;
-        while (slots < expected * 2)
-            slots *= 2;
-        slots_.assign(slots, kNone);
+        slots_.assign(std::max<std::size_t>(16, expected + expected / 2), kNone);
     }
 
     // The index that holds `name`, or kNone.
@@ -52,8 +50,13 @@ private:
             hash ^= ignores_case_ ? ascii_upper(c) : static_cast<unsigned char>(c);
             hash *= 1099511628211ull;
         }
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & mask;; slot = (slot + 1) & mask) {
+        hash ^= hash >> 33;  // mixed, so that the top bits hold every byte
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        // The hash's top 32 bits scaled to the table, which need not be a power of two.
+        const std::size_t slots = slots_.size();
+        std::size_t slot = static_cast<std::size_t>(((hash >> 32) * slots) >> 32);
+        for (;; slot = slot + 1 == slots ? 0 : slot + 1) {
             const std::uint32_t held = slots_[slot];
             if (held == kNone || same(name_of_(held), name))
                 return slot;
