@@ -15,9 +15,17 @@
  *                                 "YYYY:MM:DD HH:MM:SS" made YYYYMMDD_HHMMSS (-1, -2... for
  *                                 the same second as the files before it) with the
  *                                 extension in lower case
+ *   floor folders                 the Template page's work sorting photos by month: the
+ *                                 files of the folders of the current directory (one level
+ *                                 down), the first 64 KiB of each read, its first
+ *                                 "YYYY:MM:DD HH:MM:SS" made the folders YYYY and YYYY/MM
+ *                                 where they are missing, one renameat2 per file to
+ *                                 YYYY/MM/ under its own name
  *   floor undo UNDO_FILE          the renames of an undo file back, last pair first, in the
  *                                 directory of its first line: the file read, one
- *                                 renameat2(RENAME_NOREPLACE) per pair
+ *                                 renameat2(RENAME_NOREPLACE) per pair; an undo file of a
+ *                                 run across folders ("nimbrel undo 2") also removes the
+ *                                 folders it made, last first
  *
  * Works in the current directory; regular files only, hidden names left out. */
 #define _GNU_SOURCE
@@ -27,6 +35,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static char** names;
@@ -99,12 +108,20 @@ static int undo(const char* path)
         lines[line_count++] = bytes + at;
         at = (size_t)(line_end - bytes) + 2;
     }
-    if (line_count < 3 || chdir(lines[0]) != 0) {
+    /* Across folders: the form's line, the directory, then records of two lines. */
+    const size_t first = line_count > 0 && strcmp(lines[0], "nimbrel undo 2") == 0 ? 1 : 0;
+    if (line_count < first + 3 || chdir(lines[first]) != 0) {
         fprintf(stderr, "%s: no pairs, or no directory to enter\n", path);
         return 1;
     }
-    for (size_t pair = (line_count - 1) / 2; pair > 0; --pair)
-        renameat2(AT_FDCWD, lines[2 * pair], AT_FDCWD, lines[2 * pair - 1], RENAME_NOREPLACE);
+    for (size_t pair = (line_count - 1 - first) / 2; pair > 0; --pair) {
+        const char* old_name = lines[first + 2 * pair - 1];
+        const char* new_name = lines[first + 2 * pair];
+        if (strcmp(old_name, "/mkdir") == 0)
+            rmdir(new_name);
+        else
+            renameat2(AT_FDCWD, new_name, AT_FDCWD, old_name, RENAME_NOREPLACE);
+    }
     return 0;
 }
 
@@ -165,10 +182,84 @@ static int dated(void)
     return 0;
 }
 
+/* The files one level down: "FOLDER/NAME" for each regular file of each folder. */
+static void read_folders(void)
+{
+    DIR* dir = opendir(".");
+    if (!dir) {
+        perror("opendir");
+        exit(1);
+    }
+    struct dirent* entry;
+    while ((entry = readdir(dir))) {
+        if (entry->d_name[0] == '.' || entry->d_type != DT_DIR)
+            continue;
+        DIR* folder = opendir(entry->d_name);
+        if (!folder)
+            continue;
+        struct dirent* file;
+        while ((file = readdir(folder))) {
+            if (file->d_name[0] == '.' || file->d_type != DT_REG)
+                continue;
+            if (count == capacity) {
+                capacity = capacity ? capacity * 2 : 1024;
+                names = realloc(names, capacity * sizeof *names);
+            }
+            char* path = malloc(strlen(entry->d_name) + strlen(file->d_name) + 2);
+            sprintf(path, "%s/%s", entry->d_name, file->d_name);
+            names[count++] = path;
+        }
+        closedir(folder);
+    }
+    closedir(dir);
+}
+
+static int folders(void)
+{
+    qsort(names, count, sizeof *names, by_bytes);
+    enum { kRead = 1 << 16 };
+    static unsigned char bytes[kRead];
+    static char made[4096][8]; /* "YYYY/MM" made so far */
+    size_t made_count = 0;
+    char base[16], new_name[4096];
+    for (size_t i = 0; i < count; ++i) {
+        const int fd = open(names[i], O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t got = read(fd, bytes, kRead);
+        close(fd);
+        if (got <= 0 || !date_in(bytes, (size_t)got, base))
+            continue;
+        char month[8];
+        memcpy(month, base, 4);
+        month[4] = '/';
+        memcpy(month + 5, base + 4, 2);
+        month[7] = 0;
+        size_t m = 0;
+        while (m < made_count && strcmp(made[m], month) != 0)
+            ++m;
+        if (m == made_count && made_count < sizeof made / sizeof made[0]) {
+            char year[5];
+            memcpy(year, month, 4);
+            year[4] = 0;
+            mkdir(year, 0777);
+            mkdir(month, 0777);
+            memcpy(made[made_count++], month, sizeof month);
+        }
+        snprintf(new_name, sizeof new_name, "%s/%s", month, strrchr(names[i], '/') + 1);
+        renameat2(AT_FDCWD, names[i], AT_FDCWD, new_name, RENAME_NOREPLACE);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "undo") == 0)
         return undo(argv[2]);
+    if (argc == 2 && strcmp(argv[1], "folders") == 0) {
+        read_folders();
+        return folders();
+    }
     if (argc == 2 && strcmp(argv[1], "dated") == 0) {
         read_names();
         return dated();
@@ -187,7 +278,7 @@ int main(int argc, char** argv)
     }
     if (argc != 4 && !(argc == 5 && strcmp(argv[1], "number") == 0)) {
         fprintf(stderr, "usage: floor exchange SEARCH WITH | floor number DIGITS START [PREFIX] | floor unnumber DIGITS |"
-                        " floor dated | floor undo UNDO_FILE\n");
+                        " floor dated | floor folders | floor undo UNDO_FILE\n");
         return 2;
     }
     read_names();

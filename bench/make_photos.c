@@ -1,7 +1,8 @@
 /* Fills an empty directory with N photos as a camera names them (IMG_00001.JPG ...), each
  * a 1x1 JPEG with an EXIF DateTimeOriginal; from the first file's 2026-07-01 10:00:00 the
  * dates go on one second a photo, except that photos 1, 2 and 3 of every ten share a
- * second (a burst, as the counter {c} of a template keeps apart). */
+ * second (a burst, as the counter {c} of a template keeps apart). With STEP, the photos
+ * outside a burst lie STEP seconds apart (months apart for a few, as on a card of years). */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,10 +48,11 @@ static size_t photo(unsigned char* out, const char date[20])
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: make_photos DIR N\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: make_photos DIR N [STEP]\n");
         return 2;
     }
+    const long step = argc == 4 ? atol(argv[3]) : 1;
     const long n = atol(argv[2]);
     if (chdir(argv[1]) != 0) {
         perror(argv[1]);
@@ -70,7 +72,7 @@ int main(int argc, char** argv)
     char name[64];
     for (long i = 1; i <= n; ++i) {
         if (i % 10 != 2 && i % 10 != 3)
-            ++second;
+            second += step;
         struct tm when;
         gmtime_r(&second, &when);
         char date[21];

@@ -12,7 +12,7 @@
 #
 #   bench/run.sh [--quick] [--sizes "10000 100000"] [--runs R] [--large-runs R]
 #                [--only "start exchange numbering undo progress window keys preview template template-preview"]
-#                [--audio N] [--preview-photos N]
+#                [--audio N] [--preview-photos N] [--folder-photos N]
 #                [--reset copy|back] [--wait-quiet MINUTES] [--cpu N|all] [--build-dir DIR]
 #                [--no-build]
 #
@@ -34,6 +34,11 @@
 # by date against exiftool with -api QuickTimeUTC (default 1 000; 0 for none).
 # template-preview: the Template page's preview on --preview-photos photos (default 10 000),
 # every file's date read for the first plan, then keys typed into the template field.
+# template-folders (only when named in --only): --folder-photos photos (default 100 000,
+# some three years of them) in the 100 folders of a card (100CANON ... 199CANON) sorted into
+# year and month folders, {taken:%Y}/{taken:%m}/{name}{.ext}, against its floor (`floor
+# folders`: each photo's first 64 KiB read, the folders made, one renameat2 each) and
+# exiftool's -Directory<DateTimeOriginal, run once.
 # Everything it makes goes to bench/out/; the report to bench/out/report.txt.
 set -euo pipefail
 
@@ -50,6 +55,7 @@ size_parts="exchange numbering undo progress window keys preview"
 template_photos="3000"
 audio_count=10000
 clip_count=1000
+folder_photos=100000
 preview_photos=10000
 peer_once_from=10000
 wait_minutes=0
@@ -61,6 +67,7 @@ while [ $# -gt 0 ]; do
     --sizes) sizes="$2"; template_photos="$2"; shift ;;
     --audio) audio_count="$2"; shift ;;
     --clips) clip_count="$2"; shift ;;
+    --folder-photos) folder_photos="$2"; shift ;;
     --preview-photos) preview_photos="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --large-runs) large_runs="$2"; shift ;;
@@ -441,7 +448,15 @@ names_after() {
     local template="$1" work="$2" command="$3" list="$4"
     rm -rf "$work" && cp -a "$template" "$work"
     bash -c "$command" >/dev/null 2>&1 || true
-    find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort >"$list"
+    listing "$work" >"$list"
+}
+# The names in a directory, sorted; with by_paths=1 the paths of the files at any depth.
+listing() {
+    if [ "${by_paths:-0}" = 1 ]; then
+        find "$1" -type f -printf '%P\n'
+    else
+        find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n'
+    fi | LC_ALL=C sort
 }
 # Whether two commands leave the same names; says so.
 same_names() {
@@ -473,7 +488,7 @@ once() {
     "${pinned[@]}" /usr/bin/time -f %M -o "$out/peak.txt" bash -c "${second#*=}" >/dev/null 2>&1 || true
     seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
     kb=$(tail -1 "$out/peak.txt")
-    find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort >"$out/names-second.txt"
+    listing "$work" >"$out/names-second.txt"
     say "$(printf '  %-16s %8.3fs, run once %6.1fx %6.1fx %9s  %.0f files a second (load before %s, after %s)' \
         "$name" "$seconds" "$(ratio "$seconds" "$first_median")" "$(ratio "$seconds" "$first_min")" "$kb" \
         "$(awk -v n="$n" -v s="$seconds" 'BEGIN { print n / s }')" "$load_before" "$(load)")"
@@ -561,6 +576,41 @@ if wanted template; then
         same_names "$data/template" "$work" "$by_tags" "$kid3" "nimbrel and kid3-cli"
         rm -rf "$data"
     fi
+fi
+
+# Issue of a card: photos in 100 folders sorted into year and month folders.
+if wanted template-folders; then
+    n=$folder_photos
+    data="$out/folders$n"
+    rm -rf "$data"
+    mkdir -p "$data/made" "$data/template"
+    # Some three years of photos; consecutive photos in one folder, as a camera fills them.
+    "$out/make_photos" "$data/made" "$n" $((94608000 / n))
+    (cd "$data/made" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort |
+        split -l $(((n + 99) / 100)) -d -a 2 - "$data/list-")
+    for list in "$data"/list-*; do
+        folder="$data/template/1${list##*-}CANON"
+        mkdir -p "$folder"
+        (cd "$data/made" && xargs -a "$list" mv -t "$folder")
+    done
+    rm -rf "$data/made" "$data"/list-*
+    work="$data/work"
+    renamed="[ \$(find '$work' -path '*CANON/*' -type f -printf x | wc -c) = 0 ] &&
+        [ \$(find '$work' -type f -printf x | wc -c) = $n ]"
+    by_month="nimbrel=$env_nimbrel '$nimbrel' 't,$work,*/*.JPG,{taken:%Y}/{taken:%m}/{name}{.ext}'"
+    exiftool="exiftool=cd '$work' && exiftool -q -d %Y/%m '-Directory<DateTimeOriginal' *CANON"
+    by_paths=1
+    say ""
+    say "=== Template page, $n photos in 100 folders into year and month folders, a fresh copy before each run"
+    prepare=$(make_prepare "$out/prepare-folders.sh" "$renamed" "rm -rf '$work' && cp -a '$data/template' '$work'")
+    compare "Template {taken:%Y}/{taken:%m}/{name}{.ext} against its floor, ratios to the floor" "$n" "$runs" \
+        "$prepare" "floor=cd '$work' && '$floor' folders" "$by_month"
+    same_names "$data/template" "$work" "$by_month" "floor=cd '$work' && '$floor' folders" "nimbrel and the floor"
+    template_median=$(median <"$out/times/nimbrel")
+    template_min=$(minimum <"$out/times/nimbrel")
+    once "$data/template" "$work" "$by_month" "$exiftool" "$n" "$template_median" "$template_min"
+    by_paths=0
+    rm -rf "$data"
 fi
 
 # A key typed into the Template page's field until the preview shows the plan of the new

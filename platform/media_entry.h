@@ -45,6 +45,8 @@ inline void put_values(const MediaValues& read, nimbrel_media_values* values, ni
                        void* receiver)
 {
     values->outcome = outcome_code(read.outcome);
+    values->file_size = read.file_size;
+    values->modified_ns = read.modified_ns;
     put_text(callback, receiver, NIMBREL_MEDIA_REASON, read.reason);
     if (read.outcome == MediaRead::Failed)
         return;

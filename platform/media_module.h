@@ -14,7 +14,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a function, a structure or a meaning below changes. */
-#define NIMBREL_MEDIA_INTERFACE 2
+#define NIMBREL_MEDIA_INTERFACE 3
 
 /* The one symbol each module exports: the photo and audio module (exiv2, TagLib) and the
  * video module (libavformat), two files so that a run that reads no video never loads the
@@ -75,6 +75,10 @@ struct nimbrel_media_values {
     double duration;             /* seconds; negative: none */
     int has_position;
     double latitude, longitude; /* degrees, north and east positive */
+    /* The file as it was read, from the descriptor read (read_photo): its size, -1 where
+     * not known, and its modification time in nanoseconds since the epoch. */
+    long long file_size;
+    long long modified_ns;
 };
 
 enum nimbrel_media_hash {

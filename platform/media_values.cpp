@@ -125,6 +125,8 @@ MediaValues read_media_values(const std::string& path, unsigned wants)
     result.has_position = values.has_position != 0;
     result.latitude = values.latitude;
     result.longitude = values.longitude;
+    result.file_size = values.file_size;
+    result.modified_ns = values.modified_ns;
     return result;
 }
 

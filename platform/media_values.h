@@ -5,6 +5,7 @@
 // different files may run on several threads at once. The first read loads the media module
 // with the libraries (media_loader.h); where it cannot be loaded, every read fails with the
 // loader's reason.
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ struct MediaValues {
     double duration = -1;     // seconds
     bool has_position = false;
     double latitude = 0, longitude = 0;  // degrees, north and east positive
+    // The file as it was read, from the descriptor read (a photo's read): its size, -1 where
+    // not known, and its modification time in nanoseconds.
+    std::int64_t file_size = -1;
+    std::int64_t modified_ns = 0;
 };
 
 // A photo's or a video's values: a name ending in a video's extension (MP4, MOV, M4V, 3GP,

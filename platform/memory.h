@@ -10,4 +10,9 @@ namespace nimbrel {
 // asks for it.
 void keep_freed_memory();
 
+// Gives the system back the pages the program freed, wherever they lie: a rename process
+// that has planned 100 000 files frees its tables in the middle of the heap, which the
+// allocator would otherwise keep for the rest of the process.
+void give_back_freed_memory();
+
 } // namespace nimbrel

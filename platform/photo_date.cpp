@@ -224,6 +224,12 @@ MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
         ::close(fd);
         return failed_media_values("not a regular file");
     }
+    // The file as read: what a rename of it checks it against, without a look of its own.
+    const auto as_read = [&info](MediaValues values) {
+        values.file_size = static_cast<std::int64_t>(info.st_size);
+        values.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        return values;
+    };
     std::unique_ptr<Exiv2::byte[]> head(new Exiv2::byte[kHeadBytes]);
     const std::size_t wanted = std::min<std::size_t>(kHeadBytes, static_cast<std::size_t>(std::max<off_t>(info.st_size, 1)));
     std::size_t got = 0;
@@ -243,7 +249,7 @@ MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
             if (image.get()) {
                 MediaValues values = values_of(*image, wants);
                 if (whole || complete(values, wants))
-                    return values;
+                    return as_read(std::move(values));
             } else if (whole) {
                 return failed_media_values(kNotAPhoto);
             }
@@ -266,7 +272,7 @@ MediaValues exiv2_photo_values(const std::string& path, unsigned wants)
     if (!image.get())
         return failed_media_values(kNotAPhoto);
     try {
-        return values_of(*image, wants);
+        return as_read(values_of(*image, wants));
     } catch (const Exiv2::AnyError& error) {
         return failed_media_values(reason_of(error));
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cstring>
+#include <functional>
 #include <cwctype>
 #include <locale.h>
 #include <unordered_map>
@@ -1064,6 +1066,26 @@ namespace {
 // a counter's mark left out: the name as it stands with {c} empty.
 int compare_plain(std::string_view a, std::string_view b, bool ignores_case)
 {
+    if (!ignores_case) {
+        // The runs between marks compared whole: the sorts of a plan of 100 000 names make
+        // some ten million comparisons.
+        std::size_t i = 0, j = 0;
+        for (;;) {
+            while (i < a.size() && a[i] == kCounterMark)
+                ++i;
+            while (j < b.size() && b[j] == kCounterMark)
+                ++j;
+            if (i == a.size() || j == b.size())
+                return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+            const std::size_t run_a = std::min(a.find(kCounterMark, i), a.size()) - i;
+            const std::size_t run_b = std::min(b.find(kCounterMark, j), b.size()) - j;
+            const std::size_t n = std::min(run_a, run_b);
+            if (const int c = std::memcmp(a.data() + i, b.data() + j, n); c != 0)
+                return c < 0 ? -1 : 1;
+            i += n;
+            j += n;
+        }
+    }
     std::size_t i = 0, j = 0;
     for (;;) {
         while (i < a.size() && a[i] == kCounterMark)
@@ -1083,7 +1105,7 @@ int compare_plain(std::string_view a, std::string_view b, bool ignores_case)
 }
 
 // The name with its marks made the counter "-k" (none for k 0).
-std::string with_counter(const std::string& text, long long k)
+std::string with_counter(std::string_view text, long long k)
 {
     const std::string counter = k == 0 ? std::string() : "-" + std::to_string(k);
     std::string made;
@@ -1099,35 +1121,51 @@ std::string with_counter(const std::string& text, long long k)
 
 } // namespace
 
-void give_counters(std::vector<TemplateName>& names, bool ignores_case, const std::vector<std::string_view>& held,
-                   const std::vector<std::string>* current, const std::vector<std::size_t>* units)
+namespace {
+
+// A name's text and whether it has one, in either store of names.
+bool name_ok(const std::vector<TemplateName>& names, std::size_t i) { return names[i].ok; }
+std::string_view name_text(const std::vector<TemplateName>& names, std::size_t i) { return names[i].text; }
+void set_name_text(std::vector<TemplateName>& names, std::size_t i, std::string&& text) { names[i].text = std::move(text); }
+bool name_ok(const PlannedNames& names, std::size_t i) { return names[i].ok; }
+std::string_view name_text(const PlannedNames& names, std::size_t i) { return names[i].text; }
+void set_name_text(PlannedNames& names, std::size_t i, std::string&& text) { names.set_text(i, text); }
+
+template <typename Names, typename HeldName>
+void give_counters_to(Names& names, bool ignores_case, std::size_t held_count, const HeldName& held_name,
+                      const std::vector<std::string>* current, const std::vector<std::size_t>* units)
 {
     const auto less = [ignores_case](std::string_view a, std::string_view b) {
         return compare_plain(a, b, ignores_case) < 0;
     };
     // Every name as it stands with {c} empty, sorted: groups of equal names lie together.
-    std::vector<std::size_t> plain;
+    std::vector<std::uint32_t> plain;
     plain.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i].ok)
-            plain.push_back(i);
+        if (name_ok(names, i))
+            plain.push_back(static_cast<std::uint32_t>(i));
     std::sort(plain.begin(), plain.end(),
-              [&](std::size_t a, std::size_t b) { return less(names[a].text, names[b].text); });
+              [&](std::uint32_t a, std::uint32_t b) { return less(name_text(names, a), name_text(names, b)); });
     const auto plain_group = [&](std::string_view text) {
         return std::lower_bound(plain.begin(), plain.end(), text,
-                                [&](std::size_t a, std::string_view b) { return less(names[a].text, b); });
+                                [&](std::uint32_t a, std::string_view b) { return less(name_text(names, a), b); });
     };
     const auto in_plain = [&](std::string_view text) {
         const auto found = plain_group(text);
-        return found != plain.end() && compare_plain(names[*found].text, text, ignores_case) == 0;
+        return found != plain.end() && compare_plain(name_text(names, *found), text, ignores_case) == 0;
     };
-    std::vector<std::string_view> entries(held.begin(), held.end());
-    std::sort(entries.begin(), entries.end(), less);
+    // The folder's entries by name, as indices: 4 bytes an entry.
+    std::vector<std::uint32_t> entries(held_count);
+    for (std::size_t e = 0; e < held_count; ++e)
+        entries[e] = static_cast<std::uint32_t>(e);
+    std::sort(entries.begin(), entries.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return less(held_name(a), held_name(b)); });
     // Held by an entry of the folder other than the file `i` itself.
     const auto held_by_another = [&](std::string_view text, std::size_t i) {
-        const auto [first, last] = std::equal_range(entries.begin(), entries.end(), text, less);
-        for (auto entry = first; entry != last; ++entry)
-            if (!current || compare_plain(*entry, (*current)[i], ignores_case) != 0)
+        auto entry = std::lower_bound(entries.begin(), entries.end(), text,
+                                      [&](std::uint32_t a, std::string_view b) { return less(held_name(a), b); });
+        for (; entry != entries.end() && compare_plain(held_name(*entry), text, ignores_case) == 0; ++entry)
+            if (!current || compare_plain(held_name(*entry), (*current)[i], ignores_case) != 0)
                 return true;
         return false;
     };
@@ -1147,27 +1185,27 @@ void give_counters(std::vector<TemplateName>& names, bool ignores_case, const st
 
     std::vector<bool> plain_given(names.size(), false);  // by the first index of each group
     std::unordered_set<std::string> given;               // names given with a counter (folded)
-    std::unordered_map<std::size_t, long long> next;     // per group: the counter to try next
+    std::vector<std::uint32_t> next(names.size(), 0);     // by the first index of each group: the counter to try next
     const auto key = [ignores_case](std::string text) { return ignores_case ? ascii_folded(text) : text; };
     std::vector<std::string> made;
     // Names given a counter are put in place at the end: the sorted groups above compare
     // the names as they stand (a name given with {c} empty compares as it stood).
     std::vector<std::pair<std::size_t, std::string>> counted;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!names[i].ok || unit_of(i) != i || !names[i].has_counter())
+        if (!name_ok(names, i) || unit_of(i) != i || name_text(names, i).find(kCounterMark) == std::string_view::npos)
             continue;
         std::vector<std::size_t> unit{i};
         if (units && members_at[i] != SIZE_MAX)
             for (std::size_t m : members[members_at[i]])
-                if (names[m].ok)
+                if (name_ok(names, m))
                     unit.push_back(m);
-        const auto group_of = [&](std::size_t m) { return *plain_group(names[m].text); };
-        long long& k = next.try_emplace(group_of(i), 0).first->second;
+        const auto group_of = [&](std::size_t m) { return *plain_group(name_text(names, m)); };
+        std::uint32_t& k = next[group_of(i)];
         for (;; ++k) {
             made.clear();
             bool free = true;
             for (std::size_t m : unit) {
-                made.push_back(with_counter(names[m].text, k));
+                made.push_back(with_counter(name_text(names, m), k));
                 free = !held_by_another(made.back(), m) &&
                        (k == 0 ? !plain_given[group_of(m)] : !in_plain(made.back()) && !given.count(key(made.back())));
                 if (!free)
@@ -1182,7 +1220,7 @@ void give_counters(std::vector<TemplateName>& names, bool ignores_case, const st
         for (std::size_t u = 0; u < unit.size(); ++u) {
             if (plain_name) {
                 plain_given[group_of(unit[u])] = true;
-                names[unit[u]].text = std::move(made[u]);
+                set_name_text(names, unit[u], std::move(made[u]));
             } else {
                 given.insert(key(made[u]));
                 counted.emplace_back(unit[u], std::move(made[u]));
@@ -1190,7 +1228,90 @@ void give_counters(std::vector<TemplateName>& names, bool ignores_case, const st
         }
     }
     for (auto& [i, text] : counted)
-        names[i].text = std::move(text);
+        set_name_text(names, i, std::move(text));
+}
+
+} // namespace
+
+void give_counters(std::vector<TemplateName>& names, bool ignores_case, const std::vector<std::string_view>& held,
+                   const std::vector<std::string>* current, const std::vector<std::size_t>* units)
+{
+    give_counters_to(names, ignores_case, held.size(), [&held](std::size_t e) { return held[e]; }, current, units);
+}
+
+void give_counters(PlannedNames& names, bool ignores_case, std::size_t held_count,
+                   const std::function<std::string_view(std::size_t)>& held, const std::vector<std::string>* current,
+                   const std::vector<std::size_t>* units)
+{
+    give_counters_to(names, ignores_case, held_count, held, current, units);
+}
+
+void PlannedNames::reserve(std::size_t names, std::size_t bytes)
+{
+    slots_.reserve(names);
+    bytes_.reserve(bytes);
+}
+
+std::uint32_t PlannedNames::sources_of(const ValueSources& sources)
+{
+    // Few distinct ones: the last few looked at first.
+    for (std::size_t k = sources_.size(); k-- > 0;)
+        if (sources_[k] == sources)
+            return static_cast<std::uint32_t>(k);
+    sources_.push_back(sources);
+    return static_cast<std::uint32_t>(sources_.size() - 1);
+}
+
+std::uint32_t PlannedNames::put(std::string_view text, std::uint32_t start, std::uint32_t room)
+{
+    if (text.size() <= room) {
+        bytes_.replace(start, text.size(), text);
+        return start;
+    }
+    const auto at = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.append(text);
+    return at;
+}
+
+void PlannedNames::push_back(const TemplateName& name)
+{
+    slots_.emplace_back();
+    set(slots_.size() - 1, name);
+}
+
+void PlannedNames::set(std::size_t i, const TemplateName& name)
+{
+    Slot& slot = slots_[i];
+    const std::string_view text = name.ok ? std::string_view(name.text) : std::string_view(name.reason);
+    slot.start = put(text, slot.start, slot.size & ~kFailed);
+    slot.size = static_cast<std::uint32_t>(text.size()) | (name.ok ? 0 : kFailed);
+    slot.sources = sources_of(name.sources);
+}
+
+void PlannedNames::set_text(std::size_t i, std::string_view text)
+{
+    Slot& slot = slots_[i];
+    slot.start = put(text, slot.start, slot.size & ~kFailed);
+    slot.size = static_cast<std::uint32_t>(text.size());
+}
+
+PlannedNames::Name PlannedNames::operator[](std::size_t i) const
+{
+    const Slot& slot = slots_[i];
+    const bool ok = (slot.size & kFailed) == 0;
+    const std::string_view text(bytes_.data() + slot.start, slot.size & ~kFailed);
+    return {ok, ok ? text : std::string_view(), ok ? std::string_view() : text, sources_[slot.sources]};
+}
+
+TemplateName PlannedNames::copy(std::size_t i) const
+{
+    const Name name = (*this)[i];
+    TemplateName made;
+    made.ok = name.ok;
+    made.text.assign(name.text);
+    made.reason.assign(name.reason);
+    made.sources = name.sources;
+    return made;
 }
 
 } // namespace nimbrel

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,6 +143,47 @@ struct TemplateName {
     bool has_counter() const { return text.find(kCounterMark) != std::string::npos; }
 };
 
+// The names of a whole plan, one per file, in one block: each name's text (or, where the
+// file gets none, the reason) lies in one string, and a name keeps 12 bytes beside it, its
+// sources one of the few distinct ones. A plan of 100 000 photos keeps some 3 MB where as
+// many TemplateNames took 14.
+class PlannedNames {
+public:
+    struct Name {
+        bool ok;
+        std::string_view text;    // empty where the file gets no name
+        std::string_view reason;  // why it gets none
+        const ValueSources& sources;
+        bool has_counter() const { return text.find(kCounterMark) != std::string_view::npos; }
+    };
+
+    // Room for `names` names of `bytes` bytes in all.
+    void reserve(std::size_t names, std::size_t bytes);
+    std::size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    void push_back(const TemplateName& name);
+    // Name `i` replaced; views of the names taken before may no longer hold.
+    void set(std::size_t i, const TemplateName& name);
+    // Name `i`'s text replaced (it gets a name).
+    void set_text(std::size_t i, std::string_view text);
+    Name operator[](std::size_t i) const;
+    TemplateName copy(std::size_t i) const;
+
+private:
+    struct Slot {
+        std::uint32_t start = 0;
+        std::uint32_t size = 0;     // kFailed set where the text is the reason
+        std::uint32_t sources = 0;  // in sources_
+    };
+    static constexpr std::uint32_t kFailed = 0x80000000u;
+    std::uint32_t put(std::string_view text, std::uint32_t start, std::uint32_t room);
+    std::uint32_t sources_of(const ValueSources& sources);
+
+    std::string bytes_;
+    std::vector<Slot> slots_;
+    std::vector<ValueSources> sources_;
+};
+
 class NameTemplate {
 public:
     struct Piece;  // a literal text, a field or the counter
@@ -178,6 +220,10 @@ private:
 void give_counters(std::vector<TemplateName>& names, bool ignores_case,
                    const std::vector<std::string_view>& held = {}, const std::vector<std::string>* current = nullptr,
                    const std::vector<std::size_t>* units = nullptr);
+// The same for a plan's names, the folder's `held_count` entries given by index.
+void give_counters(PlannedNames& names, bool ignores_case, std::size_t held_count,
+                   const std::function<std::string_view(std::size_t)>& held, const std::vector<std::string>* current,
+                   const std::vector<std::size_t>* units);
 
 // The tokens and filters in a few lines, for --help.
 std::string template_help();

@@ -3,6 +3,7 @@
 #include "platform/ascii.h"
 #include "platform/beneath.h"
 #include "platform/file_ops.h"
+#include "platform/memory.h"
 
 #include "engine/name_rules.h"
 
@@ -18,7 +19,7 @@ std::vector<std::string> failures_told_once(const TemplatePlan& plan, const std:
     ToldOnce told;
     for (std::size_t i = 0; i < plan.names.size() && i < names.size(); ++i)
         if (!plan.names[i].ok)
-            told.add(names[i], plan.names[i].reason);
+            told.add(names[i], std::string(plan.names[i].reason));
     return told.lines();
 }
 
@@ -124,7 +125,7 @@ const char* goes_with(CompanionKind lead)
 // The sets of files that share a stem, each given to its lead: units[i] is the file whose
 // values and stem file i takes (i itself for a file alone). A sidecar named after a whole
 // name ("IMG_1.CR3.xmp") is left to `whole_sidecars`, to follow that file's final name.
-void find_companions(const std::vector<std::string>& names, const std::vector<TemplateName>& made, bool ignores_case,
+void find_companions(const std::vector<std::string>& names, const PlannedNames& made, bool ignores_case,
                      std::vector<std::size_t>& units, std::vector<std::pair<std::size_t, std::size_t>>& whole_sidecars)
 {
     units.resize(names.size());
@@ -230,7 +231,7 @@ std::vector<std::size_t> sequence_of(const TemplatePlanInput& input, const Templ
     return file_sequence(input.order, input.names, values);
 }
 
-TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input, const TemplateReads& reads,
+TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input, TemplateReads& reads,
                        bool correcting);
 
 } // namespace
@@ -278,8 +279,11 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
         return plan;
     }
     std::vector<std::size_t> sequence = sequence_of(input, reads, correcting);
-    if (sequence.empty())
-        return plan_read(made, input, reads, correcting);
+    if (sequence.empty()) {
+        TemplatePlan plan = plan_read(made, input, reads, correcting);
+        plan.stamps = std::move(reads.stamps);
+        return plan;
+    }
     // The names and their values in the plan's order: {n} counts in it, {c} is given in it.
     TemplatePlanInput ordered = input;
     TemplateReads ordered_reads;
@@ -290,12 +294,13 @@ TemplatePlan plan_template(const NameTemplate& made, const TemplatePlanInput& in
     }
     TemplatePlan plan = plan_read(made, ordered, ordered_reads, correcting);
     plan.sequence = std::move(sequence);
+    plan.stamps = std::move(reads.stamps);
     return plan;
 }
 
 namespace {
 
-TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input, const TemplateReads& reads,
+TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input, TemplateReads& reads,
                        bool correcting)
 {
     TemplatePlan plan;
@@ -321,7 +326,8 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
         values.volume = &input.limits.volume;
         return made.render(values);
     };
-    plan.names.reserve(input.names.size());
+    // Reserved pages that are never written cost no memory.
+    plan.names.reserve(input.names.size(), input.names.size() * 64);
     for (std::size_t i = 0; i < input.names.size(); ++i)
         plan.names.push_back(render(i));
 
@@ -352,29 +358,35 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
             values.volume = &input.limits.volume;
             TemplateName name = made.render(values);
             if (name.ok && name.text == plan.names[lead].text) {
-                const std::string& lead_text = plan.names[lead].text;
+                const std::string_view lead_text = plan.names[lead].text;
                 name.text.assign(stem_of(lead_text));
                 name.text.append(own.substr(own_stem));
             }
             name.sources.with = goes_with(companion_kind(input.names[lead]));
-            plan.names[i] = std::move(name);
+            plan.names.set(i, name);
         }
     }
     // A file keeps its own folder unless the template's own text names one ('/'), from the
     // directory: a value's '/' is '_' already.
+    // The values read are not needed from here on. A rename process gives their pages back
+    // before the counters' and the order's tables take their own (the preview, which plans
+    // again at every change, keeps them).
+    std::vector<FileValues>().swap(reads.files);
+    if (!input.kept)
+        give_back_freed_memory();
     for (std::size_t i = 0; i < input.names.size(); ++i) {
-        TemplateName& name = plan.names[i];
+        const PlannedNames::Name name = plan.names[i];
         const std::string_view folder = folder_part(input.names[i]);
         if (name.ok && !folder.empty() && name.text.find('/') == std::string::npos)
-            name.text.insert(0, std::string(folder) + "/");
+            plan.names.set_text(i, std::string(folder) + "/" + std::string(name.text));
     }
     // The names of the folders the run sends files to that were not read with the directory.
     std::vector<std::string> folder_names;
     std::vector<std::string_view> others(input.others.begin(), input.others.end());
     if (input.folder_names) {
         std::vector<std::string_view> targets;
-        for (const TemplateName& name : plan.names)
-            if (name.ok && name.text.find('/') != std::string::npos)
+        for (std::size_t i = 0; i < plan.names.size(); ++i)
+            if (const PlannedNames::Name name = plan.names[i]; name.ok && name.text.find('/') != std::string::npos)
                 targets.push_back(folder_part(name.text));
         std::sort(targets.begin(), targets.end());
         targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
@@ -382,17 +394,20 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
             input.folder_names(folder, folder_names);
         others.insert(others.end(), folder_names.begin(), folder_names.end());
     }
-    std::vector<std::string_view> held(others.begin(), others.end());
-    held.insert(held.end(), input.names.begin(), input.names.end());
-    give_counters(plan.names, input.limits.ignores_case, held, &input.names, input.companions ? &units : nullptr);
+    give_counters(
+        plan.names, input.limits.ignores_case, others.size() + input.names.size(),
+        [&](std::size_t e) { return e < others.size() ? others[e] : std::string_view(input.names[e - others.size()]); },
+        &input.names, input.companions ? &units : nullptr);
+    if (!input.kept)
+        give_back_freed_memory();
     for (const auto& [sidecar, file] : whole_sidecars) {
         if (!plan.names[file].ok)
             continue;
         const std::string_view own = input.names[sidecar];
-        TemplateName name = plan.names[file];
+        TemplateName name = plan.names.copy(file);
         name.text.append(own.substr(stem_of(own).size()));
         name.sources.with = "the name of its file";
-        plan.names[sidecar] = std::move(name);
+        plan.names.set(sidecar, name);
     }
     // Names typed by hand take the planned ones' place while the fields plan what they
     // planned when the names were typed; the safe order and the checks take them as any.
@@ -401,8 +416,8 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
             const auto typed = input.by_hand->names.find(input.names[i]);
             if (typed == input.by_hand->names.end())
                 continue;
-            const TemplateName& planned = plan.names[i];
-            if (typed->second.planned && *typed->second.planned != (planned.ok ? planned.text : std::string()))
+            const PlannedNames::Name planned = plan.names[i];
+            if (typed->second.planned && *typed->second.planned != (planned.ok ? planned.text : std::string_view()))
                 continue;
             TemplateName name;
             name.ok = true;
@@ -414,18 +429,19 @@ TemplatePlan plan_read(const NameTemplate& made, const TemplatePlanInput& input,
                 name.ok = false;
                 name.reason = std::string(kRefusedName);
             }
-            plan.names[i] = std::move(name);
+            plan.names.set(i, name);
         }
 
-    std::vector<PlannedRename> renames;
-    renames.reserve(input.names.size());
+    std::vector<bool> possible(input.names.size());
     for (std::size_t i = 0; i < input.names.size(); ++i) {
-        const TemplateName& name = plan.names[i];
-        const bool possible =
+        const PlannedNames::Name name = plan.names[i];
+        possible[i] =
             name.ok && check_new_path(name.text, input.limits_of ? input.limits_of(name.text) : input.limits).ok();
-        renames.push_back({input.names[i], possible ? std::string_view(name.text) : std::string_view()});
     }
-    plan.order = safe_order(renames, others, input.limits.ignores_case);
+    plan.order = safe_order(
+        input.names.size(), [&input](std::size_t i) { return std::string_view(input.names[i]); },
+        [&](std::size_t i) { return possible[i] ? plan.names[i].text : std::string_view(); }, others,
+        input.limits.ignores_case);
     return plan;
 }
 

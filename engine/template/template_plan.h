@@ -45,8 +45,10 @@ struct TemplatePlan {
     std::vector<std::size_t> sequence;
     // One per name, in the plan's order. A name no file can have (check_new_name) is kept as made, for the
     // run to refuse as on every page; the order takes such a file as one that keeps its name.
-    std::vector<TemplateName> names;
+    PlannedNames names;
     SafeOrder order;
+    // The files as their reads noted them (TemplateReads::stamps), in the input's order.
+    std::vector<ContentStamp> stamps;
     bool stopped = false;             // the reading was stopped: no names, no order
     // Why the plan cannot be made (a file missing from a list of names edited as a whole).
     std::string refusal;

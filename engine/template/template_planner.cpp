@@ -10,6 +10,7 @@
 #include "platform/dir_search.h"
 #include "platform/entry_identity.h"
 #include "platform/file_ops.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <ctime>
@@ -18,19 +19,21 @@ namespace nimbrel {
 
 namespace {
 
-std::vector<ContentStamp> content_stamps(const std::string& path, const std::vector<std::string>& names)
+// The stamps of the files `noted` leaves unknown (all where it is empty), looked at now.
+void content_stamps(const std::string& path, const std::vector<std::string>& names, std::vector<ContentStamp>& stamps)
 {
-    std::vector<ContentStamp> stamps(names.size());
+    stamps.resize(names.size());
     DirectoryHandle directory;
     if (!directory.open(path))
-        return stamps;
+        return;
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (stamps[i].known())
+            continue;
         // A file in a folder below: its folder opened beneath the directory, no link followed.
         PathBeneath file;
         if (file.open(directory.fd(), names[i]))
             stamps[i] = content_stamp(file.fd(), file.name);
     }
-    return stamps;
 }
 
 // The names in `folder` (a path below the directory) where the snapshot did not read it: a
@@ -52,7 +55,8 @@ void names_in_folder(const DirectorySnapshot& directory, std::string_view folder
 
 class TemplatePlanner : public Planner {
 public:
-    explicit TemplatePlanner(const PlannerContext& context) : controls_(context.controls)
+    explicit TemplatePlanner(const PlannerContext& context)
+        : controls_(context.controls), file_count_(static_cast<std::size_t>(std::max(0LL, context.file_count)))
     {
         if (context.cache) {
             if (!dynamic_cast<KeptValues*>(context.cache->get()))
@@ -65,6 +69,8 @@ public:
     {
         TemplatePlanInput input;
         std::vector<std::uint32_t> entries;
+        input.names.reserve(file_count_);
+        entries.reserve(file_count_);
         for (std::string name;;) {
             const NameSource::Next next = source.next(name);
             if (next == NameSource::Next::Failed)
@@ -109,11 +115,21 @@ public:
         localtime_r(&now, &input.today);
         // A run (not the preview, which keeps values) notes each file's contents before its
         // values are read, for the rename step to check that it renames the very file read.
+        // A photo's read notes it as it reads it; the other files are looked at before.
         stamps_.clear();
         const bool orders_by_values =
             input.order.key != FileOrderKey::Name && input.order.key != FileOrderKey::Natural;
-        if (!kept_ && (made.needs() != kNeedsNothing || orders_by_values))
-            stamps_ = content_stamps(input.directory, input.names);
+        const bool stamped = !kept_ && (made.needs() != kNeedsNothing || orders_by_values);
+        const unsigned needs = made.needs() | file_order_needs(input.order);
+        std::vector<ContentStamp> before;
+        if (stamped && std::any_of(input.names.begin(), input.names.end(),
+                                   [needs](const std::string& name) { return !read_notes_file(needs, name); })) {
+            before.resize(input.names.size());
+            for (std::size_t i = 0; i < input.names.size(); ++i)
+                if (read_notes_file(needs, input.names[i]))
+                    before[i].size = 0;  // left to the read: known, for content_stamps to pass by
+            content_stamps(input.directory, input.names, before);
+        }
         TemplatePlan plan = plan_template(made, input, progress);
         if (plan.stopped)
             return Start::Stopped;
@@ -122,6 +138,16 @@ public:
             return Start::Refused;
         }
 
+        if (stamped) {
+            // A photo whose read failed is looked at now: it gets no name from its read.
+            stamps_ = std::move(plan.stamps);
+            stamps_.resize(input.names.size());
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (!read_notes_file(needs, input.names[i]))
+                    stamps_[i] = before[i];
+            std::vector<ContentStamp>().swap(before);
+            content_stamps(input.directory, input.names, stamps_);
+        }
         names_ = std::move(input.names);
         entries_ = std::move(entries);
         // The steps name the files in the plan's order.
@@ -141,6 +167,11 @@ public:
         }
         directory_ = &directory;
         plan_ = std::move(plan);
+        noted_sources_ = nullptr;
+        // The reads' and the order's tables are freed; a process keeps what its steps need.
+        // The preview, which plans again after every change, keeps its freed memory.
+        if (!kept_)
+            give_back_freed_memory();
         phase_ = Phase::Failed;
         next_ = 0;
         return Start::Planned;
@@ -159,7 +190,7 @@ public:
                     step.old_name = names_[next_];
                     step.new_name.clear();
                     step.failure = RuleFailure::NoValue;
-                    step.reason = std::move(plan_.names[next_].reason);
+                    step.reason.assign(plan_.names[next_].reason);
                     step.entry = entries_[next_++];
                     return NameSource::Next::Name;
                 }
@@ -168,9 +199,9 @@ public:
                 break;
             case Phase::Ordered:
                 if (next_ < plan_.order.steps.size()) {
-                    RenameStep& ordered = plan_.order.steps[next_++];
-                    step.old_name = std::move(ordered.old_name);
-                    step.new_name = std::move(ordered.new_name);
+                    const RenameStep& ordered = plan_.order.steps[next_++];
+                    step.old_name.assign(plan_.order.from(ordered, names_[ordered.entry]));
+                    step.new_name.assign(plan_.order.to(ordered, plan_.names[ordered.entry].text));
                     step.kind = ordered.kind;
                     step.failure = RuleFailure::None;
                     if (ordered.kind != StepKind::FromTemporary) {
@@ -178,10 +209,17 @@ public:
                         if (ordered.entry < stamps_.size())
                             step.read = stamps_[ordered.entry];
                     }
-                    if (ordered.kind != StepKind::ToTemporary)
-                        step.note = template_note(plan_.names[ordered.entry].sources,
-                                                  ordered.kind == StepKind::FromTemporary ? step.old_name : std::string(),
-                                                  ordered.cycle);
+                    if (ordered.kind == StepKind::Rename) {
+                        // Most files share their sources: the note is made once for them.
+                        const ValueSources& sources = plan_.names[ordered.entry].sources;
+                        if (&sources != noted_sources_) {
+                            note_ = template_note(sources, {}, 0);
+                            noted_sources_ = &sources;
+                        }
+                        step.note = note_;
+                    } else if (ordered.kind == StepKind::FromTemporary) {
+                        step.note = template_note(plan_.names[ordered.entry].sources, step.old_name, ordered.cycle);
+                    }
                     return NameSource::Next::Name;
                 }
                 phase_ = Phase::Impossible;
@@ -189,11 +227,11 @@ public:
                 break;
             case Phase::Impossible:
                 for (; next_ < names_.size(); ++next_) {
-                    const TemplateName& made = plan_.names[next_];
+                    const PlannedNames::Name made = plan_.names[next_];
                     if (!made.ok || check_new_path(made.text, directory_->limits_of(made.text)).ok())
                         continue;
                     step.old_name = names_[next_];
-                    step.new_name = made.text;
+                    step.new_name.assign(made.text);
                     step.failure = RuleFailure::None;
                     step.entry = entries_[next_++];
                     return NameSource::Next::Name;
@@ -208,6 +246,7 @@ public:
 private:
     enum class Phase { Failed, Ordered, Impossible };
     const Controls& controls_;
+    std::size_t file_count_ = 0;  // the names the process works on, as the runner counted them
     KeptValues* kept_ = nullptr;
     std::vector<std::string> names_;
     std::vector<std::uint32_t> entries_;
@@ -216,6 +255,8 @@ private:
     TemplatePlan plan_;
     Phase phase_ = Phase::Failed;
     std::size_t next_ = 0;
+    const ValueSources* noted_sources_ = nullptr;  // the sources of `note_`
+    std::string note_;
     std::string refusal_;
 };
 

@@ -56,7 +56,7 @@ std::uint8_t source_index(const char* source)
 
 // Reads the values of one file that `kept` does not hold, and keeps them there.
 void read_one(const std::string& path, const std::string& name, unsigned needs, FileValues& values,
-              KeptValues* kept)
+              KeptValues* kept, ContentStamp* stamp)
 {
     struct stat info {};
     const bool known = (kept || (needs & (kNeedsModified | kNeedsSize))) && ::stat(path.c_str(), &info) == 0;
@@ -66,6 +66,8 @@ void read_one(const std::string& path, const std::string& name, unsigned needs, 
         values.modified = info.st_mtime;
     if ((needs & kNeedsSize) && known)
         values.size = info.st_size;
+    if (stamp && known)
+        *stamp = {static_cast<std::int64_t>(info.st_size), identity.modified_ns};
     const bool video = is_video_name(name);
     // A video's duration comes with its other values; a song's from its stream.
     unsigned wants = media_wants(needs);
@@ -73,6 +75,8 @@ void read_one(const std::string& path, const std::string& name, unsigned needs, 
         wants |= kWantDuration;
     if (wants) {
         MediaValues media = read_media_values(path, wants);
+        if (stamp && media.file_size >= 0)
+            *stamp = {media.file_size, media.modified_ns};
         values.taken_read = media.date.outcome;
         if (media.date.outcome == MediaRead::Value) {
             values.taken = PackedDate(media.date.taken);
@@ -155,6 +159,11 @@ std::size_t KeptValues::size() const
     return kept_.size();
 }
 
+bool read_notes_file(unsigned needs, std::string_view name)
+{
+    return (media_wants(needs) != 0 && !is_video_name(name)) || (needs & (kNeedsModified | kNeedsSize));
+}
+
 TemplateReads read_template_values(const std::string& directory, const std::vector<std::string>& names,
                                    unsigned needs, Progress* progress, unsigned threads, KeptValues* kept)
 {
@@ -195,6 +204,10 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
     }
     const std::size_t found = total - to_read.size();
     const std::size_t to_read_count = to_read.size();
+    // A rename process notes each photo as its read finds it, for its rename to check.
+    if (!kept && (media_wants(needs) != 0 || (needs & (kNeedsModified | kNeedsSize))))
+        reads.stamps.resize(total);
+    const auto stamp_of = [&reads](std::size_t i) { return reads.stamps.empty() ? nullptr : &reads.stamps[i]; };
 
     if (threads == 0)
         threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
@@ -206,7 +219,7 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
                 return reads;
             }
             const std::size_t i = to_read[k];
-            read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
+            read_one(prefix + names[i], names[i], needs, reads.files[i], kept, stamp_of(i));
         }
         return reads;
     }
@@ -229,7 +242,7 @@ TemplateReads read_template_values(const std::string& directory, const std::vect
                 if (k >= to_read_count || stop.load())
                     break;
                 const std::size_t i = to_read[k];
-                read_one(prefix + names[i], names[i], needs, reads.files[i], kept);
+                read_one(prefix + names[i], names[i], needs, reads.files[i], kept, stamp_of(i));
                 const std::size_t now = done.fetch_add(1) + 1;
                 // A word per few files: a wake-up per file would cost more than a kept value.
                 if (now % 64 == 0 || now == to_read_count) {

@@ -111,8 +111,16 @@ private:
 
 struct TemplateReads {
     std::vector<FileValues> files;  // one per name, in the names' order
+    // One per name where a read noted the file as it read it (a photo's read, in a rename
+    // process: without `kept`); unknown for the others. Empty where no read did.
+    std::vector<ContentStamp> stamps;
     bool stopped = false;           // Progress said stop; `files` is then incomplete
 };
+
+// Whether the read of `needs` notes file `name` as it reads it (TemplateReads::stamps): a
+// photo read for its date or its other values does, and a read of any file's modification
+// time or size.
+bool read_notes_file(unsigned needs, std::string_view name);
 
 // What render reads of one file, made from its FileValues.
 struct FileView {

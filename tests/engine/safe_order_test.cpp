@@ -103,25 +103,27 @@ Model model_after(const Plan& plan, bool ignores_case, const std::set<std::size_
 
 // Carries the steps out in the model as the no-replace rename would; returns the pairs that
 // succeeded, in order (what the undo file records).
-std::vector<std::pair<std::string, std::string>> run_in_model(Model& model, const SafeOrder& order, bool ignores_case)
+std::vector<std::pair<std::string, std::string>> run_in_model(Model& model, const SafeOrder& order,
+                                                              const std::vector<PlannedRename>& renames, bool ignores_case)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const RenameStep& step : order.steps) {
-        const std::string from = key_of(step.old_name, ignores_case);
-        const std::string to = key_of(step.new_name, ignores_case);
+        const std::string old_name(order.old_name(step, renames)), new_name(order.new_name(step, renames));
+        const std::string from = key_of(old_name, ignores_case);
+        const std::string to = key_of(new_name, ignores_case);
         const auto held = model.find(from);
-        EXPECT_NE(held, model.end()) << step.old_name << " is not there";
+        EXPECT_NE(held, model.end()) << old_name << " is not there";
         if (held == model.end())
             continue;
         if (from != to && model.count(to)) {
-            EXPECT_TRUE(step.blocked) << step.old_name << " -> " << step.new_name << " is taken";
+            EXPECT_TRUE(step.blocked) << old_name << " -> " << new_name << " is taken";
             continue;
         }
-        EXPECT_FALSE(step.blocked) << step.old_name << " -> " << step.new_name << " would succeed";
+        EXPECT_FALSE(step.blocked) << old_name << " -> " << new_name << " would succeed";
         const std::string file = held->second;
         model.erase(held);
         model[to] = file;
-        pairs.emplace_back(step.old_name, step.new_name);
+        pairs.emplace_back(old_name, new_name);
     }
     return pairs;
 }
@@ -142,7 +144,8 @@ void undo_in_model(Model& model, const std::vector<std::pair<std::string, std::s
 // The whole check in the model: the blocked files, the final names, the undo.
 SafeOrder check_in_model(const Plan& plan, bool ignores_case)
 {
-    const SafeOrder order = safe_order(plan.renames(), plan.other_views(), ignores_case);
+    const std::vector<PlannedRename> renames = plan.renames();
+    const SafeOrder order = safe_order(renames, plan.other_views(), ignores_case);
     const std::set<std::size_t> blocked = expected_blocked(plan, ignores_case);
     std::set<std::size_t> said_blocked;
     for (const RenameStep& step : order.steps)
@@ -155,7 +158,7 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
     for (std::size_t k = 0; k < order.steps.size(); ++k) {
         const RenameStep& step = order.steps[k];
         if (step.kind == StepKind::Rename) {
-            EXPECT_EQ(step.cycle, 0u) << step.old_name;
+            EXPECT_EQ(step.cycle, 0u) << order.old_name(step, renames);
         }
         if (step.kind != StepKind::ToTemporary)
             continue;
@@ -163,16 +166,16 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
         while (back < order.steps.size() && order.steps[back].kind == StepKind::Rename)
             ++back;
         if (back == order.steps.size()) {
-            ADD_FAILURE() << step.old_name << " never leaves its temporary name";
+            ADD_FAILURE() << order.old_name(step, renames) << " never leaves its temporary name";
             break;
         }
         EXPECT_EQ(order.steps[back].kind, StepKind::FromTemporary);
         EXPECT_EQ(order.steps[back].entry, step.entry);
-        EXPECT_EQ(step.cycle, back - k) << step.old_name;
-        EXPECT_EQ(order.steps[back].cycle, back - k) << step.old_name;
+        EXPECT_EQ(step.cycle, back - k) << order.old_name(step, renames);
+        EXPECT_EQ(order.steps[back].cycle, back - k) << order.old_name(step, renames);
     }
     Model model = model_before(plan, ignores_case);
-    const auto pairs = run_in_model(model, order, ignores_case);
+    const auto pairs = run_in_model(model, order, renames, ignores_case);
     EXPECT_EQ(model, model_after(plan, ignores_case, blocked));
     undo_in_model(model, pairs, ignores_case);
     EXPECT_EQ(model, model_before(plan, ignores_case));
@@ -182,7 +185,8 @@ SafeOrder check_in_model(const Plan& plan, bool ignores_case)
 // The same on the real file system: each file holds its first name as its bytes.
 void check_on_disk(const Plan& plan)
 {
-    const SafeOrder order = safe_order(plan.renames(), plan.other_views(), false);
+    const std::vector<PlannedRename> renames = plan.renames();
+    const SafeOrder order = safe_order(renames, plan.other_views(), false);
     const std::set<std::size_t> blocked = expected_blocked(plan, false);
     test::TestDir dir;
     for (const std::string& name : plan.names)
@@ -193,14 +197,15 @@ void check_on_disk(const Plan& plan)
     dir.enter();
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const RenameStep& step : order.steps) {
-        const Status moved = move_file(step.old_name, step.new_name);
+        const std::string old_name(order.old_name(step, renames)), new_name(order.new_name(step, renames));
+        const Status moved = move_file(old_name, new_name);
         if (step.blocked) {
-            EXPECT_EQ(moved.error, EEXIST) << step.old_name << " -> " << step.new_name;
+            EXPECT_EQ(moved.error, EEXIST) << old_name << " -> " << new_name;
         } else {
-            EXPECT_TRUE(moved.ok()) << step.old_name << " -> " << step.new_name << ": " << moved.reason();
+            EXPECT_TRUE(moved.ok()) << old_name << " -> " << new_name << ": " << moved.reason();
         }
         if (moved.ok())
-            pairs.emplace_back(step.old_name, step.new_name);
+            pairs.emplace_back(old_name, new_name);
     }
     for (std::size_t i = 0; i < plan.names.size(); ++i) {
         const bool moves = !plan.new_names[i].empty() && !blocked.count(i);
@@ -232,7 +237,7 @@ TEST(SafeOrder, RenumberingUpFromTwo)
     check_on_disk(plan);
     // The chain goes from its free end back: 05 to 06 first.
     ASSERT_EQ(order.steps.size(), 5u);
-    EXPECT_EQ(order.steps.front().old_name, photo(5));
+    EXPECT_EQ(order.old_name(order.steps.front(), plan.renames()), photo(5));
     EXPECT_EQ(order.cycles, 0u);
 }
 
@@ -262,7 +267,7 @@ TEST(SafeOrder, SwappingTwoNamesGoesThroughAFreeName)
     check_on_disk(plan);
     ASSERT_EQ(order.steps.size(), 3u);
     EXPECT_EQ(order.steps[0].kind, StepKind::ToTemporary);
-    EXPECT_EQ(order.steps[0].new_name, std::string(kTemporaryPrefix) + "2");
+    EXPECT_EQ(order.new_name(order.steps[0], plan.renames()), std::string(kTemporaryPrefix) + "2");
     EXPECT_EQ(order.steps[2].kind, StepKind::FromTemporary);
     EXPECT_EQ(order.cycles, 1u);
 }

@@ -556,6 +556,57 @@ TEST(NameTemplate, TheCounterSkipsNamesOtherFilesAreGiven)
     EXPECT_EQ(texts(names), (std::vector<std::string>{"mp3", "mp3", "mp3"}));
 }
 
+// A plan keeps its names in one block: the counters it gives are those of the names one by
+// one, and a name that grows or shrinks leaves the others as they were.
+TEST(NameTemplate, APlansNamesInOneBlockTakeTheSameCounters)
+{
+    std::vector<Values> files(5);
+    const char* names_now[] = {"Song.mp3", "song.mp3", "x.txt", "x-1.txt", "x.txt"};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i].name = names_now[i];
+    files[3].taken.outcome = MediaRead::None;
+    for (const char* text : {"{name}{c}", "{c}{name}{c}", "{ext}{c}", "{taken:%H%M%S}{c}.x"}) {
+        for (const bool ignores_case : {false, true}) {
+            std::vector<TemplateName> one_by_one = render_all(text, files);
+            PlannedNames planned;
+            for (const TemplateName& name : one_by_one)
+                planned.push_back(name);
+            const std::vector<std::string_view> held = {"x.txt", "song-1"};
+            give_counters(one_by_one, ignores_case, held);
+            give_counters(planned, ignores_case, held.size(), [&held](std::size_t e) { return held[e]; }, nullptr,
+                          nullptr);
+            ASSERT_EQ(planned.size(), one_by_one.size());
+            for (std::size_t i = 0; i < one_by_one.size(); ++i) {
+                EXPECT_EQ(planned[i].ok, one_by_one[i].ok) << text << " " << i;
+                EXPECT_EQ(planned[i].text, one_by_one[i].ok ? one_by_one[i].text : "") << text << " " << i;
+                EXPECT_EQ(planned[i].reason, one_by_one[i].reason) << text << " " << i;
+                EXPECT_EQ(planned[i].sources, one_by_one[i].sources) << text << " " << i;
+            }
+        }
+    }
+
+    PlannedNames planned;
+    TemplateName name;
+    name.ok = true;
+    for (const char* text : {"aaaa", "bbbb", "cccc"}) {
+        name.text = text;
+        planned.push_back(name);
+    }
+    planned.set_text(1, "BBBBBBBBBB");
+    planned.set_text(0, "a");
+    name.ok = false;
+    name.text.clear();
+    name.reason = "c.jpg has no date taken";
+    planned.set(2, name);
+    planned.set_text(1, "bb");
+    EXPECT_EQ(planned[0].text, "a");
+    EXPECT_EQ(planned[1].text, "bb");
+    EXPECT_FALSE(planned[2].ok);
+    EXPECT_EQ(planned[2].text, "");
+    EXPECT_EQ(planned[2].reason, "c.jpg has no date taken");
+    EXPECT_EQ(planned.copy(1).text, "bb");
+}
+
 TEST(NameTemplate, RendersOnSeveralThreadsAsOnOne)
 {
     TemplateError error;

@@ -18,12 +18,15 @@ namespace nimbrel {
 namespace {
 
 // Runs the plan's steps in the test's folder; the names then.
-std::vector<std::string> carry_out(const test::TestDir& dir, const TemplatePlan& plan)
+std::vector<std::string> carry_out(const test::TestDir& dir, const TemplatePlan& plan,
+                                   const std::vector<std::string>& names)
 {
     dir.enter();
     for (const RenameStep& step : plan.order.steps) {
-        const Status moved = move_file(step.old_name, step.new_name);
-        EXPECT_EQ(moved.ok(), !step.blocked) << step.old_name << " -> " << step.new_name;
+        const std::string old_name(plan.order.from(step, names[step.entry]));
+        const std::string new_name(plan.order.to(step, plan.names[step.entry].text));
+        const Status moved = move_file(old_name, new_name);
+        EXPECT_EQ(moved.ok(), !step.blocked) << old_name << " -> " << new_name;
     }
     return dir.names();
 }
@@ -42,7 +45,7 @@ TEST(TemplatePlan, RenumberingIntoTheNextFilesNames)
     const TemplatePlan plan = plan_template(made, input);
     ASSERT_FALSE(plan.stopped);
     EXPECT_EQ(plan.order.blocked, 0u);
-    EXPECT_EQ(carry_out(dir, plan),
+    EXPECT_EQ(carry_out(dir, plan, input.names),
               (std::vector<std::string>{"photo_01", "photo_02", "photo_03", "photo_04", "photo_05"}));
     EXPECT_EQ(dir.read("photo_05"), "photo_04");
 }
@@ -74,7 +77,7 @@ TEST(TemplatePlan, PhotosByTheDateTakenWithABurstAndAFileWithoutADate)
     EXPECT_EQ(plan.names[2].reason, "IMG_0003.JPG has no date taken");
     EXPECT_EQ(plan.names[3].text, "20260701_100000-3.jpg");  // -2 is held: skipped
     EXPECT_EQ(plan.order.blocked, 0u);
-    EXPECT_EQ(carry_out(dir, plan),
+    EXPECT_EQ(carry_out(dir, plan, input.names),
               (std::vector<std::string>{"20260701_100000-1.jpg", "20260701_100000-2.jpg", "20260701_100000-3.jpg",
                                         "20260701_100000.jpg", "IMG_0003.JPG"}));
 }
@@ -100,13 +103,13 @@ TEST(TemplatePlan, NamesNoFileCanHaveKeepTheirFilesInPlace)
     const TemplatePlan too_long = plan_template(made, input);
     EXPECT_EQ(too_long.names[0].text, "longname");
     ASSERT_EQ(too_long.order.steps.size(), 2u);
-    EXPECT_EQ(too_long.order.steps[0].old_name, "c");
+    EXPECT_EQ(too_long.order.from(too_long.order.steps[0], input.names[too_long.order.steps[0].entry]), "c");
     EXPECT_TRUE(too_long.order.steps[1].blocked);
     // A slash typed in the template: no file can have the name, none moves.
     const TemplatePlan slash = plan_template(NameTemplate::parse("{name}/", error), input);
     EXPECT_EQ(slash.names[0].text, "a/");
     EXPECT_TRUE(slash.order.steps.empty());
-    EXPECT_EQ(carry_out(dir, slash), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(carry_out(dir, slash, input.names), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(TemplatePlan, FailuresAreToldOncePerCauseWithACount)
@@ -198,8 +201,10 @@ TEST(TemplatePlan, FilesThatShareAStemTravelTogether)
     ASSERT_TRUE(made.ok()) << error.message;
     const TemplatePlan plan = plan_template(made, input);
     std::vector<std::string> names;
-    for (const TemplateName& name : plan.names)
-        names.push_back(name.ok ? name.text : "(" + name.reason + ")");
+    for (std::size_t i = 0; i < plan.names.size(); ++i) {
+        const PlannedNames::Name name = plan.names[i];
+        names.push_back(name.ok ? std::string(name.text) : "(" + std::string(name.reason) + ")");
+    }
     EXPECT_EQ(names, (std::vector<std::string>{
                          "20260701_100000.cr3", "20260701_100000.jpg", "20260701_100000.xmp", "20260701_100000-1.jpg",
                          "20260701_100005-1.cr2", "20260701_100005-1.jpg", "20260701_100009.jpg",
