@@ -44,7 +44,8 @@ PatternReach pattern_reach(std::string_view pattern)
     return reach;
 }
 
-DirectorySnapshot::DirectorySnapshot(std::string directory, int depth) : path_(std::move(directory)), depth_(depth)
+DirectorySnapshot::DirectorySnapshot(std::string directory, int depth, std::shared_ptr<const PickedFiles> picked)
+    : path_(std::move(directory)), depth_(depth), picked_(std::move(picked))
 {
     const int handle = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
@@ -53,7 +54,9 @@ DirectorySnapshot::DirectorySnapshot(std::string directory, int depth) : path_(s
     close(handle);
 }
 
-DirectorySnapshot::DirectorySnapshot(int handle, std::string path, int depth) : path_(std::move(path)), depth_(depth)
+DirectorySnapshot::DirectorySnapshot(int handle, std::string path, int depth,
+                                     std::shared_ptr<const PickedFiles> picked)
+    : path_(std::move(path)), depth_(depth), picked_(std::move(picked))
 {
     read(handle);
 }
@@ -105,7 +108,24 @@ const NameLimits& DirectorySnapshot::limits_of(std::string_view path) const
 
 void DirectorySnapshot::read(int handle)
 {
-    read_folder(handle, std::string(), depth_);
+    if (picked_) {
+        // Each folder of a picked file, never through a link; one that cannot be reached has
+        // no entries, so its files are not taken.
+        for (const std::string& folder : picked_->folders()) {
+            if (folder.empty()) {
+                read_folder(handle, std::string(), 0);
+                continue;
+            }
+            FolderBeneath opened;
+            if (!opened.open(handle, folder))
+                continue;
+            folders_.push_back(folder);
+            folder_limits_.push_back(name_limits_of(opened.fd()));
+            read_folder(opened.fd(), folder + "/", 0);
+        }
+    } else {
+        read_folder(handle, std::string(), depth_);
+    }
     limits_ = name_limits_of(handle);
     // A name of the directory in other letter case reaches an entry without being one of
     // its own: the volume ignores letter case (it could not hold both).
@@ -166,7 +186,7 @@ std::uint32_t DirectorySnapshot::key_of_entry(std::size_t entry) const
 std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pattern, NameOrder order) const
 {
     std::vector<std::uint32_t> taken;
-    if (pattern.empty())
+    if (pattern.empty() && !picked_)
         return taken;
     // Across folders the file's own name matches the pattern's last part, at the depth it asks.
     const PatternReach reach = pattern_reach(pattern);
@@ -175,6 +195,11 @@ std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pat
         if (!entries_[entry].file)
             return;
         const std::string_view path = name(entry);
+        if (picked_) {
+            if (picked_->holds(path))
+                taken.push_back(entry);
+            return;
+        }
         if (!across) {
             if (pattern_takes(pattern, path))
                 taken.push_back(entry);
@@ -202,7 +227,7 @@ std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pat
 
 std::size_t DirectorySnapshot::left_out(std::string_view pattern) const
 {
-    if (pattern.empty())
+    if (pattern.empty() || picked_)
         return 0;
     const PatternReach reach = pattern_reach(pattern);
     const bool across = depth_ != 0 && reach.across_folders();
