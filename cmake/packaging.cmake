@@ -39,7 +39,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpcre2-8-0 (>= 10.22), ${NIMBREL_ICU_PACKAGE
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A condensed face lets the window's fixed places take a larger font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra")
-# Qt's own Wayland platform; without it the window runs through XWayland.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+# Qt's own Wayland platform, without which the window runs through XWayland; nautilus-python,
+# which loads "Rename with Nimbrel" into GNOME Files.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, python3-nautilus")
 
 include(CPack)

@@ -22,6 +22,9 @@ for arg in "$@"; do
         packages+=(xvfb xauth x11-utils desktop-file-utils appstream man-db groff-base dpkg-dev file)
         packages+=(dosfstools exfatprogs fusefat exfat-fuse fuse3 e2fsprogs qt6ct lintian strace)
         packages+=(openbox xdotool imagemagick)
+        # gir1.2-nautilus-4.0, python3-gi: the GNOME Files extension is worked through
+        # Nautilus's own extension library; libglib2.0-bin: gio launches the desktop entries.
+        packages+=(gir1.2-nautilus-4.0 python3-gi libglib2.0-bin)
         # exiftool: the names the program gives photos and videos are compared with its own.
         packages+=(libimage-exiftool-perl)
         ;;

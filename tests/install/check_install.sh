@@ -5,15 +5,18 @@
 #   check_install.sh package BUILD_DIR WORK_DIR
 #
 # tree:    `cmake --install` into a private prefix; the desktop entry, the metainfo and the
-#          manual page through their validators; the installed binary renames for real,
+#          manual page through their validators; the file managers' "Rename with Nimbrel"
+#          through theirs and through GIO and Nautilus's extension library, handing a fake
+#          nimbrel the names picked; the installed binary renames for real,
 #          names photos by their dates through the installed media module, and without that
 #          module (a copy of the tree) tells why once and renames nothing; its window shows the
 #          entry's window class and the program's icon, and opens in the folder a file manager
 #          hands it.
 # package: `cpack -G DEB` into WORK_DIR; the package holds every installed file and depends on
-#          the Qt 6 libraries, the media module's libraries, PCRE2 and ICU; its program, unpacked, finds
-#          its module; lintian --pedantic finds no error, warning or pedantic remark in it (where
-#          lintian is installed) and no maintainer script calls ldconfig.
+#          the Qt 6 libraries, the media module's libraries, PCRE2 and ICU; its Dolphin service
+#          menu is executable; its program, unpacked, finds its module; lintian --pedantic
+#          finds no error, warning or pedantic remark in it (where lintian is installed) and no
+#          maintainer script calls ldconfig.
 #
 # The install layout comes from the environment (GNUInstallDirs: NIMBREL_BINDIR,
 # NIMBREL_LIBEXECDIR, NIMBREL_DATADIR, NIMBREL_MANDIR; NIMBREL_MODULE_DIR, the media module's
@@ -89,6 +92,12 @@ installed_files=(
     "$moduledir/nimbrel-media.so"
     "$moduledir/nimbrel-video.so"
 )
+# "Rename with Nimbrel" for GNOME Files, Dolphin, Thunar and Nemo.
+nautilus_extension="$datadir/nautilus-python/extensions/nimbrel.py"
+dolphin_menu="$datadir/kio/servicemenus/nimbrel.desktop"
+thunar_sendto="$datadir/Thunar/sendto/nimbrel.desktop"
+nemo_action="$datadir/nemo/actions/nimbrel.nemo_action"
+installed_files+=("$nautilus_extension" "$dolphin_menu" "$thunar_sendto" "$nemo_action")
 [ "$window_executable" = 1 ] && installed_files+=("$libexecdir/nimbrel/nimbrel-window")
 
 # The value of KEY in the [Desktop Entry] group of a desktop file.
@@ -120,14 +129,17 @@ check_tree() {
     exec=$(desktop_key Exec "$desktop")
     icon=$(desktop_key Icon "$desktop")
     wm_class=$(desktop_key StartupWMClass "$desktop")
-    # A file manager hands over one folder ("Open with"); a menu starts it without one, and
-    # then the window comes back on its last folder, page and pattern.
-    [ "$exec" = "nimbrel --restore %f" ] ||
-        fail "the desktop entry starts '$exec' instead of 'nimbrel --restore %f'"
-    [ "$(desktop_key MimeType "$desktop")" = "inode/directory;" ] ||
-        fail "the desktop entry does not accept a folder (MimeType inode/directory)"
+    # A file manager hands over the files or the folder picked; a menu starts it without
+    # any, and then the window comes back on its last folder, page and pattern. It claims no
+    # type of file: on a desktop that names no folder handler, a claim on folders made it theirs.
+    [ "$exec" = "nimbrel --restore %F" ] ||
+        fail "the desktop entry starts '$exec' instead of 'nimbrel --restore %F'"
+    [ -z "$(desktop_key MimeType "$desktop")" ] ||
+        fail "the desktop entry claims the types '$(desktop_key MimeType "$desktop")': it may open every folder"
     [ -f "$prefix/$datadir/icons/hicolor/scalable/apps/$icon.svg" ] ||
         fail "the desktop entry's icon '$icon' is not installed in hicolor/scalable/apps"
+
+    check_file_manager_actions "$prefix"
 
     # The metainfo, alone and with the desktop entry it launches.
     require_tool appstreamcli
@@ -199,6 +211,105 @@ check_tree() {
     fi
     check_without_module "$prefix"
     check_window "$prefix" "$wm_class"
+}
+
+# The value of KEY in GROUP of the key file FILE as GLib's parser reads it (Nemo's and GIO's),
+# or that parser's reason why it has none.
+keyfile_value() {
+    /usr/bin/python3 -c 'import sys
+from gi.repository import GLib
+keys = GLib.KeyFile()
+try:
+    keys.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)
+    print(keys.get_value(sys.argv[2], sys.argv[3]))
+except GLib.Error as error:
+    print(error.message)' "$1" "$2" "$3"
+}
+
+# The file managers' "Rename with Nimbrel" below PREFIX: each valid for its manager, labelled,
+# with the program's icon, for files and folders, several at once; those that GIO or Nautilus's
+# extension library start hand a fake nimbrel exactly the names picked.
+check_file_manager_actions() {
+    local prefix=$1 out before=$failures
+    require_tool gio
+    /usr/bin/python3 -c 'import gi; gi.require_version("Nautilus", "4.0")' 2>/dev/null ||
+        give_up "Debian's python3 with GObject and Nautilus 4.0 is missing: run 'bash scripts/install-deps.sh --test'"
+
+    if out=$(desktop-file-validate "$prefix/$thunar_sendto" 2>&1) && [ -z "$out" ]; then
+        pass "desktop-file-validate on Thunar's Send To entry"
+    else
+        fail "desktop-file-validate on Thunar's Send To entry:${nl}$out"
+    fi
+    # A service menu is a KDE type whose MimeType and Actions the validator keeps for
+    # applications; everything else in it is checked as in any desktop entry.
+    out=$(desktop-file-validate "$prefix/$dolphin_menu" 2>&1 |
+        grep -v 'error: key "\(MimeType\|Actions\)" is present in group "Desktop Entry", but the type is "Service" while this key is only valid for type "Application"$')
+    if [ -z "$out" ]; then
+        pass "desktop-file-validate on Dolphin's service menu, but for its KIO keys"
+    else
+        fail "desktop-file-validate on Dolphin's service menu:${nl}$out"
+    fi
+    [ -x "$prefix/$dolphin_menu" ] || fail "Dolphin's service menu is not executable: KIO ignores it then"
+
+    # FILE|GROUP|KEY|VALUE: what each manager needs to show the item for several files and
+    # folders and hand them all over (%F).
+    local checks=(
+        "$dolphin_menu|Desktop Entry|Type|Service"
+        "$dolphin_menu|Desktop Entry|MimeType|application/octet-stream;inode/directory;"
+        "$dolphin_menu|Desktop Entry|Actions|renameWithNimbrel;"
+        "$dolphin_menu|Desktop Action renameWithNimbrel|Name|Rename with Nimbrel"
+        "$dolphin_menu|Desktop Action renameWithNimbrel|Icon|nimbrel"
+        "$dolphin_menu|Desktop Action renameWithNimbrel|Exec|nimbrel %F"
+        "$nemo_action|Nemo Action|Name|Rename with Nimbrel"
+        "$nemo_action|Nemo Action|Icon-Name|nimbrel"
+        "$nemo_action|Nemo Action|Exec|nimbrel %F"
+        "$nemo_action|Nemo Action|Selection|notnone"
+        "$nemo_action|Nemo Action|Extensions|any;"
+        "$thunar_sendto|Desktop Entry|Name|Rename with Nimbrel"
+        "$thunar_sendto|Desktop Entry|Icon|nimbrel"
+    )
+    local check file group key value
+    for check in "${checks[@]}"; do
+        IFS='|' read -r file group key value <<<"$check"
+        out=$(keyfile_value "$prefix/$file" "$group" "$key")
+        [ "$out" = "$value" ] || fail "$file: [$group] $key is '$out', not '$value'"
+    done
+
+    # A fake nimbrel first on PATH keeps the arguments it was given; the entries are looked up
+    # below the prefix alone.
+    local bin="$work/fm-bin" picked="$work/fm-picked" args="$work/fm-args"
+    mkdir -p "$bin" "$picked/Tom's  album" "$work/fm-data-home"
+    : >"$picked/a photo.jpg"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s.new" && mv "%s.new" "%s"\n' "$args" "$args" "$args" >"$bin/nimbrel"
+    chmod +x "$bin/nimbrel"
+    local first="$picked/a photo.jpg" second="$picked/Tom's  album"
+    # NAME EXPECTED COMMAND...: COMMAND hands the fake nimbrel the lines EXPECTED.
+    launched() {
+        local name=$1 expected=$2
+        shift 2
+        rm -f "$args"
+        out=$(env PATH="$bin:$PATH" XDG_DATA_HOME="$work/fm-data-home" XDG_DATA_DIRS="$prefix/$datadir" \
+            XDG_CONFIG_HOME="$work/fm-config" XDG_CONFIG_DIRS="$work/fm-config" timeout 60 "$@" 2>&1) ||
+            { fail "$name failed:${nl}$out"; return; }
+        for _ in $(seq 100); do
+            [ -f "$args" ] && break
+            sleep 0.1
+        done
+        if [ ! -f "$args" ]; then
+            fail "$name did not start nimbrel:${nl}$out"
+        elif [ "$(cat "$args")" != "$expected" ]; then
+            fail "$name started nimbrel with:${nl}$(cat "$args")${nl}instead of:${nl}$expected"
+        fi
+    }
+    launched "the desktop entry" "--restore${nl}$first${nl}$second" \
+        gio launch "$prefix/$datadir/applications/nimbrel.desktop" "$first" "$second"
+    launched "Thunar's Send To entry" "$first${nl}$second" \
+        gio launch "$prefix/$thunar_sendto" "$first" "$second"
+    launched "the Nautilus extension" "--restore${nl}$first${nl}$second" \
+        /usr/bin/python3 "$(dirname "$0")/nautilus_menu.py" "$prefix/$nautilus_extension" "$first" "$second"
+    [ "$out" = "Rename with Nimbrel|nimbrel" ] ||
+        fail "the Nautilus extension's item is '$out', not 'Rename with Nimbrel|nimbrel'"
+    [ "$failures" = "$before" ] && pass "the file managers' actions are valid and hand nimbrel the names picked"
 }
 
 # Runs PROGRAM's Template page by the date taken on three fresh photos in WORK/photos-NAME,
@@ -328,6 +439,8 @@ check_package() {
         grep -q " \./usr/$file\$" <<<"$contents" || fail "the package lacks /usr/$file"
     done
     pass "dpkg-deb -c lists every installed file"
+    grep -q "^-rwxr-xr-x .* \./usr/$dolphin_menu\$" <<<"$contents" ||
+        fail "the package's Dolphin service menu is not executable: KIO ignores it then"
 
     local depends names library before=$failures
     depends=$(dpkg-deb -f "$deb" Depends)
