@@ -189,6 +189,15 @@ void WindowProgram::pick_given()
         return;
     PickedFilesRead read = read_picked_files(given_files_);
     given_files_.clear();
+    // A few files a user picked: each looked at now, not at the first Go.
+    PickedFiles& files = read.files;
+    const auto unfit = std::remove_if(files.paths.begin(), files.paths.end(), [&](const std::string& path) {
+        const std::string why = refusal_of_picked(files.directory, path);
+        if (!why.empty())
+            read.refused.push_back((files.directory == "/" ? "" : files.directory) + "/" + path + ": " + why);
+        return !why.empty();
+    });
+    files.paths.erase(unfit, files.paths.end());
     if (!read.refused.empty()) {
         // One box for them all, a line each up to a screenful.
         constexpr std::size_t kShown = 10;

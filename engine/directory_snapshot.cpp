@@ -123,6 +123,7 @@ void DirectorySnapshot::read(int handle)
             folder_limits_.push_back(name_limits_of(opened.fd()));
             read_folder(opened.fd(), folder + "/", 0);
         }
+        find_picked();
     } else {
         read_folder(handle, std::string(), depth_);
     }
@@ -142,6 +143,32 @@ void DirectorySnapshot::read(int handle)
         limits_.ignores_case = !listed && fstatat(handle, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         break;
     }
+}
+
+void DirectorySnapshot::find_picked()
+{
+    const std::vector<std::string>& paths = picked_->paths;
+    picked_found_.assign(paths.size(), false);
+    for (Entry& entry : entries_) {
+        if (!entry.file)
+            continue;
+        const std::string_view path(bytes_.data() + entry.start, entry.size);
+        const auto found = std::lower_bound(paths.begin(), paths.end(), path,
+                                            [](const std::string& held, std::string_view wanted) { return held < wanted; });
+        if (found != paths.end() && *found == path) {
+            entry.picked = true;
+            picked_found_[static_cast<std::size_t>(found - paths.begin())] = true;
+        }
+    }
+}
+
+std::vector<std::string> DirectorySnapshot::picked_missing() const
+{
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < picked_found_.size(); ++i)
+        if (!picked_found_[i])
+            missing.push_back(picked_->paths[i]);
+    return missing;
 }
 
 std::string DirectorySnapshot::key_of(std::string_view name) const
@@ -196,7 +223,7 @@ std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pat
             return;
         const std::string_view path = name(entry);
         if (picked_) {
-            if (picked_->holds(path))
+            if (entries_[entry].picked)
                 taken.push_back(entry);
             return;
         }

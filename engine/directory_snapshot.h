@@ -51,6 +51,9 @@ public:
     const NameLimits& limits() const { return limits_; }
     int depth() const { return depth_; }
     const std::shared_ptr<const PickedFiles>& picked() const { return picked_; }
+    // The picked files that are no file a process can take here (gone, a folder ...), as
+    // their paths.
+    std::vector<std::string> picked_missing() const;
     // The limits of the folder that holds `path` (its nearest folder read; the directory's).
     const NameLimits& limits_of(std::string_view path) const;
     // The folders read below the directory, as paths relative to it.
@@ -89,7 +92,9 @@ private:
         std::uint64_t inode;
         bool file;
         bool link;
+        bool picked = false;  // one of the picked files
     };
+    void find_picked();
     void read(int handle);
     void read_folder(int handle, const std::string& prefix, int levels_left);
     void make_keys() const;
@@ -101,6 +106,7 @@ private:
     NameLimits limits_;
     int depth_ = 0;
     std::shared_ptr<const PickedFiles> picked_;
+    std::vector<bool> picked_found_;  // by picked path
     std::vector<std::string> folders_;
     std::vector<NameLimits> folder_limits_;  // of each of folders_
 

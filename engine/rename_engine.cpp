@@ -202,6 +202,12 @@ LoopEnd RenameEngine::run(Operation operation)
     in_process_ = true;
     // Read once: the temp file's names and what the planner learns of the directory.
     const DirectorySnapshot directory(directory_.fd(), controls_.directory(), start.depth, start.picked);
+    if (start.picked) {
+        if (const std::vector<std::string> missing = directory.picked_missing(); !missing.empty()) {
+            boxes_.error(picked_missing_text(controls_.directory(), missing));
+            return LoopEnd::Stopped;
+        }
+    }
     limits_ = directory.limits();
     from_folders_ = start.from_folders();
     across_folders_ = definition.across_folders || from_folders_;

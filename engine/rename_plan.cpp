@@ -229,6 +229,12 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Dire
     // as not reached, so that one sees what the pattern takes.
     if (start.stop())
         plan.stop = start.stop();
+    if (start.picked && plan.stop.empty()) {
+        if (const std::vector<std::string> missing = directory.picked_missing(); !missing.empty()) {
+            plan.refused = true;
+            plan.stop = picked_missing_text(directory.path(), missing);
+        }
+    }
     const std::vector<std::uint32_t> taken = directory.taken_entries(start.pattern, start.order);
     plan.entries.reserve(taken.size());
 

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
-#include <map>
+#include <unordered_map>
 #include <sys/stat.h>
 
 namespace nimbrel {
@@ -60,72 +60,97 @@ std::string shared_folder(const std::string& root, const std::string& folder)
 PickedFilesRead read_picked_files(const std::vector<std::string>& given)
 {
     PickedFilesRead read;
-    std::map<std::string, std::string> real_folders;  // as given -> without links
-    std::vector<std::pair<std::string, std::string>> found;  // real folder, name
+    // Each folder once, its path without links; the files themselves are not looked at
+    // here: the reading of their folders finds them (see refusal_of_picked).
+    struct Folder {
+        std::string real;
+        std::string failure;
+        bool holds_found = false;
+    };
+    std::vector<Folder> folders;
+    std::unordered_map<std::string_view, std::size_t> folder_of;  // as given
+    std::vector<std::pair<std::size_t, std::string_view>> found;  // folder, name
+    found.reserve(given.size());
     for (const std::string& path : given) {
         const auto refuse = [&](const std::string& why) { read.refused.push_back(path + ": " + why); };
-        if (path.empty() || path.back() == '/') {
+        const std::string_view name = last_part(path);  // the path's end: its NUL follows
+        if (name.empty() || name == "." || name == "..") {
             refuse("names a folder, not a file");
             continue;
         }
-        const std::string name(last_part(path));
-        if (name == "." || name == "..") {
-            refuse("names a folder, not a file");
-            continue;
-        }
-        std::string folder(folder_part(path));
-        if (folder.empty())
-            folder = path[0] == '/' ? "/" : ".";
-        auto real = real_folders.find(folder);
-        if (real == real_folders.end()) {
+        std::string_view folder_given = folder_part(path);
+        if (folder_given.empty())
+            folder_given = path[0] == '/' ? std::string_view("/") : std::string_view(".");
+        auto known = folder_of.find(folder_given);
+        if (known == folder_of.end()) {
+            Folder folder;
+            const std::string named(folder_given);
             char resolved[PATH_MAX];
-            real = real_folders.emplace(folder, realpath(folder.c_str(), resolved) ? resolved : "").first;
-            if (real->second.empty())  // no folder has a line break: the mark of a failure
-                real->second = "\n" + (errno == ENOENT ? std::string("no such folder") : Status::from_errno().reason());
+            if (!realpath(named.c_str(), resolved))
+                folder.failure = errno == ENOENT ? std::string("no such folder") : Status::from_errno().reason();
+            else
+                folder.real = resolved;
+            known = folder_of.emplace(folder_given, folders.size()).first;
+            folders.push_back(std::move(folder));
         }
-        if (real->second[0] == '\n') {
-            refuse(real->second.substr(1));
-            continue;
-        }
-        struct stat st;
-        const std::string whole = (real->second == "/" ? "" : real->second) + "/" + name;
-        if (stat(whole.c_str(), &st) != 0) {
-            refuse(errno == ENOENT ? std::string("no such file") : Status::from_errno().reason());
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            refuse("names a folder, not a file");
-            continue;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            refuse("is not a regular file");
+        const Folder& folder = folders[known->second];
+        if (!folder.failure.empty()) {
+            refuse(folder.failure);
             continue;
         }
         if (name[0] == '.') {
             refuse("a hidden file (its name begins with a dot), which no rename process takes");
             continue;
         }
-        if (holds_line_break(name) || holds_line_break(real->second)) {
+        if (holds_line_break(name) || holds_line_break(folder.real)) {
             refuse("its path holds a line break, which the undo file cannot carry");
             continue;
         }
-        found.emplace_back(real->second, name);
+        found.emplace_back(known->second, name);
+        folders[known->second].holds_found = true;
     }
     if (found.empty())
         return read;
-    std::string root = found.front().first;
-    for (const auto& [folder, name] : found)
-        if (folder.compare(0, root.size(), root) != 0 || (folder.size() > root.size() && folder[root.size()] != '/' && root != "/"))
-            root = shared_folder(root, folder);
+    std::string root;
+    for (const Folder& folder : folders) {
+        if (!folder.holds_found)
+            continue;
+        if (root.empty())
+            root = folder.real;
+        else if (folder.real.compare(0, root.size(), root) != 0 ||
+                 (folder.real.size() > root.size() && folder.real[root.size()] != '/' && root != "/"))
+            root = shared_folder(root, folder.real);
+    }
+    // Each folder's path beneath the root, with its '/'.
+    const std::size_t cut = root == "/" ? 1 : root.size() + 1;
+    std::vector<std::string> beneath(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (folders[i].holds_found && folders[i].real.size() > root.size())
+            beneath[i] = folders[i].real.substr(cut) + "/";
     PickedFiles& files = read.files;
     files.directory = root;
     files.paths.reserve(found.size());
-    const std::size_t cut = root == "/" ? 1 : root.size() + 1;
-    for (const auto& [folder, name] : found)
-        files.paths.push_back(folder.size() <= root.size() ? name : folder.substr(cut) + "/" + name);
+    for (const auto& [folder, name] : found) {
+        std::string& path = files.paths.emplace_back();
+        path.reserve(beneath[folder].size() + name.size());
+        path.append(beneath[folder]).append(name);
+    }
     std::sort(files.paths.begin(), files.paths.end());
     files.paths.erase(std::unique(files.paths.begin(), files.paths.end()), files.paths.end());
     return read;
+}
+
+std::string refusal_of_picked(const std::string& directory, const std::string& path)
+{
+    struct stat st;
+    const std::string whole = (directory == "/" ? "" : directory) + "/" + path;
+    if (stat(whole.c_str(), &st) != 0)
+        return errno == ENOENT ? "no such file" : Status::from_errno().reason();
+    if (S_ISDIR(st.st_mode))
+        return "names a folder, not a file";
+    if (!S_ISREG(st.st_mode))
+        return "is not a regular file";
+    return {};
 }
 
 Status read_list(const std::string& path, std::string& bytes)

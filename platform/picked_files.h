@@ -31,8 +31,12 @@ struct PickedFilesRead {
 };
 
 // `given`: paths as typed, relative ones from the working directory. A path is refused
-// when it names no regular file (or link to one), a hidden name or one holding a line break.
+// when its folder cannot be reached, or it names a folder by its form, a hidden name or one
+// holding a line break; whether the file is there is for the reading of its folder.
 [[nodiscard]] PickedFilesRead read_picked_files(const std::vector<std::string>& given);
+// Why the picked `path` beneath `directory` is no file a rename process can take ("no such
+// file", "names a folder, not a file", "is not a regular file"); empty where it is one.
+std::string refusal_of_picked(const std::string& directory, const std::string& path);
 
 // The bytes of the list `path` ("-": standard input), a file or a pipe, to its end.
 [[nodiscard]] Status read_list(const std::string& path, std::string& bytes);

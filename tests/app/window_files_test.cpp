@@ -259,7 +259,8 @@ TEST_F(WindowTest, FilesGivenAtTheStartAreTheWindowsUntilAPatternIsTyped)
     EXPECT_EQ(shown_files(w), QStringList({"a/IMG_1.jpg", "b/IMG_3.jpg"}));
     EXPECT_EQ(w.edit(control::search_pattern)->text(), "2 selected files");
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Some files given are left out:\na/gone.jpg: no such file\nb: names a folder, not a file");
+    EXPECT_EQ(boxes.shown[0].text,
+              "Some files given are left out:\n" + work + "/a/gone.jpg: no such file\n" + work + "/b: names a folder, not a file");
 
     // Every page takes exactly them; they stay the window's under their new names, and
     // back again after the undo.

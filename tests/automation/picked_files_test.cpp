@@ -126,19 +126,20 @@ TEST_F(PickedFiles, ANameARuleMakesNeverLeavesTheFilesFolder)
 
 TEST_F(PickedFiles, ListsThatCannotBeTakenRenameNothingAndSayWhy)
 {
+    // Refused before any folder is read.
     const struct {
         std::vector<std::string> paths;
         const char* argument_string;
         const char* said;
-    } cases[] = {
+    } refused_cases[] = {
         {{"photos/a/IMG_1.jpg"}, "e,photos,*,IMG_,H_", "DIRECTORY and SEARCHPATTERN"},
         {{"photos/a/IMG_1.jpg"}, "e,,*.jpg,IMG_,H_", "DIRECTORY and SEARCHPATTERN"},
-        {{"photos/a/IMG_1.jpg", "photos/a"}, "e,,,IMG_,H_", "photos/a: names a folder, not a file"},
-        {{"photos/a/IMG_1.jpg", "photos/a/gone.jpg"}, "e,,,IMG_,H_", "photos/a/gone.jpg: no such file"},
+        {{"photos/a/IMG_1.jpg", "photos/a/"}, "e,,,IMG_,H_", "photos/a/: names a folder, not a file"},
         {{"photos/nowhere/IMG_1.jpg"}, "e,,,IMG_,H_", "photos/nowhere/IMG_1.jpg: no such folder"},
+        {{"photos/a/.IMG_1.jpg"}, "e,,,IMG_,H_", "photos/a/.IMG_1.jpg: a hidden file"},
         {{}, "e,,,IMG_,H_", "names none"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : refused_cases) {
         SCOPED_TRACE(c.said);
         const ProgramResult refused = run({"--batch", "--files-from=" + list(c.paths, '\n'), c.argument_string});
         EXPECT_EQ(refused.exit_code, 2);
@@ -149,6 +150,30 @@ TEST_F(PickedFiles, ListsThatCannotBeTakenRenameNothingAndSayWhy)
     const ProgramResult unread = run({"--batch", "--files-from=" + (dir / "no-list"), "e,,,IMG_,H_"});
     EXPECT_EQ(unread.exit_code, 2);
     EXPECT_NE(unread.err.find("cannot read the list of files"), std::string::npos) << unread.err;
+
+    // Found no file when their folders are read: the process renames none of the others
+    // either, and says why for each, in the run and in the dry run.
+    const struct {
+        std::vector<std::string> paths;
+        std::string said;
+    } missing_cases[] = {
+        {{"photos/a/IMG_1.jpg", "photos/a"}, dir / "photos/a: names a folder, not a file"},
+        {{"photos/a/IMG_1.jpg", "photos/b/gone.jpg"}, dir / "photos/b/gone.jpg: no such file"},
+    };
+    for (const auto& c : missing_cases) {
+        SCOPED_TRACE(c.said);
+        const std::string picked = list(c.paths, '\n');
+        const ProgramResult run_refused = run({"--batch", "--files-from=" + picked, "e,,,IMG_,H_"});
+        EXPECT_EQ(run_refused.exit_code, 1);
+        EXPECT_NE(run_refused.err.find("1 of the files picked is no file to rename; nothing was renamed"),
+                  std::string::npos)
+            << run_refused.err;
+        EXPECT_NE(run_refused.err.find(c.said), std::string::npos) << run_refused.err;
+        EXPECT_EQ(where(), before);
+        const ProgramResult plan_refused = run({"--dry-run", "--files-from=" + picked, "e,,,IMG_,H_"});
+        EXPECT_EQ(plan_refused.exit_code, 2);
+        EXPECT_NE(plan_refused.err.find(c.said), std::string::npos) << plan_refused.err;
+    }
 }
 
 } // namespace

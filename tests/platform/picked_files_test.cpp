@@ -71,20 +71,26 @@ TEST(PickedFiles, PathsThatNameNoFileToRenameAreRefusedEachWithItsReason)
     dir.write("photos/a.jpg", "a");
     dir.write("photos/.hidden.jpg", "h");
     dir.write("photos/line\nbreak.jpg", "l");
-    const PickedFilesRead read = read_picked_files({dir / "photos/album", dir / "photos/album/", dir / "photos/gone.jpg",
-                                                    dir / "nowhere/a.jpg", dir / "photos/.hidden.jpg",
-                                                    dir / "photos/line\nbreak.jpg", "/dev/null", dir / "photos/a.jpg"});
-    EXPECT_EQ(read.files.paths, std::vector<std::string>{"a.jpg"});
+    // What the form of a path says, and whether its folder can be reached.
+    const PickedFilesRead read = read_picked_files({dir / "photos/album/", dir / "photos/..", dir / "nowhere/a.jpg",
+                                                    dir / "photos/.hidden.jpg", dir / "photos/line\nbreak.jpg",
+                                                    dir / "photos/a.jpg", dir / "photos/album", dir / "photos/gone.jpg",
+                                                    "/dev/null"});
     const std::vector<std::string> refused = {
-        dir / "photos/album: names a folder, not a file",
         dir / "photos/album/: names a folder, not a file",
-        dir / "photos/gone.jpg: no such file",
+        dir / "photos/..: names a folder, not a file",
         dir / "nowhere/a.jpg: no such folder",
         dir / "photos/.hidden.jpg: a hidden file (its name begins with a dot), which no rename process takes",
         dir / "photos/line\nbreak.jpg: its path holds a line break, which the undo file cannot carry",
-        "/dev/null: is not a regular file",
     };
     EXPECT_EQ(read.refused, refused);
+    // What the file is, asked of the files that passed.
+    const std::string photos = real_path(dir / "photos");
+    EXPECT_EQ(read.files.directory, "/");
+    EXPECT_EQ(refusal_of_picked(photos, "a.jpg"), "");
+    EXPECT_EQ(refusal_of_picked(photos, "album"), "names a folder, not a file");
+    EXPECT_EQ(refusal_of_picked(photos, "gone.jpg"), "no such file");
+    EXPECT_EQ(refusal_of_picked("/", "dev/null"), "is not a regular file");
 }
 
 TEST(PickedFiles, AListIsCutAtLineEndsOrAtNuls)
