@@ -182,6 +182,8 @@ void MainWindow::enter_directory(const std::string& path)
     if (path.empty() || path == current_directory())
         return;
     change_directory(path);
+    if (showing_picked())
+        drop_picked(true);
     show_current_directory();
 }
 
@@ -203,14 +205,56 @@ void MainWindow::show_lists(const std::string& here)
     sort_subdirectories(subdirectories);
     files.sort_for_display();
     directory_list_->show_directory(here, subdirectories);
-    file_list_->show_listing(std::move(files));
+    if (showing_picked())
+        list_picked();
+    else
+        file_list_->show_listing(std::move(files));
     emit files_changed();
 }
 
 void MainWindow::reread_files()
 {
-    file_list_->reread();
+    if (showing_picked())
+        list_picked();
+    else
+        file_list_->reread();
     emit files_changed();
+}
+
+void MainWindow::show_picked(const std::vector<std::string>& paths, const QString& caption)
+{
+    if (!showing_picked())
+        pattern_before_picked_ = pattern_->text();
+    picked_caption_ = caption;
+    picked_paths_ = paths;
+    list_picked();
+    if (pattern_->text() != caption)
+        pattern_->setText(caption);
+    emit files_changed();
+}
+
+void MainWindow::list_picked()
+{
+    NameList names;
+    for (const std::string& path : picked_paths_)
+        names.add(path);
+    names.sort_for_display();
+    file_list_->show_names(std::move(names));
+}
+
+void MainWindow::drop_picked(bool pattern_back)
+{
+    picked_caption_ = QString();
+    picked_paths_.clear();
+    emit picked_dropped();
+    if (pattern_back)
+        pattern_->setText(pattern_before_picked_);
+    file_list_->use_mask(pattern_->text().toStdString());
+}
+
+std::string MainWindow::pattern_typed() const
+{
+    return (showing_picked() ? pattern_before_picked_ : pattern_->text()).toStdString();
 }
 
 void MainWindow::switch_to_root(const std::string& root)
@@ -221,6 +265,15 @@ void MainWindow::switch_to_root(const std::string& root)
 
 void MainWindow::pattern_changed()
 {
+    if (showing_picked()) {
+        if (pattern_->text() == picked_caption_)
+            return;
+        // A pattern typed over the picked files' caption takes the directory's files again.
+        drop_picked(false);
+        file_list_->reread();
+        emit files_changed();
+        return;
+    }
     if (file_list_->set_mask(pattern_->text().toStdString()))
         emit files_changed();
 }

@@ -87,6 +87,14 @@ public:
     void reread_files();
     // The file list shows what the pattern takes.
     void pattern_changed();
+    // Files picked one by one (paths beneath the current directory, which is theirs): the
+    // file list shows them and the pattern box `caption`, until the pattern is changed or
+    // another directory is entered (then picked_dropped; the pattern it held comes back
+    // with another directory).
+    void show_picked(const std::vector<std::string>& paths, const QString& caption);
+    bool showing_picked() const { return !picked_caption_.isNull(); }
+    // The pattern as typed: the pattern box, or what it held before the picked files.
+    std::string pattern_typed() const;
 
 signals:
     // A field, a choice, the pattern or the page in front changed.
@@ -97,6 +105,9 @@ signals:
     void first_shown();
     // The close was confirmed: the window goes.
     void closing();
+    // The picked files are no longer the window's: a pattern was typed or another
+    // directory entered.
+    void picked_dropped();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +122,8 @@ private:
     void switch_to_root(const std::string& root);
     // The directory list shows `here`, the current directory, and the file list its files.
     void show_lists(const std::string& here);
+    void list_picked();
+    void drop_picked(bool pattern_back);
 
     Session& session_;
     MessageBoxes& boxes_;
@@ -126,6 +139,9 @@ private:
     FileList* file_list_ = nullptr;
     QLineEdit* pattern_ = nullptr;
     PageControl* pages_ = nullptr;
+    QString picked_caption_;  // null: no picked files
+    QString pattern_before_picked_;
+    std::vector<std::string> picked_paths_;
 };
 
 } // namespace nimbrel

@@ -120,6 +120,7 @@ int main(int argc, char** argv)
         hooks.companions = !options.no_companions;
         hooks.order = terminal.order;
         hooks.subfolders = options.subfolders;
+        hooks.picked = options.picked;
         nimbrel::WindowProgram program(command_line, hooks);
         if (restore)
             program.presets().restore(last);

@@ -76,6 +76,8 @@ bool enter_last_window(const ProgramOptions& options, LastWindow& last)
 {
     if (!options.restore || !options.folder.empty() || !options.argument_string.empty() || !read_last_window(last))
         return false;
+    if (!options.picked.empty())
+        return true;  // the page and pattern; the picked files' own folder
     try {
         change_directory(last.folder);
     } catch (const PlatformError& error) {
@@ -164,7 +166,7 @@ void WindowPresets::restore(const LastWindow& last)
 
 LastWindow WindowPresets::showing() const
 {
-    return {current_directory(), window_.operation_in_front(), controls_.text(control::search_pattern)};
+    return {current_directory(), window_.operation_in_front(), window_.pattern_typed()};
 }
 
 } // namespace nimbrel

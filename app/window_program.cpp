@@ -30,12 +30,15 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace nimbrel {
 
 WindowProgram::WindowProgram(const std::string& command_line, ProgramHooks hooks)
     : command_line_(command_line),
+      given_files_(std::move(hooks.picked)),
       progress_delay_ms_(hooks.progress_delay_ms),
       own_boxes_(hooks.boxes ? nullptr : std::make_unique<QtMessageBoxes>()),
       echo_(hooks.echo_boxes ? std::make_unique<TerminalBoxes>(stderr, hooks.boxes ? hooks.boxes : own_boxes_.get())
@@ -156,6 +159,10 @@ void WindowProgram::connect_commands()
             show_help_of_page_in_front();
     });
     QObject::connect(window, &MainWindow::first_shown, window, [this] { on_first_show(); });
+    QObject::connect(window, &MainWindow::picked_dropped, window, [this] {
+        controls_->set_picked_files(nullptr);
+        picked_renames_.clear();
+    });
     // The window a start from the desktop menu comes back to; an automated run's is none.
     QObject::connect(window, &MainWindow::closing, window, [this] {
         if (session_.automated())
@@ -173,6 +180,69 @@ void WindowProgram::on_first_show()
         session_.set_automation_letter(0);
         automation_->examine(command_line_);
     });
+    pick_given();
+}
+
+void WindowProgram::pick_given()
+{
+    if (given_files_.empty())
+        return;
+    PickedFilesRead read = read_picked_files(given_files_);
+    given_files_.clear();
+    // A few files a user picked: each looked at now, not at the first Go.
+    PickedFiles& files = read.files;
+    const auto unfit = std::remove_if(files.paths.begin(), files.paths.end(), [&](const std::string& path) {
+        const std::string why = refusal_of_picked(files.directory, path);
+        if (!why.empty())
+            read.refused.push_back((files.directory == "/" ? "" : files.directory) + "/" + path + ": " + why);
+        return !why.empty();
+    });
+    files.paths.erase(unfit, files.paths.end());
+    if (!read.refused.empty()) {
+        // One box for them all, a line each up to a screenful.
+        constexpr std::size_t kShown = 10;
+        std::string text = read.files.empty() ? "No file given can be renamed:" : "Some files given are left out:";
+        for (std::size_t i = 0; i < read.refused.size() && i < kShown; ++i)
+            text += "\n" + read.refused[i];
+        if (read.refused.size() > kShown)
+            text += "\nand " + std::to_string(read.refused.size() - kShown) + " more";
+        boxes_->error(text);
+    }
+    if (!read.files.empty())
+        pick(std::make_shared<const PickedFiles>(std::move(read.files)));
+}
+
+void WindowProgram::pick(std::shared_ptr<const PickedFiles> files)
+{
+    if (!files || files->empty()) {
+        controls_->set_picked_files(nullptr);
+        return;
+    }
+    // Their folder first: entering another drops the files picked before.
+    if (!error_display_.guard([&] { window_->enter_directory(files->directory); }))
+        return;
+    controls_->set_picked_files(files);
+    const std::size_t count = files->paths.size();
+    window_->show_picked(files->paths, count == 1 ? QObject::tr("1 selected file")
+                                                  : QObject::tr("%1 selected files").arg(count));
+}
+
+void WindowProgram::follow_renames(const std::vector<std::pair<std::string, std::string>>& renames, bool back)
+{
+    const std::shared_ptr<const PickedFiles> now = controls_->picked_files();
+    if (!now || renames.empty())
+        return;
+    std::map<std::string, std::string> moved;
+    for (const auto& [old_name, new_name] : renames)
+        if (old_name != new_name)
+            back ? moved.emplace(new_name, old_name) : moved.emplace(old_name, new_name);
+    auto followed = std::make_shared<PickedFiles>(*now);
+    for (std::string& path : followed->paths)
+        if (const auto found = moved.find(path); found != moved.end())
+            path = found->second;
+    std::sort(followed->paths.begin(), followed->paths.end());
+    followed->paths.erase(std::unique(followed->paths.begin(), followed->paths.end()), followed->paths.end());
+    pick(std::move(followed));
 }
 
 void WindowProgram::watched(WatchedWork& work, const QString& what, const std::function<void()>& command,
@@ -190,8 +260,22 @@ void WindowProgram::go(const OperationDefinition& operation)
     window_->timer(operation.timer)->stop();
     if (!files_.formed() || engine_->running())
         return;
+    // The picked files keep being the window's under their new names.
+    std::vector<std::pair<std::string, std::string>> renames;
+    const auto told = session_.renamed;
+    if (controls_->picked_files())
+        session_.renamed = [&](const std::string& old_name, const std::string& new_name) {
+            renames.emplace_back(old_name, new_name);
+            if (told)
+                told(old_name, new_name);
+        };
     watched(*engine_, QObject::tr("Renaming %1 of %2 files"), [&] { engine_->go(operation.operation); },
             QObject::tr("Reading %1 of %2 files"));
+    session_.renamed = told;
+    if (!renames.empty()) {
+        follow_renames(renames, false);
+        picked_renames_ = std::move(renames);
+    }
     if (engine_->last_run().counts.renamed > 0)
         keys_->rename_process_ran();
     // The names typed were those of the files before the run.
@@ -204,6 +288,8 @@ void WindowProgram::on_undo()
     if (!files_.formed())
         return;
     watched(*undo_, QObject::tr("Renaming back %1 of %2 files"), [&] { undo_->undo_click(); });
+    follow_renames(picked_renames_, true);
+    picked_renames_.clear();
 }
 
 void WindowProgram::on_history()

@@ -9,6 +9,7 @@
 #include "engine/session.h"
 #include "engine/working_files.h"
 #include "platform/error_display.h"
+#include "platform/picked_files.h"
 
 #include <QString>
 #include <functional>
@@ -46,6 +47,8 @@ struct ProgramHooks {
     FileOrder order;
     bool subfolders = false;  // --subfolders
     int progress_delay_ms = 500;  // how long a run works before its progress window shows
+    // nimbrel FILE...: the files the window opens on, as given.
+    std::vector<std::string> picked;
 };
 
 class WindowProgram {
@@ -81,11 +84,21 @@ private:
     // and the dialog that edits and keeps them.
     void show_clocks(const std::vector<std::string>& given);
     void on_clocks();
+    // The files given at the start: those that can be renamed become the window's, the
+    // others are told in one box.
+    void pick_given();
+    // `files` as the window's picked files (none: null).
+    void pick(std::shared_ptr<const PickedFiles> files);
+    // The picked files under the names `renames` gave them (old -> new, or back).
+    void follow_renames(const std::vector<std::pair<std::string, std::string>>& renames, bool back);
     // Runs `command` of `work` with a progress window that says `what`.
     void watched(WatchedWork& work, const QString& what, const std::function<void()>& command,
                  const QString& reading = {});
 
     std::string command_line_;
+    std::vector<std::string> given_files_;
+    // The last rename process's renames of picked files, for an undo to follow back.
+    std::vector<std::pair<std::string, std::string>> picked_renames_;
     int progress_delay_ms_;
     Session session_;
     WorkingFiles files_;

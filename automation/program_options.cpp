@@ -86,6 +86,11 @@ const std::vector<OptionDefinition>& option_table()
          "natural (IMG_2 before IMG_10), taken (date taken), modified or size; the same date or "
          "size by name, files without a date last; a leading - reverses it (-taken: newest first)",
          &ProgramOptions::order, "name|natural|taken|modified|size", nullptr, order_refused},
+        {"", "--files-from", nullptr,
+         "rename exactly the files LIST names, one path a line (NUL-separated with -0; - reads "
+         "standard input), each in its own folder, with an argument string whose DIRECTORY and "
+         "SEARCHPATTERN are empty: \"e,,,IMG_,Holiday_\"; runs without a window",
+         &ProgramOptions::files_from, "LIST"},
         {"", "--edit", &ProgramOptions::edit,
          "nimbrel --edit DIRECTORY [PATTERN]: write the matching names to a file, open it in "
          "$VISUAL or $EDITOR and rename the files to the edited lines (one a line, in the same "
@@ -116,6 +121,20 @@ bool is_directory(const std::string& path)
 {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The words from `first` on name files that are there (folders among them are refused
+// later, with their reason): at least one file.
+bool are_picked_files(const std::vector<std::string>& words, std::size_t first)
+{
+    bool file = false;
+    for (std::size_t i = first; i < words.size(); ++i) {
+        struct stat st;
+        if (words[i].empty() || stat(words[i].c_str(), &st) != 0)
+            return false;
+        file = file || !S_ISDIR(st.st_mode);
+    }
+    return file;
 }
 
 // Options that do not go together, or not without an argument string.
@@ -152,8 +171,14 @@ std::string refusal(const ProgramOptions& options, bool has_string)
         return "--convert-descriptions has no dry run";
     if (options.verbose && (options.undo || options.convert_descriptions))
         return "--verbose lists the renames of an argument string";
-    if (options.null_records && !options.dry_run && !options.verbose)
-        return "-0 goes with --dry-run, --verbose or --undo --dry-run";
+    if (!options.files_from.empty()) {
+        if (options.undo || options.convert_descriptions || !options.preset.empty() || options.restore)
+            return "--files-from goes with an argument string, not with another run";
+        if (!has_string)
+            return "--files-from needs an argument string whose DIRECTORY and SEARCHPATTERN are empty (\"e,,,IMG_,H_\")";
+    }
+    if (options.null_records && !options.dry_run && !options.verbose && options.files_from.empty())
+        return "-0 goes with --dry-run, --verbose, --undo --dry-run or --files-from";
     if ((options.batch || options.verbose) && !has_string && !options.undo && !options.convert_descriptions)
         return std::string(options.batch ? "--batch" : "--verbose") + " needs an argument string";
     return {};
@@ -227,6 +252,12 @@ ProgramOptions read_options(const std::vector<std::string>& words)
     if (options.refused.empty() && words.size() - first == 1 && !ended && options.wants_window() &&
         !options.verbose && is_directory(words[first]))
         options.folder = words[first];
+    else if (options.refused.empty() && has_string && !ended && options.wants_window() && !options.verbose &&
+             are_picked_files(words, first)) {
+        // What a file manager hands over for its selection.
+        options.picked.assign(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+        options.argument_string.clear();
+    }
     return options;
 }
 

@@ -36,6 +36,12 @@ struct ProgramOptions {
     std::string edit_directory;
     std::string edit_pattern;
 
+    // --files-from=LIST: the files to rename, one path a line (NUL-separated with -0), "-"
+    // standard input; the argument string's DIRECTORY and SEARCHPATTERN stay empty.
+    std::string files_from;
+    // The words are files (nimbrel FILE...): the window opens on exactly those.
+    std::vector<std::string> picked;
+
     std::string argument_string;
     // --help template: "template"; empty for the whole help.
     std::string help_topic;
@@ -49,7 +55,7 @@ struct ProgramOptions {
     bool wants_window() const
     {
         return refused.empty() && !help && !version && !dry_run && !batch && !undo && !convert_descriptions &&
-               !history && save_preset.empty() && !edit;
+               !history && save_preset.empty() && !edit && files_from.empty();
     }
 };
 

@@ -112,6 +112,16 @@ bool ran_through(const TerminalRun& run, Work work)
     }
 }
 
+// The picked files of --files-from as the run's: their directory entered. False, with the
+// reason written, when it cannot be.
+bool take_picked(FieldValues& fields, const TerminalRun& run)
+{
+    if (!run.picked)
+        return true;
+    fields.picked = run.picked;
+    return ran_through(run, [&] { fields.set_directory(run.picked->directory); });
+}
+
 // The working files of this user; false, with its text written, when the private folder
 // is refused.
 bool find_working_files(WorkingFiles& files, const TerminalRun& run)
@@ -161,7 +171,10 @@ std::string help_text()
            "                          ends them\n"
            "nimbrel --edit DIRECTORY [PATTERN]\n"
            "                          type the new names in $VISUAL or $EDITOR\n"
+           "nimbrel --files-from=LIST LETTER,,,...\n"
+           "                          rename exactly the files LIST names\n"
            "nimbrel DIRECTORY         the window, in DIRECTORY\n"
+           "nimbrel FILE...           the window, on exactly these files\n"
            "nimbrel                   the window (it needs a display)\n"
            "Options:\n" +
            option_lines() + template_help_text();
@@ -197,7 +210,7 @@ int run_without_window(const std::string& command_line, const TerminalRun& run)
     Session session;
     session.tell = [&run](const std::string& text) { say(run.err, text); };
     const OperationDefinition* operation = examine(command_line, fields, boxes, session, run);
-    if (!operation || !template_settings(*operation, fields, run))
+    if (!operation || !template_settings(*operation, fields, run) || !take_picked(fields, run))
         return kExitUnfitting;
 
     PairOutput output(run.out, run.format, true);
@@ -238,7 +251,7 @@ int dry_run(const std::string& command_line, const TerminalRun& run)
     TerminalBoxes boxes(run.err);
     Session session;
     const OperationDefinition* operation = examine(command_line, fields, boxes, session, run);
-    if (!operation || !template_settings(*operation, fields, run))
+    if (!operation || !template_settings(*operation, fields, run) || !take_picked(fields, run))
         return kExitUnfitting;
 
     const RenamePlan plan = plan_rename(operation->operation, fields, current_directory());
@@ -493,6 +506,50 @@ int edit_from_terminal(const std::string& directory, const std::string& pattern,
     return dry ? dry_run(command_line, run) : run_without_window(command_line, run);
 }
 
+namespace {
+
+// The files of --files-from's list, as `run.picked`; kExitDone when they are taken, else
+// the exit code, the reason written and nothing renamed.
+int read_files_from(const ProgramOptions& options, TerminalRun& run)
+{
+    std::vector<std::string> fields;
+    split_arguments(options.argument_string, fields);
+    if (fields.size() >= 3 && (!fields[1].empty() || !fields[2].empty())) {
+        say(run.err, "--files-from takes the files from its list: the argument string's DIRECTORY and SEARCHPATTERN "
+                     "stay empty (\"e,,,IMG_,H_\"); nothing was renamed");
+        return kExitUnfitting;
+    }
+    const std::string& list = options.files_from;
+    std::string bytes;
+    if (const Status read = read_list(list, bytes); !read) {
+        say(run.err, "cannot read the list of files " + (list == "-" ? std::string("on standard input") : list) +
+                         ": " + read.reason() + "; nothing was renamed");
+        return kExitUnfitting;
+    }
+    PickedFilesRead picked = read_picked_files(paths_of_list(bytes, options.null_records));
+    if (!picked.refused.empty()) {
+        // Each path once, up to a screenful; nothing is renamed, so none is lost.
+        constexpr std::size_t kShown = 10;
+        std::string text = std::to_string(picked.refused.size()) +
+                           (picked.refused.size() == 1 ? " path of the list names" : " paths of the list name") +
+                           " no file to rename; nothing was renamed:";
+        for (std::size_t i = 0; i < picked.refused.size() && i < kShown; ++i)
+            text += "\n  " + picked.refused[i];
+        if (picked.refused.size() > kShown)
+            text += "\n  and " + std::to_string(picked.refused.size() - kShown) + " more";
+        say(run.err, text);
+        return kExitUnfitting;
+    }
+    if (picked.files.empty()) {
+        say(run.err, "the list of files names none; nothing was renamed");
+        return kExitUnfitting;
+    }
+    run.picked = std::make_shared<const PickedFiles>(std::move(picked.files));
+    return kExitDone;
+}
+
+} // namespace
+
 int run_from_terminal(const ProgramOptions& options, TerminalRun run)
 {
     if (!options.refused.empty()) {
@@ -528,6 +585,9 @@ int run_from_terminal(const ProgramOptions& options, TerminalRun run)
                                          run);
     if (options.edit)
         return edit_from_terminal(options.edit_directory, options.edit_pattern, options.dry_run, run);
+    if (!options.files_from.empty())
+        if (const int code = read_files_from(options, run); code != kExitDone)
+            return code;
     if (options.dry_run)
         return dry_run(options.argument_string, run);
     return run_without_window(options.folder.empty() ? options.argument_string : std::string(), run);

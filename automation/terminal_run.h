@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct TerminalRun {
     FileOrder order;       // --order
     NamesByHand by_hand;   // --edit's lines
     bool subfolders = false;
+    // --files-from: the files the run takes, in place of a DIRECTORY and a SEARCHPATTERN.
+    std::shared_ptr<const PickedFiles> picked;
 };
 
 // The argument string run with no window: the same examination, fields, range handling,

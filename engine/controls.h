@@ -4,6 +4,10 @@
 // it for the Qt window; tests implement it with a table of values.
 #include "names_by_hand.h"
 
+#include "platform/picked_files.h"
+
+#include <memory>
+
 #include <string>
 #include <string_view>
 
@@ -47,6 +51,10 @@ public:
         static const NamesByHand none;
         return none;
     }
+
+    // Files picked one by one, which a rename process takes in place of the pattern's, each
+    // in its own folder beneath the directory (which is theirs); null where none are.
+    virtual std::shared_ptr<const PickedFiles> picked_files() const { return nullptr; }
 
     // Repaint the drive box, rebuild the directory list, re-read the file list.
     virtual void refresh_directory_controls() = 0;

@@ -44,7 +44,8 @@ PatternReach pattern_reach(std::string_view pattern)
     return reach;
 }
 
-DirectorySnapshot::DirectorySnapshot(std::string directory, int depth) : path_(std::move(directory)), depth_(depth)
+DirectorySnapshot::DirectorySnapshot(std::string directory, int depth, std::shared_ptr<const PickedFiles> picked)
+    : path_(std::move(directory)), depth_(depth), picked_(std::move(picked))
 {
     const int handle = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
@@ -53,7 +54,9 @@ DirectorySnapshot::DirectorySnapshot(std::string directory, int depth) : path_(s
     close(handle);
 }
 
-DirectorySnapshot::DirectorySnapshot(int handle, std::string path, int depth) : path_(std::move(path)), depth_(depth)
+DirectorySnapshot::DirectorySnapshot(int handle, std::string path, int depth,
+                                     std::shared_ptr<const PickedFiles> picked)
+    : path_(std::move(path)), depth_(depth), picked_(std::move(picked))
 {
     read(handle);
 }
@@ -105,7 +108,25 @@ const NameLimits& DirectorySnapshot::limits_of(std::string_view path) const
 
 void DirectorySnapshot::read(int handle)
 {
-    read_folder(handle, std::string(), depth_);
+    if (picked_) {
+        // Each folder of a picked file, never through a link; one that cannot be reached has
+        // no entries, so its files are not taken.
+        for (const std::string& folder : picked_->folders()) {
+            if (folder.empty()) {
+                read_folder(handle, std::string(), 0);
+                continue;
+            }
+            FolderBeneath opened;
+            if (!opened.open(handle, folder))
+                continue;
+            folders_.push_back(folder);
+            folder_limits_.push_back(name_limits_of(opened.fd()));
+            read_folder(opened.fd(), folder + "/", 0);
+        }
+        find_picked();
+    } else {
+        read_folder(handle, std::string(), depth_);
+    }
     limits_ = name_limits_of(handle);
     // A name of the directory in other letter case reaches an entry without being one of
     // its own: the volume ignores letter case (it could not hold both).
@@ -122,6 +143,32 @@ void DirectorySnapshot::read(int handle)
         limits_.ignores_case = !listed && fstatat(handle, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         break;
     }
+}
+
+void DirectorySnapshot::find_picked()
+{
+    const std::vector<std::string>& paths = picked_->paths;
+    picked_found_.assign(paths.size(), false);
+    for (Entry& entry : entries_) {
+        if (!entry.file)
+            continue;
+        const std::string_view path(bytes_.data() + entry.start, entry.size);
+        const auto found = std::lower_bound(paths.begin(), paths.end(), path,
+                                            [](const std::string& held, std::string_view wanted) { return held < wanted; });
+        if (found != paths.end() && *found == path) {
+            entry.picked = true;
+            picked_found_[static_cast<std::size_t>(found - paths.begin())] = true;
+        }
+    }
+}
+
+std::vector<std::string> DirectorySnapshot::picked_missing() const
+{
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < picked_found_.size(); ++i)
+        if (!picked_found_[i])
+            missing.push_back(picked_->paths[i]);
+    return missing;
 }
 
 std::string DirectorySnapshot::key_of(std::string_view name) const
@@ -166,7 +213,7 @@ std::uint32_t DirectorySnapshot::key_of_entry(std::size_t entry) const
 std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pattern, NameOrder order) const
 {
     std::vector<std::uint32_t> taken;
-    if (pattern.empty())
+    if (pattern.empty() && !picked_)
         return taken;
     // Across folders the file's own name matches the pattern's last part, at the depth it asks.
     const PatternReach reach = pattern_reach(pattern);
@@ -175,6 +222,11 @@ std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pat
         if (!entries_[entry].file)
             return;
         const std::string_view path = name(entry);
+        if (picked_) {
+            if (entries_[entry].picked)
+                taken.push_back(entry);
+            return;
+        }
         if (!across) {
             if (pattern_takes(pattern, path))
                 taken.push_back(entry);
@@ -202,7 +254,7 @@ std::vector<std::uint32_t> DirectorySnapshot::taken_entries(std::string_view pat
 
 std::size_t DirectorySnapshot::left_out(std::string_view pattern) const
 {
-    if (pattern.empty())
+    if (pattern.empty() || picked_)
         return 0;
     const PatternReach reach = pattern_reach(pattern);
     const bool across = depth_ != 0 && reach.across_folders();

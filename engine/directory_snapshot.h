@@ -8,8 +8,11 @@
 #include "name_table.h"
 #include "new_name_check.h"
 
+#include "platform/picked_files.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -36,15 +39,21 @@ public:
     // Reads `directory` (a directory that cannot be read has no entries); `depth` levels of
     // its folders below it too (-1: all), never through a symbolic link nor into a hidden
     // folder. Then an entry's name is its path relative to the directory.
-    explicit DirectorySnapshot(std::string directory, int depth = 0);
+    // With `picked` files, the folders that hold them alone, and a process takes those files.
+    explicit DirectorySnapshot(std::string directory, int depth = 0,
+                               std::shared_ptr<const PickedFiles> picked = nullptr);
     // Reads the open directory `handle` (which stays open), known to the user as `path`.
-    DirectorySnapshot(int handle, std::string path, int depth = 0);
+    DirectorySnapshot(int handle, std::string path, int depth = 0, std::shared_ptr<const PickedFiles> picked = nullptr);
     DirectorySnapshot(const DirectorySnapshot&) = delete;
     DirectorySnapshot& operator=(const DirectorySnapshot&) = delete;
 
     const std::string& path() const { return path_; }
     const NameLimits& limits() const { return limits_; }
     int depth() const { return depth_; }
+    const std::shared_ptr<const PickedFiles>& picked() const { return picked_; }
+    // The picked files that are no file a process can take here (gone, a folder ...), as
+    // their paths.
+    std::vector<std::string> picked_missing() const;
     // The limits of the folder that holds `path` (its nearest folder read; the directory's).
     const NameLimits& limits_of(std::string_view path) const;
     // The folders read below the directory, as paths relative to it.
@@ -57,8 +66,8 @@ public:
     std::uint64_t inode(std::size_t entry) const { return entries_[entry].inode; }
     bool is_link(std::size_t entry) const { return entries_[entry].link; }
 
-    // The names a rename process with `pattern` takes, as entries, in the order it takes
-    // them.
+    // The names a rename process with `pattern` takes (the picked files, where there are),
+    // as entries, in the order it takes them.
     std::vector<std::uint32_t> taken_entries(std::string_view pattern, NameOrder order) const;
     // The files `pattern` matches that no rename process can take: a line break in the name.
     std::size_t left_out(std::string_view pattern) const;
@@ -83,7 +92,9 @@ private:
         std::uint64_t inode;
         bool file;
         bool link;
+        bool picked = false;  // one of the picked files
     };
+    void find_picked();
     void read(int handle);
     void read_folder(int handle, const std::string& prefix, int levels_left);
     void make_keys() const;
@@ -94,6 +105,8 @@ private:
     std::vector<std::uint32_t> unlistable_;  // files with a line break in the name
     NameLimits limits_;
     int depth_ = 0;
+    std::shared_ptr<const PickedFiles> picked_;
+    std::vector<bool> picked_found_;  // by picked path
     std::vector<std::string> folders_;
     std::vector<NameLimits> folder_limits_;  // of each of folders_
 

@@ -60,6 +60,7 @@ FieldValues FieldValues::copy_of(const Controls& controls)
         }
     }
     copy.by_hand = controls.names_by_hand();
+    copy.picked = controls.picked_files();
     return copy;
 }
 

@@ -35,6 +35,7 @@ public:
     void refresh_directory_controls() override {}
     void reread_file_list() override {}
     const NamesByHand& names_by_hand() const override { return by_hand; }
+    std::shared_ptr<const PickedFiles> picked_files() const override { return picked; }
 
     std::map<std::string, std::string, std::less<>> texts;
     std::map<std::string, int, std::less<>> items;
@@ -42,6 +43,7 @@ public:
     std::map<std::string, int, std::less<>> spins;  // positions set, by spin button
     std::vector<std::string> started_timers;
     NamesByHand by_hand;
+    std::shared_ptr<const PickedFiles> picked;
 };
 
 } // namespace nimbrel

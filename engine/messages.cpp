@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "platform/picked_files.h"
+
 #include <cerrno>
 
 namespace nimbrel {
@@ -178,6 +180,22 @@ std::string left_out_text(std::size_t count)
 {
     return files_phrase(count) + (count == 1 ? " with a line break in its name was" : " with a line break in their name were") +
            " left out";
+}
+
+std::string picked_missing_text(const std::string& directory, const std::vector<std::string>& missing)
+{
+    constexpr std::size_t kShown = 10;
+    std::string text = std::string(kCannotStartRun) + "\n" + std::to_string(missing.size()) +
+                       (missing.size() == 1 ? " of the files picked is no file to rename; nothing was renamed:"
+                                            : " of the files picked are no files to rename; nothing was renamed:");
+    for (std::size_t i = 0; i < missing.size() && i < kShown; ++i) {
+        const std::string why = refusal_of_picked(directory, missing[i]);
+        text += "\n" + (directory == "/" ? std::string() : directory) + "/" + missing[i] + ": " +
+                (why.empty() ? std::string("changed since it was picked") : why);
+    }
+    if (missing.size() > kShown)
+        text += "\nand " + std::to_string(missing.size() - kShown) + " more";
+    return text;
 }
 
 } // namespace nimbrel

@@ -47,6 +47,9 @@ private:
 
 inline constexpr const char* kCannotStartRun = "Cannot start the rename process !";
 inline constexpr const char* kNothingChanged = ". Nothing was changed.";
+// The box of a process on picked files some of which it cannot take (gone since they were
+// picked, a folder ...): each with its reason, up to a screenful; nothing is renamed.
+std::string picked_missing_text(const std::string& directory, const std::vector<std::string>& missing);
 // Why the files of a process were gone: the second line of their box.
 inline constexpr const char* kDirectoryGone = "the directory is gone";
 inline constexpr const char* kCannotCreateTempFile = "Cannot create tempfile !";

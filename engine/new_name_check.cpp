@@ -47,6 +47,18 @@ NameCheck check_new_path(std::string_view new_path, const NameLimits& limits)
     }
 }
 
+NameCheck check_name_in_folder(std::string_view new_path, std::string_view folder, const NameLimits& limits)
+{
+    if (folder.empty())
+        return check_new_name(new_path, limits);
+    if (new_path.size() <= folder.size() || new_path.substr(0, folder.size()) != folder || new_path[folder.size()] != '/') {
+        NameCheck check;
+        check.verdict = NameVerdict::Refused;
+        return check;
+    }
+    return check_new_name(new_path.substr(folder.size() + 1), limits);
+}
+
 std::string NameCheck::reason() const
 {
     switch (verdict) {

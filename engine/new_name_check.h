@@ -41,6 +41,9 @@ NameCheck check_new_name(std::string_view new_name, const NameLimits& limits);
 // The check of a new path beneath the directory, for a process across folders: each folder's
 // name and the last part checked as a name, an empty part, "." or ".." refused with its reason.
 NameCheck check_new_path(std::string_view new_path, const NameLimits& limits);
+// The check of a new name a rule made for a file in `folder` beneath the directory: the name
+// after the folder's path, checked as a name (a '/' in it refused), the folder kept.
+NameCheck check_name_in_folder(std::string_view new_path, std::string_view folder, const NameLimits& limits);
 inline constexpr const char* kFolderPartRefused = "a part of the new name between slashes is empty, \".\" or \"..\"";
 
 } // namespace nimbrel

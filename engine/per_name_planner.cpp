@@ -20,7 +20,16 @@ public:
         if (next != NameSource::Next::Name)
             return next;
         step.entry = names_->entry();
-        step.failure = rule_->make(step.old_name, step.new_name);
+        // A file picked in a folder beneath the directory: the rule makes the name it has
+        // there, and the file stays in its folder.
+        const std::size_t slash = step.old_name.rfind('/');
+        if (slash == std::string::npos) {
+            step.failure = rule_->make(step.old_name, step.new_name);
+        } else {
+            own_name_.assign(step.old_name, slash + 1, std::string::npos);
+            step.failure = rule_->make(own_name_, new_own_name_);
+            step.new_name.assign(step.old_name, 0, slash + 1).append(new_own_name_);
+        }
         if (step.failure != RuleFailure::None)
             step.new_name.clear();
         return next;
@@ -31,6 +40,7 @@ public:
 private:
     std::unique_ptr<NameRule> rule_;
     NameSource* names_ = nullptr;
+    std::string own_name_, new_own_name_;
 };
 
 } // namespace

@@ -15,10 +15,12 @@ RunStart start_run(const OperationDefinition& operation, const Controls& control
     for (const RequiredField& required : operation.required)
         if (!start.field_missing && controls.text(required.field).empty())
             start.field_missing = required.box;
+    start.order = operation.order;
+    if ((start.picked = controls.picked_files()))
+        return start;  // the pattern box names the picked files
     start.pattern = controls.text(control::search_pattern);
     if (utf8_length(start.pattern) > static_cast<std::size_t>(kNameChars))
         start.pattern_refused = kPatternTooLong.c_str();
-    start.order = operation.order;
     if (operation.across_folders) {
         // The check box reaches every depth below for the pattern typed.
         if (!operation.subfolders.empty() && controls.is_checked(operation.subfolders) &&

@@ -10,6 +10,7 @@
 #include "platform/progress.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,7 +30,11 @@ struct RunStart {
     // How many levels of folders below the directory the names come from (-1: all; 0: the
     // directory alone), for an operation across folders.
     int depth = 0;
+    // Files picked one by one: the process takes them and no pattern.
+    std::shared_ptr<const PickedFiles> picked;
 
+    // Names are paths beneath the directory: the files come from its folders.
+    bool from_folders() const { return depth != 0 || (picked && picked->across_folders()); }
     // The box that keeps the process from its first name; null when it starts.
     const char* stop() const { return field_missing ? field_missing : pattern_refused; }
 };

@@ -201,10 +201,18 @@ LoopEnd RenameEngine::run(Operation operation)
         return LoopEnd::Stopped;
     in_process_ = true;
     // Read once: the temp file's names and what the planner learns of the directory.
-    const DirectorySnapshot directory(directory_.fd(), controls_.directory(), start.depth);
+    const DirectorySnapshot directory(directory_.fd(), controls_.directory(), start.depth, start.picked);
+    if (start.picked) {
+        if (const std::vector<std::string> missing = directory.picked_missing(); !missing.empty()) {
+            boxes_.error(picked_missing_text(controls_.directory(), missing));
+            return LoopEnd::Stopped;
+        }
+    }
     limits_ = directory.limits();
-    across_folders_ = definition.across_folders;
-    from_folders_ = start.depth != 0;
+    from_folders_ = start.from_folders();
+    across_folders_ = definition.across_folders || from_folders_;
+    // A rule of the classic pages makes the name a file has in its own folder.
+    names_in_own_folder_ = from_folders_ && !definition.across_folders;
     snapshot_ = &directory;
     struct ForgetSnapshot {
         RenameEngine& engine;
@@ -425,8 +433,10 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
         boxes_.error(cannot_rename(old_name) + "\n" + std::string(kRefusedName));
         return StepResult::NotRenamed;
     }
-    const NameCheck check = paths ? check_new_path(new_name, snapshot_ ? snapshot_->limits_of(new_name) : limits_)
-                                  : check_new_name(new_name, limits_);
+    const NameLimits& new_limits = paths && snapshot_ ? snapshot_->limits_of(new_name) : limits_;
+    const NameCheck check = !paths                ? check_new_name(new_name, limits_)
+                            : names_in_own_folder_ ? check_name_in_folder(new_name, folder_part(old_name), new_limits)
+                                                   : check_new_path(new_name, new_limits);
     if (!check.ok() && old_name != new_name) {
         // A name the volume would refuse (or silently change) is told once per reason at the end.
         if (check.verdict == NameVerdict::Unfit) {
@@ -526,7 +536,7 @@ StepResult RenameEngine::rename_step(const std::string& old_name, const std::str
 void RenameEngine::forget_process_snapshot()
 {
     snapshot_ = nullptr;
-    across_folders_ = from_folders_ = false;
+    across_folders_ = from_folders_ = names_in_own_folder_ = false;
     folders_there_.clear();
     folders_told_.clear();
 }

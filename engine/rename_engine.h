@@ -166,6 +166,7 @@ private:
     // A process across folders: its names may be paths; from_folders_: its files come from
     // folders below the directory.
     bool across_folders_ = false;
+    bool names_in_own_folder_ = false;  // new names may not leave the file's folder
     bool from_folders_ = false;
     const DirectorySnapshot* snapshot_ = nullptr;  // the process's, while it runs
     std::unordered_set<std::string> folders_there_;  // folders known to be there

@@ -7,6 +7,7 @@
 #include "plan_runner.h"
 
 #include "platform/ascii.h"
+#include "platform/beneath.h"
 #include "platform/dir_search.h"
 #include "platform/errors.h"
 #include "platform/file_ops.h"
@@ -53,8 +54,10 @@ std::string_view PlanText::keep(std::string_view text)
 class PlanModel {
 public:
     // `across_folders`: new names are paths beneath the directory.
-    PlanModel(const DirectorySnapshot& directory, std::size_t renames, bool across_folders)
-        : directory_(directory), keys_(directory.keys()), others_(renames), across_folders_(across_folders)
+    // `in_own_folder`: and each stays in its file's folder.
+    PlanModel(const DirectorySnapshot& directory, std::size_t renames, bool across_folders, bool in_own_folder)
+        : directory_(directory), keys_(directory.keys()), others_(renames), across_folders_(across_folders),
+          in_own_folder_(in_own_folder)
     {
         counts_.reserve(keys_.size());
         for (std::uint32_t key = 0; key < keys_.size(); ++key)
@@ -67,8 +70,10 @@ public:
     {
         if (step.old_name == step.new_name)
             return PlanOutcome::Renamed;  // a name the file has already
-        check = across_folders_ ? check_new_path(step.new_name, directory_.limits_of(step.new_name))
-                                            : check_new_name(step.new_name, directory_.limits());
+        check = !across_folders_ ? check_new_name(step.new_name, directory_.limits())
+                : in_own_folder_ ? check_name_in_folder(step.new_name, folder_part(step.old_name),
+                                                        directory_.limits_of(step.new_name))
+                                 : check_new_path(step.new_name, directory_.limits_of(step.new_name));
         switch (check.verdict) {
         case NameVerdict::Acceptable: break;
         case NameVerdict::Refused:
@@ -122,6 +127,7 @@ private:
     NameTable others_;         // keys the directory does not have
     std::vector<int> other_counts_;
     bool across_folders_;
+    bool in_own_folder_;
 };
 
 namespace {
@@ -223,13 +229,21 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Dire
     // as not reached, so that one sees what the pattern takes.
     if (start.stop())
         plan.stop = start.stop();
+    if (start.picked && plan.stop.empty()) {
+        if (const std::vector<std::string> missing = directory.picked_missing(); !missing.empty()) {
+            plan.refused = true;
+            plan.stop = picked_missing_text(directory.path(), missing);
+        }
+    }
     const std::vector<std::uint32_t> taken = directory.taken_entries(start.pattern, start.order);
     plan.entries.reserve(taken.size());
 
     if (plan.stop.empty()) {
         // A run that stops before its names never lists them, nor those it leaves out.
         plan.left_out = directory.left_out(start.pattern);
-        PlanModel model(directory, taken.size(), definition.across_folders);
+        const bool from_folders = start.from_folders();
+        PlanModel model(directory, taken.size(), definition.across_folders || from_folders,
+                        from_folders && !definition.across_folders);
         EntrySource source(directory, taken);
         LoopCounts counts;
         try {
@@ -256,8 +270,8 @@ RenamePlan plan_rename(Operation operation, const Controls& controls, const Dire
 
 RenamePlan plan_rename(Operation operation, const Controls& controls, const std::string& directory)
 {
-    return plan_rename(operation, controls,
-                       DirectorySnapshot(directory, start_run(operation_definition(operation), controls).depth));
+    const RunStart start = start_run(operation_definition(operation), controls);
+    return plan_rename(operation, controls, DirectorySnapshot(directory, start.depth, start.picked));
 }
 
 std::string plan_summary(const RenamePlan& plan)

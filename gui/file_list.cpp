@@ -205,6 +205,13 @@ void FileList::show_listing(NameList every_name)
     show_filtered();
 }
 
+void FileList::show_names(NameList names)
+{
+    reading_ = {};
+    listing_ = NameList();
+    model_->set_names(std::move(names));
+}
+
 void FileList::show_filtered()
 {
     NameList shown;

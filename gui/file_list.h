@@ -75,6 +75,8 @@ public:
     // Shows `every_name` (every name a process could take in the current directory, sorted
     // for display) filtered by the mask, and keeps it for the next masks.
     void show_listing(NameList every_name);
+    // Shows `names` as they are, whatever the mask; the next mask reads the directory again.
+    void show_names(NameList names);
     // The rows' texts, in their order.
     QStringList names() const;
     void set_row_height(int pixels);

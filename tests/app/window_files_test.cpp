@@ -246,6 +246,43 @@ TEST_F(WindowTest, UnsafeTemporaryFolderAtShowIsReportedAndNoOperationRuns)
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+TEST_F(WindowTest, FilesGivenAtTheStartAreTheWindowsUntilAPatternIsTyped)
+{
+    for (const char* name : {"work/a/IMG_1.jpg", "work/a/IMG_2.jpg", "work/b/IMG_3.jpg", "work/IMG_9.jpg"}) {
+        dir.make_dir(std::string(name).substr(0, std::string(name).rfind('/')));
+        dir.write(name, name);
+    }
+    picked_files = {"a/IMG_1.jpg", dir / "work/b/IMG_3.jpg", "a/gone.jpg", "b"};
+    MainWindow& w = start();
+    // The folders' own folder, its two files picked, the others told once.
+    EXPECT_EQ(current_directory(), work);
+    EXPECT_EQ(shown_files(w), QStringList({"a/IMG_1.jpg", "b/IMG_3.jpg"}));
+    EXPECT_EQ(w.edit(control::search_pattern)->text(), "2 selected files");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "Some files given are left out:\n" + work + "/a/gone.jpg: no such file\n" + work + "/b: names a folder, not a file");
+
+    // Every page takes exactly them; they stay the window's under their new names, and
+    // back again after the undo.
+    controls().set_text(control::exchange_text, "IMG_");
+    controls().set_text(control::exchange_with, "H_");
+    w.control_as<QPushButton>(control::go_exchange)->click();
+    EXPECT_EQ(dir.names("work/a"), (std::vector<std::string>{"H_1.jpg", "IMG_2.jpg"}));
+    EXPECT_EQ(dir.names("work/b"), (std::vector<std::string>{"H_3.jpg"}));
+    EXPECT_TRUE(dir.exists("work/IMG_9.jpg"));
+    EXPECT_EQ(shown_files(w), QStringList({"a/H_1.jpg", "b/H_3.jpg"}));
+    qobject_cast<QAction*>(w.control(control::undo_item))->trigger();
+    EXPECT_EQ(dir.names("work/a"), (std::vector<std::string>{"IMG_1.jpg", "IMG_2.jpg"}));
+    EXPECT_EQ(shown_files(w), QStringList({"a/IMG_1.jpg", "b/IMG_3.jpg"}));
+
+    // A pattern typed takes the directory's own files again.
+    QLineEdit* pattern = w.edit(control::search_pattern);
+    pattern->selectAll();
+    QTest::keyClicks(pattern, "*.jpg");
+    EXPECT_EQ(shown_files(w), QStringList({"IMG_9.jpg"}));
+    EXPECT_FALSE(controls().picked_files());
+}
+
 class CloseTest : public WindowTest {
 protected:
     void write_working_files()

@@ -274,6 +274,28 @@ TEST_F(RealWindow, KeysWorkTheTemplatePageAndTheWindowGrowsAndIsMaximised)
     screenshot("08-maximised");
 }
 
+TEST_F(RealWindow, FilesGivenAsAFileManagerGivesThemAreRenamedAloneInTheirOwnFolders)
+{
+    ASSERT_NO_FATAL_FAILURE(start_display("1280x800x24"));
+    if (IsSkipped())
+        return;
+    for (const char* folder : {"card", "card/100CANON", "card/101CANON"})
+        dir.make_dir(folder);
+    for (const char* name : {"card/100CANON/IMG_0001.JPG", "card/100CANON/IMG_0002.JPG", "card/101CANON/IMG_0003.JPG"})
+        dir.write(name, name);
+    ASSERT_NO_FATAL_FAILURE(start_program({dir / "card/100CANON/IMG_0001.JPG", dir / "card/101CANON/IMG_0003.JPG"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screenshot("10-picked-files");
+
+    keys("Tab Tab Tab Tab Right Tab");
+    type("{folder}_{name}{.ext}");
+    screenshot("11-picked-template");
+    keys("ctrl+Return");
+    answer_boxes("12-picked-done");
+    EXPECT_EQ(names_in(dir / "card/100CANON"), (std::vector<std::string>{"100CANON_IMG_0001.JPG", "IMG_0002.JPG"}));
+    EXPECT_EQ(names_in(dir / "card/101CANON"), (std::vector<std::string>{"101CANON_IMG_0003.JPG"}));
+}
+
 TEST_F(RealWindow, AtScaleOneAndAHalfOnAScreen800PixelsHighTheWholeWindowIsOnTheScreen)
 {
     ASSERT_NO_FATAL_FAILURE(start_display("1280x800x24"));

@@ -156,7 +156,7 @@ TEST_F(Scripts, OptionsThatDoNotGoTogetherAreRefused)
         {{"--undo", "--convert-descriptions"}, "--undo and --convert-descriptions are two runs: give one of them"},
         {{"--undo", line}, "--undo takes no argument string"},
         {{"--convert-descriptions", "-n"}, "--convert-descriptions has no dry run"},
-        {{"-0", line}, "-0 goes with --dry-run, --verbose or --undo --dry-run"},
+        {{"-0", line}, "-0 goes with --dry-run, --verbose, --undo --dry-run or --files-from"},
         {{"--batch"}, "--batch needs an argument string"},
         {{"-v", "--undo"}, "--verbose lists the renames of an argument string"},
     };

@@ -54,6 +54,11 @@ RunningProgram::RunningProgram(const ProgramCall& call) : timeout_ms_(call.timeo
             if (file < 0 || dup2(file, STDOUT_FILENO) < 0)
                 _exit(127);
         }
+        if (!call.input_file.empty()) {
+            const int input = open(call.input_file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (input < 0 || dup2(input, STDIN_FILENO) < 0)
+                _exit(127);
+        }
         if (call.streams_closed) {
             close(STDIN_FILENO);
             close(STDOUT_FILENO);

@@ -25,6 +25,8 @@ struct ProgramCall {
     enum class Output { Kept, File, ReaderGone };
     Output output = Output::Kept;
     std::string output_file;
+    // A file read as standard input; empty: the test's own.
+    std::string input_file;
     // Descriptors 0, 1 and 2 closed, as some daemons start programs (nothing is kept).
     bool streams_closed = false;
 };

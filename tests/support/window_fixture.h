@@ -44,6 +44,7 @@ protected:
         hooks.drive_roots = [this] { return drive_roots; };
         hooks.today = today;
         hooks.progress_delay_ms = progress_delay_ms;
+        hooks.picked = picked_files;
         program = std::make_unique<WindowProgram>(line, hooks);
         program->window().show();
         return program->window();
@@ -60,6 +61,7 @@ protected:
     std::vector<std::string> drive_roots{"/"};
     std::function<CalendarDate()> today;  // empty: the real date
     int progress_delay_ms = 500;
+    std::vector<std::string> picked_files;  // the files given at the start (nimbrel FILE...)
     ScriptedMessageBoxes boxes;
     std::vector<int> exit_codes;
     std::unique_ptr<WindowProgram> program;
