@@ -171,8 +171,9 @@ TEST_F(FullVolume, WorkingFilesOnTheSameFullVolumeLeaveNothingBehind)
 {
     const std::string tmp = dir.make_dir("volume/tmp");
     const std::string folder = private_folder(tmp, true);
-    // Room for the list of names (about 30 KB) and a little more.
-    fill_volume(dir / "volume", 96 << 10);
+    // Room for the list of names (about 30 KB), the undo file's first pages and a few renames;
+    // not for all of them.
+    fill_volume(dir / "volume", 128 << 10);
 
     const ProgramResult result = run_program(exchange_call(tmp, photos, "A_much_longer_name_for_every_file_"));
     ASSERT_TRUE(result.finished);
