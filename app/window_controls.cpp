@@ -61,6 +61,10 @@ void WindowControls::keep_in_range(const FieldDefinition& definition)
 
 std::string WindowControls::text(std::string_view control) const
 {
+    // The pattern box names the picked files; what is kept (presets, the last window) is
+    // the pattern typed.
+    if (picked_files_ && control == control::search_pattern)
+        return window_.pattern_typed();
     const auto found = field_texts_.find(control);
     if (found == field_texts_.end())
         throw NamedControls::no_such("edit field", control);

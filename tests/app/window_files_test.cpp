@@ -258,6 +258,7 @@ TEST_F(WindowTest, FilesGivenAtTheStartAreTheWindowsUntilAPatternIsTyped)
     EXPECT_EQ(current_directory(), work);
     EXPECT_EQ(shown_files(w), QStringList({"a/IMG_1.jpg", "b/IMG_3.jpg"}));
     EXPECT_EQ(w.edit(control::search_pattern)->text(), "2 selected files");
+    EXPECT_EQ(controls().text(control::search_pattern), "*.*") << "the pattern a preset or the last window keeps";
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
               "Some files given are left out:\n" + work + "/a/gone.jpg: no such file\n" + work + "/b: names a folder, not a file");
