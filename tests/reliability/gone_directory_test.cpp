@@ -108,7 +108,11 @@ TEST(GoneDirectory, RemovedWhileTheRunGoesOnGivesOneBoxNotOnePerFile)
         const bool files_gone = box.find("\nthe file is gone, and ") != std::string::npos &&
                                 box.find("another program deletes or moves the files of this directory") !=
                                     std::string::npos;
-        EXPECT_TRUE(directory_gone || files_gone) << box;
+        // The removal may begin as the run renames its last file: then that file alone was gone.
+        const bool last_file_gone =
+            box.substr(box.find('\n') + 1) == "the file is gone" &&
+            read_undo_file(private_folder(tmp) + "rename_undo.tmp").pairs.size() == static_cast<std::size_t>(kFiles) - 1;
+        EXPECT_TRUE(directory_gone || files_gone || last_file_gone) << box;
     }
 }
 
