@@ -5,7 +5,7 @@
 #   nautilus_menu.py EXTENSION PATH...
 #
 # Prints the item's label and icon; exits 1 with the reason when the extension fails.
-import importlib.util
+import runpy
 import sys
 
 import gi
@@ -28,10 +28,8 @@ def menu_items(provider, locations):
 
 
 def main(extension, paths):
-    spec = importlib.util.spec_from_file_location("nimbrel_extension", extension)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    providers = [value for value in vars(module).values()
+    extension_globals = runpy.run_path(extension, run_name="nimbrel_extension")
+    providers = [value for value in extension_globals.values()
                  if isinstance(value, type) and issubclass(value, Nautilus.MenuProvider)]
     if len(providers) != 1:
         sys.exit(f"{extension} defines {len(providers)} menu providers, not one")
