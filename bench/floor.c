@@ -41,25 +41,36 @@
 static char** names;
 static size_t count, capacity;
 
-static void read_names(void)
+static void add_name(char* name)
 {
-    DIR* dir = opendir(".");
+    if (count == capacity) {
+        capacity = capacity ? capacity * 2 : 1024;
+        names = realloc(names, capacity * sizeof *names);
+    }
+    names[count++] = name;
+}
+
+/* Each regular file of `folder`, hidden ones left out, as PREFIX followed by its name. */
+static void read_files_of(const char* folder, const char* prefix)
+{
+    DIR* dir = opendir(folder);
     if (!dir) {
-        perror("opendir");
+        perror(folder);
         exit(1);
     }
     struct dirent* entry;
     while ((entry = readdir(dir))) {
         if (entry->d_name[0] == '.' || entry->d_type != DT_REG)
             continue;
-        if (count == capacity) {
-            capacity = capacity ? capacity * 2 : 1024;
-            names = realloc(names, capacity * sizeof *names);
-        }
-        names[count++] = strdup(entry->d_name);
+        char* path = malloc(strlen(prefix) + strlen(entry->d_name) + 1);
+        strcpy(path, prefix);
+        strcat(path, entry->d_name);
+        add_name(path);
     }
     closedir(dir);
 }
+
+static void read_names(void) { read_files_of(".", ""); }
 
 static int fold(int c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 
@@ -151,21 +162,27 @@ static int date_in(const unsigned char* bytes, size_t size, char out[16])
     return 0;
 }
 
+/* The date in the first 64 KiB of the file `path`, as date_in gives it; 0 when none. */
+static int date_of_file(const char* path, char out[16])
+{
+    enum { kRead = 1 << 16 };
+    static unsigned char bytes[kRead];
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t got = read(fd, bytes, kRead);
+    close(fd);
+    return got > 0 && date_in(bytes, (size_t)got, out);
+}
+
 static int dated(void)
 {
     qsort(names, count, sizeof *names, by_bytes);
-    enum { kRead = 1 << 16 };
-    static unsigned char bytes[kRead];
     char base[16], last[16] = "";
     char new_name[4096];
     long burst = 0;
     for (size_t i = 0; i < count; ++i) {
-        const int fd = open(names[i], O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        const ssize_t got = read(fd, bytes, kRead);
-        close(fd);
-        if (got <= 0 || !date_in(bytes, (size_t)got, base))
+        if (!date_of_file(names[i], base))
             continue;
         burst = strcmp(base, last) == 0 ? burst + 1 : 0;
         memcpy(last, base, sizeof base);
@@ -191,25 +208,12 @@ static void read_folders(void)
         exit(1);
     }
     struct dirent* entry;
+    char prefix[512];
     while ((entry = readdir(dir))) {
         if (entry->d_name[0] == '.' || entry->d_type != DT_DIR)
             continue;
-        DIR* folder = opendir(entry->d_name);
-        if (!folder)
-            continue;
-        struct dirent* file;
-        while ((file = readdir(folder))) {
-            if (file->d_name[0] == '.' || file->d_type != DT_REG)
-                continue;
-            if (count == capacity) {
-                capacity = capacity ? capacity * 2 : 1024;
-                names = realloc(names, capacity * sizeof *names);
-            }
-            char* path = malloc(strlen(entry->d_name) + strlen(file->d_name) + 2);
-            sprintf(path, "%s/%s", entry->d_name, file->d_name);
-            names[count++] = path;
-        }
-        closedir(folder);
+        snprintf(prefix, sizeof prefix, "%s/", entry->d_name);
+        read_files_of(entry->d_name, prefix);
     }
     closedir(dir);
 }
@@ -217,18 +221,11 @@ static void read_folders(void)
 static int folders(void)
 {
     qsort(names, count, sizeof *names, by_bytes);
-    enum { kRead = 1 << 16 };
-    static unsigned char bytes[kRead];
     static char made[4096][8]; /* "YYYY/MM" made so far */
     size_t made_count = 0;
     char base[16], new_name[4096];
     for (size_t i = 0; i < count; ++i) {
-        const int fd = open(names[i], O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        const ssize_t got = read(fd, bytes, kRead);
-        close(fd);
-        if (got <= 0 || !date_in(bytes, (size_t)got, base))
+        if (!date_of_file(names[i], base))
             continue;
         char month[8];
         memcpy(month, base, 4);
