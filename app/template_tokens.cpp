@@ -40,7 +40,7 @@ struct SampleFile {
     AudioTags tags;
     MediaValues media;
     bool has_media = false;
-    std::tm modified;
+    std::tm modified{};
     std::int64_t size = -1;
     std::string sha256, xxh64;
     FileSystem volume;
@@ -50,7 +50,9 @@ std::vector<SampleFile> sample_files(Sample sample)
 {
     const std::tm modified = local_time(2026, 7, 2, 18, 30, 5);
     if (sample == Sample::Song || sample == Sample::SongOnCard || sample == Sample::CopiedSong) {
-        SampleFile song{"blue hour.mp3", {}, {}, {}, false, modified};
+        SampleFile song;
+        song.name = "blue hour.mp3";
+        song.modified = modified;
         song.tags.outcome = MediaRead::Value;
         song.tags.artist = "The Quiet Lakes";
         song.tags.albumartist = "Various Artists";
@@ -78,7 +80,10 @@ std::vector<SampleFile> sample_files(Sample sample)
     for (const char* name : {"IMG_0042.JPG", "IMG_0043.JPG"}) {
         if (sample == Sample::Photo && !photos.empty())
             break;
-        SampleFile photo{name, {}, {}, {}, true, modified};
+        SampleFile photo;
+        photo.name = name;
+        photo.has_media = true;
+        photo.modified = modified;
         photo.taken.outcome = MediaRead::Value;
         photo.taken.taken = local_time(2026, 7, 1, 10, 0, 0);
         // The camera's offset from UTC (OffsetTimeOriginal): %z gives it.

@@ -1066,26 +1066,19 @@ namespace {
 // a counter's mark left out: the name as it stands with {c} empty.
 int compare_plain(std::string_view a, std::string_view b, bool ignores_case)
 {
-    if (!ignores_case) {
-        // The runs between marks compared whole: the sorts of a plan of 100 000 names make
-        // some ten million comparisons.
-        std::size_t i = 0, j = 0;
-        for (;;) {
-            while (i < a.size() && a[i] == kCounterMark)
-                ++i;
-            while (j < b.size() && b[j] == kCounterMark)
-                ++j;
-            if (i == a.size() || j == b.size())
-                return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
-            const std::size_t run_a = std::min(a.find(kCounterMark, i), a.size()) - i;
-            const std::size_t run_b = std::min(b.find(kCounterMark, j), b.size()) - j;
-            const std::size_t n = std::min(run_a, run_b);
-            if (const int c = std::memcmp(a.data() + i, b.data() + j, n); c != 0)
-                return c < 0 ? -1 : 1;
-            i += n;
-            j += n;
+    // The runs between marks compared whole: the sorts of a plan of 100 000 names make some
+    // ten million comparisons.
+    const auto compare_run = [ignores_case](const char* x, const char* y, std::size_t n) {
+        if (!ignores_case)
+            return std::memcmp(x, y, n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto folded_x = static_cast<unsigned char>(ascii_upper(x[k]));
+            const auto folded_y = static_cast<unsigned char>(ascii_upper(y[k]));
+            if (folded_x != folded_y)
+                return folded_x < folded_y ? -1 : 1;
         }
-    }
+        return 0;
+    };
     std::size_t i = 0, j = 0;
     for (;;) {
         while (i < a.size() && a[i] == kCounterMark)
@@ -1094,13 +1087,13 @@ int compare_plain(std::string_view a, std::string_view b, bool ignores_case)
             ++j;
         if (i == a.size() || j == b.size())
             return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
-        unsigned char x = static_cast<unsigned char>(a[i++]), y = static_cast<unsigned char>(b[j++]);
-        if (ignores_case) {
-            x = ascii_upper(static_cast<char>(x));
-            y = ascii_upper(static_cast<char>(y));
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
+        const std::size_t run_a = std::min(a.find(kCounterMark, i), a.size()) - i;
+        const std::size_t run_b = std::min(b.find(kCounterMark, j), b.size()) - j;
+        const std::size_t n = std::min(run_a, run_b);
+        if (const int c = compare_run(a.data() + i, b.data() + j, n); c != 0)
+            return c < 0 ? -1 : 1;
+        i += n;
+        j += n;
     }
 }
 
