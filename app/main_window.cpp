@@ -221,12 +221,12 @@ void MainWindow::reread_files()
     emit files_changed();
 }
 
-void MainWindow::show_picked(const std::vector<std::string>& paths, const QString& caption)
+void MainWindow::show_picked(std::shared_ptr<const PickedFiles> files, const QString& caption)
 {
     if (!showing_picked())
         pattern_before_picked_ = pattern_->text();
     picked_caption_ = caption;
-    picked_paths_ = paths;
+    picked_ = std::move(files);
     list_picked();
     if (pattern_->text() != caption)
         pattern_->setText(caption);
@@ -236,7 +236,7 @@ void MainWindow::show_picked(const std::vector<std::string>& paths, const QStrin
 void MainWindow::list_picked()
 {
     NameList names;
-    for (const std::string& path : picked_paths_)
+    for (const std::string& path : picked_->paths)
         names.add(path);
     names.sort_for_display();
     file_list_->show_names(std::move(names));
@@ -244,8 +244,8 @@ void MainWindow::list_picked()
 
 void MainWindow::drop_picked(bool pattern_back)
 {
-    picked_caption_ = QString();
-    picked_paths_.clear();
+    picked_.reset();
+    picked_caption_.clear();
     emit picked_dropped();
     if (pattern_back)
         pattern_->setText(pattern_before_picked_);

@@ -9,6 +9,8 @@
 
 #include "platform/error_display.h"
 
+#include "platform/picked_files.h"
+
 #include <QMainWindow>
 #include <functional>
 #include <string>
@@ -91,8 +93,10 @@ public:
     // file list shows them and the pattern box `caption`, until the pattern is changed or
     // another directory is entered (then picked_dropped; the pattern it held comes back
     // with another directory).
-    void show_picked(const std::vector<std::string>& paths, const QString& caption);
-    bool showing_picked() const { return !picked_caption_.isNull(); }
+    void show_picked(std::shared_ptr<const PickedFiles> files, const QString& caption);
+    bool showing_picked() const { return picked_ != nullptr; }
+    // The files picked one by one that the window shows; null where none are.
+    const std::shared_ptr<const PickedFiles>& picked_files() const { return picked_; }
     // The pattern as typed: the pattern box, or what it held before the picked files.
     std::string pattern_typed() const;
 
@@ -139,9 +143,9 @@ private:
     FileList* file_list_ = nullptr;
     QLineEdit* pattern_ = nullptr;
     PageControl* pages_ = nullptr;
-    QString picked_caption_;  // null: no picked files
+    std::shared_ptr<const PickedFiles> picked_;
+    QString picked_caption_;
     QString pattern_before_picked_;
-    std::vector<std::string> picked_paths_;
 };
 
 } // namespace nimbrel

@@ -63,7 +63,7 @@ std::string WindowControls::text(std::string_view control) const
 {
     // The pattern box names the picked files; what is kept (presets, the last window) is
     // the pattern typed.
-    if (picked_files_ && control == control::search_pattern)
+    if (control == control::search_pattern && window_.showing_picked())
         return window_.pattern_typed();
     const auto found = field_texts_.find(control);
     if (found == field_texts_.end())
@@ -124,6 +124,8 @@ std::string WindowControls::directory() const { return current_directory(); }
 void WindowControls::set_directory(const std::string& path) { window_.enter_directory(path); }
 
 void WindowControls::refresh_directory_controls() { window_.show_current_directory(); }
+
+std::shared_ptr<const PickedFiles> WindowControls::picked_files() const { return window_.picked_files(); }
 
 void WindowControls::reread_file_list() { window_.reread_files(); }
 

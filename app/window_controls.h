@@ -39,8 +39,7 @@ public:
     const NamesByHand& names_by_hand() const override { return names_by_hand_; }
     void set_names_by_hand(NamesByHand names) { names_by_hand_ = std::move(names); }
     // The files picked one by one that a rename process takes (the window shows them).
-    std::shared_ptr<const PickedFiles> picked_files() const override { return picked_files_; }
-    void set_picked_files(std::shared_ptr<const PickedFiles> files) { picked_files_ = std::move(files); }
+    std::shared_ptr<const PickedFiles> picked_files() const override;
 
 private:
     void on_change(QLineEdit* field, std::function<void()> handler);
@@ -55,7 +54,6 @@ private:
     int setting_text_ = 0;
     std::exception_ptr pending_error_;
     NamesByHand names_by_hand_;
-    std::shared_ptr<const PickedFiles> picked_files_;
 };
 
 } // namespace nimbrel

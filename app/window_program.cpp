@@ -159,10 +159,7 @@ void WindowProgram::connect_commands()
             show_help_of_page_in_front();
     });
     QObject::connect(window, &MainWindow::first_shown, window, [this] { on_first_show(); });
-    QObject::connect(window, &MainWindow::picked_dropped, window, [this] {
-        controls_->set_picked_files(nullptr);
-        picked_renames_.clear();
-    });
+    QObject::connect(window, &MainWindow::picked_dropped, window, [this] { picked_renames_.clear(); });
     // The window a start from the desktop menu comes back to; an automated run's is none.
     QObject::connect(window, &MainWindow::closing, window, [this] {
         if (session_.automated())
@@ -194,19 +191,14 @@ void WindowProgram::pick_given()
     const auto unfit = std::remove_if(files.paths.begin(), files.paths.end(), [&](const std::string& path) {
         const std::string why = refusal_of_picked(files.directory, path);
         if (!why.empty())
-            read.refused.push_back((files.directory == "/" ? "" : files.directory) + "/" + path + ": " + why);
+            read.refused.push_back(path_beneath(files.directory, path) + ": " + why);
         return !why.empty();
     });
     files.paths.erase(unfit, files.paths.end());
     if (!read.refused.empty()) {
-        // One box for them all, a line each up to a screenful.
-        constexpr std::size_t kShown = 10;
-        std::string text = read.files.empty() ? "No file given can be renamed:" : "Some files given are left out:";
-        for (std::size_t i = 0; i < read.refused.size() && i < kShown; ++i)
-            text += "\n" + read.refused[i];
-        if (read.refused.size() > kShown)
-            text += "\nand " + std::to_string(read.refused.size() - kShown) + " more";
-        boxes_->error(text);
+        // One box for them all.
+        boxes_->error((read.files.empty() ? "No file given can be renamed:" : "Some files given are left out:") +
+                      refused_lines(read.refused));
     }
     if (!read.files.empty())
         pick(std::make_shared<const PickedFiles>(std::move(read.files)));
@@ -214,17 +206,12 @@ void WindowProgram::pick_given()
 
 void WindowProgram::pick(std::shared_ptr<const PickedFiles> files)
 {
-    if (!files || files->empty()) {
-        controls_->set_picked_files(nullptr);
-        return;
-    }
     // Their folder first: entering another drops the files picked before.
     if (!error_display_.guard([&] { window_->enter_directory(files->directory); }))
         return;
-    controls_->set_picked_files(files);
     const std::size_t count = files->paths.size();
-    window_->show_picked(files->paths, count == 1 ? QObject::tr("1 selected file")
-                                                  : QObject::tr("%1 selected files").arg(count));
+    window_->show_picked(std::move(files), count == 1 ? QObject::tr("1 selected file")
+                                                      : QObject::tr("%1 selected files").arg(count));
 }
 
 void WindowProgram::follow_renames(const std::vector<std::pair<std::string, std::string>>& renames, bool back)

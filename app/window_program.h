@@ -87,7 +87,7 @@ private:
     // The files given at the start: those that can be renamed become the window's, the
     // others are told in one box.
     void pick_given();
-    // `files` as the window's picked files (none: null).
+    // `files` (some) as the window's picked files.
     void pick(std::shared_ptr<const PickedFiles> files);
     // The picked files under the names `renames` gave them (old -> new, or back).
     void follow_renames(const std::vector<std::pair<std::string, std::string>>& renames, bool back);

@@ -528,16 +528,9 @@ int read_files_from(const ProgramOptions& options, TerminalRun& run)
     }
     PickedFilesRead picked = read_picked_files(paths_of_list(bytes, options.null_records));
     if (!picked.refused.empty()) {
-        // Each path once, up to a screenful; nothing is renamed, so none is lost.
-        constexpr std::size_t kShown = 10;
-        std::string text = std::to_string(picked.refused.size()) +
-                           (picked.refused.size() == 1 ? " path of the list names" : " paths of the list name") +
-                           " no file to rename; nothing was renamed:";
-        for (std::size_t i = 0; i < picked.refused.size() && i < kShown; ++i)
-            text += "\n  " + picked.refused[i];
-        if (picked.refused.size() > kShown)
-            text += "\n  and " + std::to_string(picked.refused.size() - kShown) + " more";
-        say(run.err, text);
+        say(run.err, std::to_string(picked.refused.size()) +
+                         (picked.refused.size() == 1 ? " path of the list names" : " paths of the list name") +
+                         " no file to rename; nothing was renamed:" + refused_lines(picked.refused));
         return kExitUnfitting;
     }
     if (picked.files.empty()) {

@@ -147,17 +147,14 @@ void DirectorySnapshot::read(int handle)
 
 void DirectorySnapshot::find_picked()
 {
-    const std::vector<std::string>& paths = picked_->paths;
-    picked_found_.assign(paths.size(), false);
+    picked_found_.assign(picked_->paths.size(), false);
     for (Entry& entry : entries_) {
         if (!entry.file)
             continue;
-        const std::string_view path(bytes_.data() + entry.start, entry.size);
-        const auto found = std::lower_bound(paths.begin(), paths.end(), path,
-                                            [](const std::string& held, std::string_view wanted) { return held < wanted; });
-        if (found != paths.end() && *found == path) {
+        const std::size_t position = picked_->position({bytes_.data() + entry.start, entry.size});
+        if (position != PickedFiles::kNotPicked) {
             entry.picked = true;
-            picked_found_[static_cast<std::size_t>(found - paths.begin())] = true;
+            picked_found_[position] = true;
         }
     }
 }

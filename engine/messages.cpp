@@ -184,18 +184,17 @@ std::string left_out_text(std::size_t count)
 
 std::string picked_missing_text(const std::string& directory, const std::vector<std::string>& missing)
 {
-    constexpr std::size_t kShown = 10;
-    std::string text = std::string(kCannotStartRun) + "\n" + std::to_string(missing.size()) +
-                       (missing.size() == 1 ? " of the files picked is no file to rename; nothing was renamed:"
-                                            : " of the files picked are no files to rename; nothing was renamed:");
-    for (std::size_t i = 0; i < missing.size() && i < kShown; ++i) {
+    std::vector<std::string> reasons;
+    for (std::size_t i = 0; i < missing.size() && i < 10; ++i) {
         const std::string why = refusal_of_picked(directory, missing[i]);
-        text += "\n" + (directory == "/" ? std::string() : directory) + "/" + missing[i] + ": " +
-                (why.empty() ? std::string("changed since it was picked") : why);
+        reasons.push_back(path_beneath(directory, missing[i]) + ": " +
+                          (why.empty() ? std::string("changed since it was picked") : why));
     }
-    if (missing.size() > kShown)
-        text += "\nand " + std::to_string(missing.size() - kShown) + " more";
-    return text;
+    reasons.resize(missing.size());  // the others are counted, not looked at
+    return std::string(kCannotStartRun) + "\n" + std::to_string(missing.size()) +
+           (missing.size() == 1 ? " of the files picked is no file to rename; nothing was renamed:"
+                                : " of the files picked are no files to rename; nothing was renamed:") +
+           refused_lines(reasons);
 }
 
 } // namespace nimbrel

@@ -21,11 +21,11 @@ bool PickedFiles::across_folders() const
                        [](const std::string& path) { return path.find('/') != std::string::npos; });
 }
 
-bool PickedFiles::holds(std::string_view path) const
+std::size_t PickedFiles::position(std::string_view path) const
 {
     const auto found = std::lower_bound(paths.begin(), paths.end(), path,
                                         [](const std::string& held, std::string_view wanted) { return held < wanted; });
-    return found != paths.end() && *found == path;
+    return found != paths.end() && *found == path ? static_cast<std::size_t>(found - paths.begin()) : kNotPicked;
 }
 
 std::vector<std::string> PickedFiles::folders() const
@@ -112,15 +112,9 @@ PickedFilesRead read_picked_files(const std::vector<std::string>& given)
     if (found.empty())
         return read;
     std::string root;
-    for (const Folder& folder : folders) {
-        if (!folder.holds_found)
-            continue;
-        if (root.empty())
-            root = folder.real;
-        else if (folder.real.compare(0, root.size(), root) != 0 ||
-                 (folder.real.size() > root.size() && folder.real[root.size()] != '/' && root != "/"))
-            root = shared_folder(root, folder.real);
-    }
+    for (const Folder& folder : folders)
+        if (folder.holds_found)
+            root = root.empty() ? folder.real : shared_folder(root, folder.real);
     // Each folder's path beneath the root, with its '/'.
     const std::size_t cut = root == "/" ? 1 : root.size() + 1;
     std::vector<std::string> beneath(folders.size());
@@ -140,11 +134,26 @@ PickedFilesRead read_picked_files(const std::vector<std::string>& given)
     return read;
 }
 
+std::string path_beneath(const std::string& directory, std::string_view path)
+{
+    return (directory == "/" ? std::string() : directory) + "/" + std::string(path);
+}
+
+std::string refused_lines(const std::vector<std::string>& refused)
+{
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < refused.size() && i < kShown; ++i)
+        text += "\n" + refused[i];
+    if (refused.size() > kShown)
+        text += "\nand " + std::to_string(refused.size() - kShown) + " more";
+    return text;
+}
+
 std::string refusal_of_picked(const std::string& directory, const std::string& path)
 {
     struct stat st;
-    const std::string whole = (directory == "/" ? "" : directory) + "/" + path;
-    if (stat(whole.c_str(), &st) != 0)
+    if (stat(path_beneath(directory, path).c_str(), &st) != 0)
         return errno == ENOENT ? "no such file" : Status::from_errno().reason();
     if (S_ISDIR(st.st_mode))
         return "names a folder, not a file";

@@ -18,7 +18,9 @@ struct PickedFiles {
     bool empty() const { return paths.empty(); }
     // Some file is not in the directory itself.
     bool across_folders() const;
-    bool holds(std::string_view path) const;
+    // Where `path` stands in `paths`; kNotPicked where it is not one of them.
+    static constexpr std::size_t kNotPicked = ~std::size_t{0};
+    std::size_t position(std::string_view path) const;
     // The folders that hold them, beneath the directory ("" for the directory itself), in
     // byte order, each once.
     std::vector<std::string> folders() const;
@@ -34,6 +36,11 @@ struct PickedFilesRead {
 // when its folder cannot be reached, or it names a folder by its form, a hidden name or one
 // holding a line break; whether the file is there is for the reading of its folder.
 [[nodiscard]] PickedFilesRead read_picked_files(const std::vector<std::string>& given);
+// `path` beneath `directory` as a whole path.
+std::string path_beneath(const std::string& directory, std::string_view path);
+// The lines of `refused`, each after a line break, up to a screenful, then how many more.
+std::string refused_lines(const std::vector<std::string>& refused);
+
 // Why the picked `path` beneath `directory` is no file a rename process can take ("no such
 // file", "names a folder, not a file", "is not a regular file"); empty where it is one.
 std::string refusal_of_picked(const std::string& directory, const std::string& path);
