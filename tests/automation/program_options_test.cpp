@@ -90,6 +90,37 @@ TEST(ProgramOptions, AnExistingDirectoryAsTheOnlyWordIsAFolderToOpen)
         EXPECT_EQ(read_options(words).folder, "") << words.back();
 }
 
+TEST(ProgramOptions, WordsThatAreFilesAreTheFilesTheWindowOpensOn)
+{
+    test::TestDir dir;
+    const std::string folder = dir.make_dir("Photos");
+    dir.write("Photos/a b.jpg");
+    dir.write("c.jpg");
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> picked;  // empty: the words stay an argument string
+    } cases[] = {
+        {{dir / "Photos/a b.jpg", dir / "c.jpg"}, {dir / "Photos/a b.jpg", dir / "c.jpg"}},
+        {{"--restore", dir / "c.jpg"}, {dir / "c.jpg"}},
+        // A folder among files goes with them (the window tells it cannot be renamed).
+        {{dir / "c.jpg", folder}, {dir / "c.jpg", folder}},
+        {{folder}, {}},
+        {{dir / "c.jpg", dir / "missing.jpg"}, {}},
+        {{"--", dir / "c.jpg"}, {}},
+        {{"--batch", dir / "c.jpg"}, {}},
+        {{"e," + dir.path() + ",*.jpg,c,d"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        const ProgramOptions options = read_options(c.words);
+        EXPECT_EQ(options.picked, c.picked);
+        if (!c.picked.empty()) {
+            EXPECT_TRUE(options.argument_string.empty());
+            EXPECT_TRUE(options.wants_window());
+        }
+    }
+}
+
 TEST(ProgramOptions, EveryOptionHasItsHelpLine)
 {
     const std::string lines = option_lines();
